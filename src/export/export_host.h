@@ -1,0 +1,43 @@
+// What the export driver needs from its surroundings. The window implements it with its progress
+// box, Cancel button and Busy guards; clipmint-cli with a terminal progress bar and Ctrl-C.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace clipmint {
+
+enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
+
+// The eight arguments of one export.
+struct TExportParams {
+  std::string FileName;
+  int32_t OutWidth = 0;
+  int32_t OutHeight = 0;
+  int32_t OutDelay = 0;  // 1/100 s
+  TResizeRule ResizeRule = rrStretch;
+  int32_t KeepEvery = 1;     // 1..10
+  int32_t OutColorBits = 6;  // 2..8
+  bool Loop = true;
+};
+
+class TExportHost {
+ public:
+  virtual ~TExportHost() = default;
+  // Export starts: Busy set, CancelRequested cleared, PanelGif disabled.
+  virtual void BeginExport() = 0;
+  // Shows or hides the progress box (PanelState with LabelWait, the bar and Cancel).
+  virtual void ShowProgressBox(bool visible) = 0;
+  // Progress in the bar's own units: done of total (total may be 0: the bar stays at 0 %).
+  virtual void SetProgress(int32_t partsComplete, int32_t totalParts) = 0;
+  // Handles every queued event (paints, clicks, Cancel) and returns.
+  virtual void ProcessPendingEvents() = 0;
+  // True once the user confirmed Cancel.
+  virtual bool CancelRequested() = 0;
+  // Shows the picture the decoder stands on and makes its time the current one.
+  virtual void ShowCurrentFrame() = 0;
+  // Export over (finished, cancelled or failed): Busy cleared, PanelGif enabled.
+  virtual void EndExport() = 0;
+};
+
+}  // namespace clipmint

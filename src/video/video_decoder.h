@@ -1,0 +1,75 @@
+// The video decoder contract: the only way the window and the export read video.
+// Every operation is synchronous, never throws and reports failure as false (or the missing-item
+// values). Times are signed 64-bit microseconds from the start of the video stream.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace clipmint {
+
+// The absent time: the decoder's FrameTime before a decode, after a seek and after CloseMedia.
+inline constexpr int64_t NoTime = std::numeric_limits<int64_t>::min();
+
+// FFmpeg's seek flags, passed through unchanged by SeekTo.
+inline constexpr uint8_t kSeekDefault = 0;
+inline constexpr uint8_t kSeekBackward = 1;
+inline constexpr uint8_t kSeekAny = 4;
+
+struct TFileStreamInfo {
+  int64_t DurationUs = -1;  // as the container states it; -1 when it states none
+};
+
+struct TVideoStreamInfo {
+  int32_t FrameWidth = 0;
+  int32_t FrameHeight = 0;
+  int32_t FrameRateNum = 0;  // average rate when both terms are non-zero, else the base rate
+  int32_t FrameRateDen = 0;
+  int64_t DurationUs = -1;  // -1 when the stream states none
+};
+
+// A rendered picture: 4 bytes per pixel (blue, green, red, fourth byte), rows top down,
+// no padding between rows.
+struct TFrameBitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Pixels;
+
+  void SetSize(int width, int height) {
+    Width = width < 0 ? 0 : width;
+    Height = height < 0 ? 0 : height;
+    Pixels.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4, 0);
+  }
+  uint8_t* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
+  const uint8_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
+};
+
+class TVideoDecoder {
+ public:
+  virtual ~TVideoDecoder() = default;
+
+  virtual bool HasCodecLibraries() = 0;
+  // Loads every codec library from `folder` (then the system's library path); false if any fails,
+  // releasing those already loaded. May be called again later.
+  virtual bool BindCodecLibraries(const std::string& folder) = 0;
+
+  virtual bool OpenMedia(const std::string& fileName) = 0;
+  virtual void CloseMedia() = 0;
+  virtual std::string ContainerName() = 0;
+  virtual int32_t VideoTrackCount() = 0;
+  virtual int32_t AudioTrackCount() = 0;
+  virtual TFileStreamInfo QueryFileInfo() = 0;
+  virtual TVideoStreamInfo QueryVideoInfo() = 0;
+
+  virtual bool ReadNextFrame() = 0;
+  virtual bool SeekTo(uint8_t flags, int64_t timeUs) = 0;
+  virtual bool JumpToNextKeyFrame() = 0;
+  virtual bool JumpToPreviousKeyFrame() = 0;
+  virtual bool StepBackOneFrame() = 0;
+  virtual int64_t FrameTime() = 0;
+  virtual bool RenderFrameTo(TFrameBitmap& bitmap) = 0;
+};
+
+}  // namespace clipmint
