@@ -1,5 +1,6 @@
 // TColorQuantizer: chooses the palette of one GIF frame (exact colours, grey ramp, copy of a
 // pf8p palette, variance split or neural network) and maps every colour to an index of it.
+// The writer calls ColorIndex once per pixel, so every strategy answers from a table or a cache.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class TColorQuantizer {
  public:
   // Builds the palette for `image` (pf24RGB or pf8p) with at most `colorCount` (1..256) entries
   // and fills `palette` (256 entries, blue-green-red); the image must outlive the quantizer.
+  // Throws std::invalid_argument for a colour count outside 1..256.
   TColorQuantizer(const TImageBitmap& image, int colorCount, TBgr* palette);
   ~TColorQuantizer();
   TColorQuantizer(const TColorQuantizer&) = delete;
@@ -28,14 +30,34 @@ class TColorQuantizer {
   // Palette index of the colour; -1 when an exact palette lacks it.
   int32_t ColorIndex(TBgr color) const;
 
-  struct TMethodData;
+  // 0 neural network, 1 variance split; meaningful only when HasMethodData().
+  int Method() const { return method_; }
+  bool HasMethodData() const { return methodData_ != nullptr; }
+  bool Grey() const { return grey_; }
+  bool Exact() const { return exact_; }
+  const std::vector<TBgr>& ExactColors() const { return exactColors_; }
+
+  // The strategy a colour image with more than `colorCount` colours gets from QuantizerMethod.
+  static int SelectMethod(int colorCount);
+
+  // The state of the neural network or of the variance split.
+  struct TMethodData {
+    virtual ~TMethodData() = default;
+    virtual int32_t ColorIndex(TBgr color) const = 0;
+  };
 
  private:
+  bool BuildExactPalette(TBgr* palette);
+  int32_t ExactIndex(TBgr color) const;
+
   const TImageBitmap& image_;
   int colorCount_;
   bool grey_ = false;
   bool exact_ = false;
   std::vector<TBgr> exactColors_;
+  // Open-addressing table over exactColors_: colour number + 1 (0 = empty) and its position.
+  std::vector<uint32_t> exactKeys_;
+  std::vector<uint8_t> exactSlots_;
   int method_ = 0;
   std::unique_ptr<TMethodData> methodData_;
 };
