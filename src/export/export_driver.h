@@ -1,0 +1,77 @@
+// One export: the decoder is positioned on the clip, every KeepEvery-th picture is copied into
+// the off-screen holder, brought to the output size and written as one more GIF frame.
+// The surroundings (progress, Cancel, events, the preview) are reached through TExportHost,
+// so the window and clipmint-cli run the very same loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "export/export_host.h"
+#include "gif/image_bitmap.h"
+#include "gif/image_io.h"
+#include "video/video_decoder.h"
+
+namespace clipmint {
+
+// How frames after the first reach the file. Both give the same bytes and leave a complete
+// GIF after every frame; the insertion route rewrites the whole file per frame (quadratic in the
+// clip's length) and is kept as the reference the linear route is checked against.
+enum class TGifWriteRoute { Linear, Insertion };
+
+// The off-screen holder of the frame being written: its picture, the white fill colour used by
+// the Fit padding, and the TImageIO whose parameter record lives as long as the holder.
+class TExportView {
+ public:
+  TExportView();
+  ~TExportView();
+  TExportView(const TExportView&) = delete;
+  TExportView& operator=(const TExportView&) = delete;
+
+  TImageBitmap Image;
+  TBgr BackgroundColor{255, 255, 255};
+  TImageIO IO;
+  TGifWriteRoute Route = TGifWriteRoute::Linear;
+
+  // Starts a new file on the next frame 0 (drops what the linear route knows of the old one).
+  void ResetWriter();
+
+ private:
+  friend void WriteGifFrame(TExportView&, const TExportParams&, int32_t, const TFrameBitmap&,
+                            bool);
+  struct TWriterState;
+  std::unique_ptr<TWriterState> writer_;
+};
+
+// Copies a BGRA picture into `image` as pf24RGB: colour bytes kept, the fourth byte dropped,
+// no alpha plane.
+void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image);
+
+// Brings the holder's picture to width x height by the rule (rrNone: left as decoded).
+void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule);
+
+// Writes `bitmap` as GIF frame `index` of params.FileName: index 0 starts a new file, a later
+// index goes in at that position (the frame count for a new picture; the last kept picture's
+// index again for the held final frame of a non-looping clip, last = true, delay 65535).
+// File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
+void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index,
+                   const TFrameBitmap& bitmap, bool last);
+
+// Runs one export of the clip [clipStart, clipEnd] (picture times, µs) from `decoder`, which must
+// have a video open. `frameBitmap` receives each kept picture. Returns the number of frames
+// written with a new picture (0: the clip held none, and no file was created or changed).
+// The host's EndExport and the preview update run on every way out; file-layer and memory
+// errors propagate after them.
+int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
+                  TFrameBitmap& frameBitmap, int64_t clipStart, int64_t clipEnd,
+                  const TExportParams& params);
+
+// Scales progress into the host's signed 32-bit range: returns {done, total}, both >= 0 and
+// done <= total, in proportion to the microsecond values (which may exceed 2^31 - 1).
+struct TProgressParts {
+  int32_t Done = 0;
+  int32_t Total = 0;
+};
+TProgressParts ScaleProgress(int64_t doneUs, int64_t totalUs);
+
+}  // namespace clipmint

@@ -1,0 +1,64 @@
+// The export parameters as the GIF section of the window (and clipmint-cli) chooses them.
+// Only list positions matter: the item texts come from language files and are never parsed.
+// Every function here is pure, so the window and the command line compute the same numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "export/export_host.h"
+
+namespace clipmint {
+
+// Item counts of the four lists and the resize radio group. "Custom" is the last size item.
+inline constexpr int32_t kSizeItemCount = 6;        // 100%, 50%, 33%, 25%, 20%, Custom
+inline constexpr int32_t kSizeCustomIndex = kSizeItemCount - 1;
+inline constexpr int32_t kSpeedItemCount = 13;      // 50% ... 150%, 180%, 200%
+inline constexpr int32_t kFrameCountItemCount = 10; // Original video, 1/2 ... 1/10
+inline constexpr int32_t kColorItemCount = 7;       // 4 ... 256 colours
+inline constexpr int32_t kResizeItemCount = 3;      // Stretch, Fit, Cut
+
+// The percentages the speed list shows. The list position, not this number, sets the factor:
+// (position + 5) / 10, so "180%" and "200%" play at 1.6 and 1.7.
+inline constexpr std::array<int32_t, kSpeedItemCount> kSpeedListPercents = {
+    50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 180, 200};
+
+// Positions of the GIF controls; the defaults are the window's design defaults.
+// A negative position means "nothing chosen"; every position is clamped into its list.
+struct TGifControls {
+  int32_t SizeIndex = 4;        // ComboBoxSize: 20%
+  int32_t SpeedIndex = 5;       // ComboBoxSpeed: 100%
+  int32_t FrameCountIndex = 3;  // ComboBoxFrameCount: 1/4
+  int32_t ColorIndex = 4;       // ComboBoxColor: 64 colours
+  int32_t ResizeIndex = 0;      // RadioGroupResize: Stretch
+  bool Loop = true;             // the Loop check box
+  int32_t CustomWidth = 0;      // SpinEditWidth, used with "Custom" only
+  int32_t CustomHeight = 0;     // SpinEditHeight
+};
+
+// Rounds to the nearest integer, an exact half to the even neighbour (640.5 -> 640).
+int32_t RoundHalfEven(double value);
+
+// The export parameters for these controls (FileName left empty).
+// videoWidth/videoHeight: the open video's picture size; frameDelay: one source frame at 100 %
+// speed in 1/100 s. A zero (or negative) custom side takes the video's size on that side;
+// preset sizes never fall below 1 pixel.
+TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
+                                       int32_t videoHeight, int32_t frameDelay);
+
+// OutDelay alone: frameDelay * keepEvery / speed factor, rounded once, half to even.
+int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery);
+
+// What choosing a size preset puts into the custom fields (ComboBoxSizeChange): the preset's
+// size (0 x 0 without a video, videoWidth == -1) and "Stretch". nullopt for "Custom" itself,
+// whose fields stay as the user left them.
+struct TCustomFields {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t ResizeIndex = 0;
+};
+std::optional<TCustomFields> CustomFieldsForPreset(int32_t sizeIndex, int32_t videoWidth,
+                                                   int32_t videoHeight);
+
+}  // namespace clipmint

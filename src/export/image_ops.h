@@ -1,0 +1,34 @@
+// The two image operations that bring an exported frame to the output size.
+// ResampleBitmap scales with the fast-linear filter: linear interpolation on a growing axis,
+// box averaging on a shrinking (or unchanged) one, in 17-bit fixed point. Its arithmetic is
+// fixed to the pixel, so a given frame always yields the same GIF bytes.
+// ResizeCanvas crops or pads around the picture without scaling it.
+#pragma once
+
+#include <cstdint>
+
+#include "gif/image_bitmap.h"
+
+namespace clipmint {
+
+enum TResampleFilter : int32_t { rfFastLinear = 9 };
+
+// Scales a pf24RGB image in place to width x height. A side of -1 keeps the aspect ratio
+// (from the other, requested side), 0 keeps the source's size on that side, a negative value
+// other than -1 counts as its absolute value; no side falls below 1. At least one side must
+// not be negative. An empty image is left alone.
+void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height,
+                    TResampleFilter filter = rfFastLinear);
+
+// Alignment of ResizeCanvas: 0 left/top, 1 centre, 2 right/bottom.
+inline constexpr int kAlignStart = 0;
+inline constexpr int kAlignCenter = 1;
+inline constexpr int kAlignEnd = 2;
+
+// Changes the canvas to width x height: the picture is cropped or padded around the chosen
+// anchor; new pixels get fillColor and, when the image has (or needs) an alpha plane, fillAlpha.
+// An alpha plane is created only when fillAlpha < 255. A zero side leaves the image alone.
+void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign,
+                  int vertAlign, uint8_t fillAlpha, TBgr fillColor);
+
+}  // namespace clipmint
