@@ -1,0 +1,48 @@
+// The seven texts the program shows in message boxes and composed labels. They come from the
+// "Messages" section of the language file in force; a key the file lacks gets its built-in
+// English text. Until a language file has been applied they are all empty.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace clipmint {
+
+struct TMessageTexts {
+  QString MS_Error;        // title of the "cannot load the video libraries" box
+  QString MS_ErrorLib;     // text of that box
+  QString MS_NAStr;        // not-set text of the clip labels and of the video size
+  QString MS_VideoWidth;   // first caption of the video size label
+  QString MS_VideoHeight;  // second caption of the video size label
+  QString MS_Info;         // title of the Cancel question
+  QString MS_InfoCancel;   // text of the Cancel question
+};
+
+// One row per key of the "Messages" section, in file order, with its built-in text.
+struct TMessageKey {
+  const char* Key;
+  const char* BuiltIn;
+  QString TMessageTexts::*Field;
+};
+inline const std::array<TMessageKey, 7> kMessageKeys = {{
+    {"MS_Error", "Error", &TMessageTexts::MS_Error},
+    {"MS_ErrorLib", "Can not load library!", &TMessageTexts::MS_ErrorLib},
+    {"MS_NAStr", "N/A", &TMessageTexts::MS_NAStr},
+    {"MS_VideoWidth", "Frame Width", &TMessageTexts::MS_VideoWidth},
+    {"MS_VideoHeight", "Frame Height", &TMessageTexts::MS_VideoHeight},
+    {"MS_Info", "Information", &TMessageTexts::MS_Info},
+    {"MS_InfoCancel", "Really want to cancel?", &TMessageTexts::MS_InfoCancel},
+}};
+
+// The texts with every key at its built-in English text.
+TMessageTexts BuiltInMessageTexts();
+
+// The texts in force for the whole program (empty until a language has been applied).
+extern TMessageTexts MessageTexts;
+
+// "<MS_VideoWidth>: <w>      <MS_VideoHeight>: <h>"; both values are MS_NAStr while no video
+// is open (videoWidth <= 0).
+QString VideoSizeText(const TMessageTexts& texts, int videoWidth, int videoHeight);
+
+}  // namespace clipmint
