@@ -30,6 +30,15 @@ struct TVideoStreamInfo {
   int64_t DurationUs = -1;  // -1 when the stream states none
 };
 
+// The length of one frame of the stream in microseconds: 1,000,000 × den ÷ num in integer
+// division, 40,000 (25 frames per second) when the stream states no usable rate. Never below 1,
+// so that stepping by it always moves.
+inline int64_t FrameDuration(const TVideoStreamInfo& info) {
+  if (info.FrameRateNum <= 0 || info.FrameRateDen <= 0) return 40000;
+  const int64_t d = int64_t{1000000} * info.FrameRateDen / info.FrameRateNum;
+  return d > 0 ? d : 1;
+}
+
 // A rendered picture: 4 bytes per pixel (blue, green, red, fourth byte), rows top down,
 // no padding between rows.
 struct TFrameBitmap {
