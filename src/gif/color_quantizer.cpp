@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "gif/neuquant.h"
+#include "gif/variance_split.h"
+
 namespace clipmint {
 
 int QuantizerMethod = -1;
@@ -63,8 +66,13 @@ TColorQuantizer::TColorQuantizer(const TImageBitmap& image, int colorCount, TBgr
   }
   if (BuildExactPalette(palette)) return;
   method_ = SelectMethod(colorCount);
-  // Interim: every colour maps to black until the variance split and the network are in.
-  palette[0] = {};
+  if (method_ == 1) {
+    methodData_ = std::make_unique<TVarianceSplit>(image, colorCount, palette);
+  } else {
+    const int64_t pixels = static_cast<int64_t>(image.Width()) * image.Height();
+    methodData_ = std::make_unique<TNeuQuant>(
+        image, colorCount, NeuQuantSampleFactor(pixels, QuantizerQuality), palette);
+  }
 }
 
 TColorQuantizer::~TColorQuantizer() = default;
