@@ -1,0 +1,66 @@
+#include "export/export_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace clipmint {
+namespace {
+
+int32_t ClampIndex(int32_t index, int32_t count) { return std::clamp(index, 0, count - 1); }
+
+// The preset size of one side: the video's size divided by k, rounded, at least 1 pixel.
+int32_t PresetSide(int32_t videoSide, int32_t k) {
+  const int32_t side = RoundHalfEven(static_cast<double>(videoSide) / k);
+  return videoSide > 0 ? std::max(side, 1) : side;
+}
+
+}  // namespace
+
+int32_t RoundHalfEven(double value) {
+  // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
+  const double r = std::nearbyint(value);
+  if (!(r >= INT32_MIN)) return INT32_MIN;  // also NaN
+  if (r > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+
+int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery) {
+  const int32_t s = ClampIndex(speedIndex, kSpeedItemCount);
+  const double x = static_cast<double>(frameDelay) * 10 / (s + 5);
+  return RoundHalfEven(x + (keepEvery - 1) * x);
+}
+
+TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
+                                       int32_t videoHeight, int32_t frameDelay) {
+  TExportParams p;
+  const int32_t size = ClampIndex(controls.SizeIndex, kSizeItemCount);
+  if (size == kSizeCustomIndex) {
+    // A blank or zero custom side would leave nothing to fit or cut against: take the video's.
+    p.OutWidth = controls.CustomWidth > 0 ? controls.CustomWidth : videoWidth;
+    p.OutHeight = controls.CustomHeight > 0 ? controls.CustomHeight : videoHeight;
+    p.ResizeRule = static_cast<TResizeRule>(ClampIndex(controls.ResizeIndex, kResizeItemCount));
+  } else {
+    const int32_t k = size + 1;
+    p.OutWidth = PresetSide(videoWidth, k);
+    p.OutHeight = PresetSide(videoHeight, k);
+    p.ResizeRule = size == 0 ? rrNone : rrStretch;
+  }
+  p.KeepEvery = ClampIndex(controls.FrameCountIndex, kFrameCountItemCount) + 1;
+  p.OutDelay = ExportDelay(frameDelay, controls.SpeedIndex, p.KeepEvery);
+  p.OutColorBits = ClampIndex(controls.ColorIndex, kColorItemCount) + 2;
+  p.Loop = controls.Loop;
+  return p;
+}
+
+std::optional<TCustomFields> CustomFieldsForPreset(int32_t sizeIndex, int32_t videoWidth,
+                                                   int32_t videoHeight) {
+  const int32_t size = ClampIndex(sizeIndex, kSizeItemCount);
+  if (size == kSizeCustomIndex) return std::nullopt;
+  TCustomFields f;
+  if (videoWidth == -1) return f;
+  f.Width = PresetSide(videoWidth, size + 1);
+  f.Height = PresetSide(videoHeight, size + 1);
+  return f;
+}
+
+}  // namespace clipmint

@@ -1,0 +1,251 @@
+#include "export/image_ops.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace clipmint {
+namespace {
+
+// Weights are fractions in 17-bit fixed point: 0..131071 stands for 0..131071/131072.
+constexpr int kWeightShift = 17;
+constexpr double kWeightOne = 131072.0;
+
+// The box ends of a reduction are taken in the x87 80-bit format and truncated without first
+// rounding to a double: rounding to a double would move an end such as 1 / 0.2 (just below 5 in
+// extended precision, exactly 5 as a double) onto the next pixel and change the output.
+using Extended = long double;
+static_assert(sizeof(Extended) > sizeof(double), "the box ends need x87 extended precision");
+
+int32_t TruncExtended(Extended v) { return static_cast<int32_t>(v); }
+
+// Source position of a destination index, rounded to a double like a stored variable would be.
+double SourcePosition(int32_t i, double scale) {
+  return static_cast<double>(static_cast<Extended>(i) / static_cast<Extended>(scale));
+}
+
+int32_t Weight(double position, int32_t whole) {
+  return static_cast<int32_t>((position - whole) * kWeightOne);
+}
+
+// Per destination column (or row): first source index, last source index (box) or weight (linear).
+struct TAxisTable {
+  std::vector<int32_t> first;
+  std::vector<int32_t> last;
+  std::vector<int32_t> weight;
+};
+
+TAxisTable ColumnTable(int32_t srcW, int32_t dstW, double sx) {
+  TAxisTable t;
+  t.first.resize(dstW);
+  t.last.resize(dstW);
+  t.weight.resize(dstW);
+  for (int32_t i = 0; i < dstW; ++i) {
+    const double f = SourcePosition(i, sx);
+    const int32_t q = std::min(static_cast<int32_t>(f), srcW - 1);
+    t.first[i] = q;
+    t.weight[i] = Weight(f, q);
+    const Extended end =
+        static_cast<Extended>(std::min(i + 1, dstW - 1)) / static_cast<Extended>(sx) +
+        static_cast<Extended>(0.0000000001L);
+    t.last[i] = std::clamp(TruncExtended(end), q, srcW - 1);
+  }
+  return t;
+}
+
+TAxisTable RowTable(int32_t srcH, int32_t dstH, double sy) {
+  TAxisTable t;
+  t.first.resize(dstH);
+  t.last.resize(dstH);
+  t.weight.resize(dstH);
+  for (int32_t j = 0; j < dstH; ++j) {
+    if (sy > 1) {
+      const double g = SourcePosition(j, sy);
+      const int32_t h = std::min(static_cast<int32_t>(g), srcH - 1);
+      t.first[j] = h;
+      t.last[j] = h + 1 < srcH ? h + 1 : h;
+      t.weight[j] = Weight(g, h);
+    } else {
+      const int32_t lo = std::min(
+          TruncExtended(static_cast<Extended>(j) / static_cast<Extended>(sy)), srcH - 1);
+      const int32_t hi = TruncExtended(static_cast<Extended>(std::min(j + 1, dstH - 1)) /
+                                       static_cast<Extended>(sy));
+      t.first[j] = lo;
+      t.last[j] = std::clamp(hi, lo, srcH - 1);
+    }
+  }
+  return t;
+}
+
+// a + floor((b - a) * w / 2^17): the arithmetic shift rounds towards minus infinity.
+inline uint8_t Lerp(int a, int b, int32_t w) {
+  return static_cast<uint8_t>(a + (((b - a) * w) >> kWeightShift));
+}
+
+// Horizontal pass of one row with C channels per pixel.
+template <int C>
+void ResampleRowLinear(const uint8_t* src, uint8_t* dst, int32_t srcW, int32_t dstW,
+                       const TAxisTable& t) {
+  for (int32_t i = 0; i < dstW; ++i) {
+    const int32_t q = t.first[i];
+    const uint8_t* a = src + q * C;
+    const uint8_t* b = src + std::min(q + 1, srcW - 1) * C;
+    const int32_t w = t.weight[i];
+    for (int c = 0; c < C; ++c) dst[i * C + c] = Lerp(a[c], b[c], w);
+  }
+}
+
+template <int C>
+void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisTable& t) {
+  for (int32_t i = 0; i < dstW; ++i) {
+    const int32_t q = t.first[i];
+    const int32_t r = t.last[i];
+    const uint32_t count = static_cast<uint32_t>(r - q + 1);
+    uint32_t sum[C] = {};
+    for (const uint8_t* p = src + q * C; p <= src + r * C; p += C)
+      for (int c = 0; c < C; ++c) sum[c] += p[c];
+    for (int c = 0; c < C; ++c) dst[i * C + c] = static_cast<uint8_t>(sum[c] / count);
+  }
+}
+
+// The two-pass fast-linear resampling of one plane of C bytes per pixel. The planes are
+// contiguous rows of srcW * C and dstW * C bytes.
+template <int C>
+void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, int32_t dstW,
+                int32_t dstH) {
+  const double sx = static_cast<double>(dstW) / srcW;
+  const double sy = static_cast<double>(dstH) / srcH;
+  const size_t srcRow = static_cast<size_t>(srcW) * C;
+  const size_t dstRow = static_cast<size_t>(dstW) * C;
+  if (sx == 1 && sy == 1) {
+    std::memcpy(dst, src, srcRow * srcH);
+    return;
+  }
+
+  const TAxisTable cols = ColumnTable(srcW, dstW, sx);
+  std::vector<uint8_t> mid(dstRow * srcH);
+  for (int32_t y = 0; y < srcH; ++y) {
+    if (sx > 1)
+      ResampleRowLinear<C>(src + y * srcRow, mid.data() + y * dstRow, srcW, dstW, cols);
+    else
+      ResampleRowBox<C>(src + y * srcRow, mid.data() + y * dstRow, dstW, cols);
+  }
+
+  const TAxisTable rows = RowTable(srcH, dstH, sy);
+  std::vector<uint32_t> sums(sy > 1 ? 0 : dstRow);
+  for (int32_t j = 0; j < dstH; ++j) {
+    uint8_t* out = dst + j * dstRow;
+    if (sy > 1) {
+      const uint8_t* upper = mid.data() + rows.first[j] * dstRow;
+      const uint8_t* lower = mid.data() + rows.last[j] * dstRow;
+      const int32_t w = rows.weight[j];
+      for (size_t k = 0; k < dstRow; ++k) out[k] = Lerp(upper[k], lower[k], w);
+    } else {
+      const int32_t lo = rows.first[j];
+      const int32_t hi = rows.last[j];
+      std::fill(sums.begin(), sums.end(), 0u);
+      for (int32_t r = lo; r <= hi; ++r) {
+        const uint8_t* in = mid.data() + r * dstRow;
+        for (size_t k = 0; k < dstRow; ++k) sums[k] += in[k];
+      }
+      const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
+      for (size_t k = 0; k < dstRow; ++k) out[k] = static_cast<uint8_t>(sums[k] / count);
+    }
+  }
+}
+
+// One side of the new size: -1 keeps the aspect ratio (srcSide * other div otherSrc), 0 keeps
+// the source's size, anything else counts by its absolute value; never below 1. The product is
+// taken in 64 bits so that large sizes cannot overflow.
+int32_t NewSide(int32_t requested, int32_t srcSide, int32_t other, int32_t otherSrc) {
+  int64_t side;
+  if (requested == -1)
+    side = static_cast<int64_t>(srcSide) * other / otherSrc;
+  else if (requested == 0)
+    side = srcSide;
+  else
+    side = std::llabs(static_cast<int64_t>(requested));
+  return static_cast<int32_t>(std::clamp<int64_t>(side, 1, INT32_MAX));
+}
+
+}  // namespace
+
+void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height, TResampleFilter) {
+  const int32_t srcW = image.Width();
+  const int32_t srcH = image.Height();
+  if (srcW == 0 || srcH == 0) return;
+  if (width == srcW && height == srcH) return;
+
+  const int32_t dstW = NewSide(width, srcW, height, srcH);
+  const int32_t dstH = NewSide(height, srcH, dstW, srcW);
+  if (dstW == srcW && dstH == srcH) return;
+
+  // Only pf24RGB frames reach this in the export; other formats are widened to it first.
+  if (image.PixelFormat() != pf24RGB) {
+    TImageBitmap wide;
+    image.ConvertTo(pf24RGB, wide);
+    image = std::move(wide);
+  }
+
+  TImageBitmap result(dstW, dstH, pf24RGB);
+  FastLinear<3>(image.Bits(), srcW, srcH, result.Bits(), dstW, dstH);
+  if (image.HasAlpha()) {
+    result.CreateAlpha(255);
+    FastLinear<1>(image.AlphaRow(0), srcW, srcH, result.AlphaRow(0), dstW, dstH);
+  }
+  image = std::move(result);
+}
+
+void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign,
+                  int vertAlign, uint8_t fillAlpha, TBgr fillColor) {
+  if (width <= 0 || height <= 0) return;
+  const int32_t oldW = image.Width();
+  const int32_t oldH = image.Height();
+  if (width == oldW && height == oldH) return;
+
+  if (image.PixelFormat() != pf24RGB) {
+    TImageBitmap wide;
+    image.ConvertTo(pf24RGB, wide);
+    image = std::move(wide);
+  }
+  const bool withAlpha = image.HasAlpha() || fillAlpha < 255;
+
+  // Where the kept part starts in the old image (crop) and in the new one (pad), per axis.
+  auto place = [](int32_t newSide, int32_t oldSide, int align, int32_t& srcStart,
+                  int32_t& dstStart) {
+    const int32_t diff = std::abs(newSide - oldSide);
+    const int32_t offset = align == kAlignStart ? 0 : align == kAlignEnd ? diff : diff / 2;
+    srcStart = newSide < oldSide ? offset : 0;
+    dstStart = newSide > oldSide ? offset : 0;
+  };
+  int32_t srcX, dstX, srcY, dstY;
+  place(width, oldW, horizAlign, srcX, dstX);
+  place(height, oldH, vertAlign, srcY, dstY);
+  const int32_t keptW = std::min(width, oldW);
+  const int32_t keptH = std::min(height, oldH);
+
+  TImageBitmap result(width, height, pf24RGB);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = result.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      row[3 * x] = fillColor.b;
+      row[3 * x + 1] = fillColor.g;
+      row[3 * x + 2] = fillColor.r;
+    }
+  }
+  if (withAlpha) result.CreateAlpha(fillAlpha);
+  for (int32_t y = 0; y < keptH; ++y) {
+    std::memcpy(result.Row(dstY + y) + 3 * dstX, image.Row(srcY + y) + 3 * srcX,
+                static_cast<size_t>(keptW) * 3);
+    if (!withAlpha) continue;
+    uint8_t* alpha = result.AlphaRow(dstY + y) + dstX;
+    if (image.HasAlpha())
+      std::memcpy(alpha, image.AlphaRow(srcY + y) + srcX, keptW);
+    else
+      std::memset(alpha, 255, keptW);
+  }
+  image = std::move(result);
+}
+
+}  // namespace clipmint
