@@ -1,0 +1,221 @@
+#include "settings/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace clipmint {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool SameName(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// Line breaks inside a value would split it into two lines of the file.
+QString OneLine(QString value) {
+  value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return value;
+}
+
+}  // namespace
+
+TIniWriteError::TIniWriteError(const QString& fileName)
+    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()) {}
+
+std::optional<int32_t> ParseProfileInteger(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  int base = 10;
+  bool negative = false;
+  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    i = 2;
+  } else if (n > 0 && (text[0] == QLatin1Char('$') || text[0] == QLatin1Char('x') ||
+                       text[0] == QLatin1Char('X'))) {
+    base = 16;
+    i = 1;
+  } else if (n > 0 && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) {
+    negative = text[0] == QLatin1Char('-');
+    i = 1;
+  }
+  if (i == n) return std::nullopt;
+  // One past the largest magnitude that fits, so that "-2147483648" is accepted.
+  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  int64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
+  QFile file(fileName);
+  QByteArray data;
+  if (file.open(QIODevice::ReadOnly)) data = file.readAll();
+  if (data.startsWith(kUtf8Bom)) {
+    bom_ = kUtf8Bom;
+    data.remove(0, kUtf8Bom.size());
+  }
+  qsizetype start = 0;
+  while (start < data.size()) {
+    const qsizetype nl = data.indexOf('\n', start);
+    if (nl < 0) {
+      lines_.push_back({data.mid(start), QByteArray()});
+      break;
+    }
+    qsizetype end = nl;
+    if (end > start && data[end - 1] == '\r') --end;
+    lines_.push_back({data.mid(start, end - start), data.mid(end, nl + 1 - end)});
+    start = nl + 1;
+  }
+  Parse();
+}
+
+void TIniFile::Parse() {
+  sections_.clear();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const QString line = QString::fromUtf8(lines_[i].Text).trimmed();
+    if (line.isEmpty()) continue;
+    if (line.startsWith(QLatin1Char('['))) {
+      qsizetype close = line.indexOf(QLatin1Char(']'));
+      if (close < 0) close = line.size();
+      sections_.push_back({line.mid(1, close - 1).trimmed(), i, i, {}});
+      continue;
+    }
+    if (sections_.empty()) continue;
+    TSection& section = sections_.back();
+    section.LastContent = i;
+    if (line.startsWith(QLatin1Char(';'))) continue;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty()) continue;
+    section.Keys.push_back({i, key, line.mid(eq + 1).trimmed().left(kIniMaxValueLength)});
+  }
+}
+
+const TIniFile::TSection* TIniFile::FindSection(const QString& name) const {
+  for (const TSection& section : sections_)
+    if (SameName(section.Name, name)) return &section;
+  return nullptr;
+}
+
+std::optional<QString> TIniFile::Value(const QString& section, const QString& key) const {
+  if (const TSection* s = FindSection(section))
+    for (const TKeyLine& k : s->Keys)
+      if (SameName(k.Key, key)) return k.Value;
+  return std::nullopt;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key,
+                             const QString& def) const {
+  return Value(section, key).value_or(def);
+}
+
+int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {
+  const std::optional<QString> text = Value(section, key);
+  if (!text) return def;
+  return ParseProfileInteger(*text).value_or(def);
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const {
+  QStringList keys;
+  const TSection* s = FindSection(section);
+  if (!s) return keys;
+  qsizetype bytes = 0;
+  for (const TKeyLine& k : s->Keys) {
+    bytes += k.Key.toUtf8().size() + 1;
+    if (bytes > kIniMaxKeyListBytes) break;
+    keys.append(k.Key);
+  }
+  return keys;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString& section) const {
+  QStringList lines;
+  for (const QString& key : ReadSection(section))
+    lines.append(key + QLatin1Char('=') + ReadString(section, key, QString()));
+  return lines;
+}
+
+QByteArray TIniFile::NewLineEnd() const {
+  for (const TLine& line : lines_)
+    if (!line.End.isEmpty()) return line.End;
+  return QByteArrayLiteral("\n");
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  const std::vector<TLine> before = lines_;
+  const QByteArray text = OneLine(value).toUtf8();
+  bool replaced = false;
+  if (const TSection* s = FindSection(section)) {
+    for (const TKeyLine& k : s->Keys) {
+      if (SameName(k.Key, key)) {
+        lines_[k.Line].Text = k.Key.toUtf8() + '=' + text;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      const size_t at = s->LastContent + 1;
+      if (lines_[s->LastContent].End.isEmpty()) lines_[s->LastContent].End = NewLineEnd();
+      lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at),
+                    TLine{key.trimmed().toUtf8() + '=' + text, NewLineEnd()});
+      replaced = true;
+    }
+  }
+  if (!replaced) {
+    const QByteArray end = NewLineEnd();
+    if (!lines_.empty() && lines_.back().End.isEmpty()) lines_.back().End = end;
+    lines_.push_back({'[' + section.trimmed().toUtf8() + ']', end});
+    lines_.push_back({key.trimmed().toUtf8() + '=' + text, end});
+  }
+  try {
+    Save();
+  } catch (...) {
+    lines_ = before;
+    throw;
+  }
+  Parse();
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::Save() const {
+  const QString fullName = QFileInfo(fileName_).absoluteFilePath();
+  // The temporary file would replace even a write-protected file; honour the protection.
+  const QFileInfo info(fullName);
+  if (info.exists() && !info.isWritable()) throw TIniWriteError(fullName);
+  QByteArray data = bom_;
+  for (const TLine& line : lines_) data += line.Text + line.End;
+  QSaveFile file(fullName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    throw TIniWriteError(fullName);
+}
+
+}  // namespace clipmint
