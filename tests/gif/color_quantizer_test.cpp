@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "gif/neuquant.h"
@@ -239,6 +240,100 @@ TEST(ColorQuantizerTest, VarianceSplitOfOneCellGivesOneEntry) {
   TVarianceSplit split(image, 4, palette.data());
   EXPECT_EQ(split.InitialScore(), 0.0);
   EXPECT_EQ(split.Boxes().size(), 1u);
+}
+
+TEST(ColorQuantizerTest, NeuralNetworkFillsEveryEntryAndMapsIntoIt) {
+  const TImageBitmap frame = NaturalFrame(80, 60);
+  for (int colors : {256, 255}) {
+    QuantizerGlobals globals(-1, -1);
+    std::array<TBgr, 256> palette{};
+    palette.fill(Bgr(1, 2, 3));
+    TColorQuantizer q(frame, colors, palette.data());
+    ASSERT_EQ(q.Method(), 0);
+    // The trained network spans the frame's colours, so no entry keeps the marker.
+    EXPECT_EQ(std::count(palette.begin(), palette.begin() + colors, Bgr(1, 2, 3)), 0);
+    for (int32_t i : MapAll(q, frame)) ASSERT_TRUE(i >= 0 && i < colors);
+  }
+}
+
+TEST(ColorQuantizerTest, NeuralNetworkMemoAnswersLikeTheSearch) {
+  const TImageBitmap frame = NaturalFrame(64, 48);
+  std::array<TBgr, 256> palette{};
+  const TNeuQuant net(frame, 256, 1, palette.data());
+  // Every colour of a coarse grid, asked twice, so that the memo both fills and answers.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int r = 0; r < 256; r += 5)
+      for (int g = 0; g < 256; g += 3)
+        for (int b = 0; b < 256; b += 7)
+          ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r)) << r << "," << g << "," << b;
+}
+
+// Tiny pictures with more colours than N reach the method with 1 to 3 pixels, fewer than the
+// network's stride; nothing may read outside the picture and every index must exist.
+TEST(ColorQuantizerTest, TinyImagesUnderEveryMethod) {
+  const std::vector<TRgb> colors = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (int method : {0, 1}) {
+    for (int pixels = 2; pixels <= 4; ++pixels) {
+      for (int n = 1; n < pixels; ++n) {
+        QuantizerGlobals globals(method, 100);
+        const TImageBitmap image =
+            MakeImage(pixels, 1, std::vector<TRgb>(colors.begin(), colors.begin() + pixels));
+        std::array<TBgr, 256> palette{};
+        TColorQuantizer q(image, n, palette.data());
+        ASSERT_TRUE(q.HasMethodData());
+        for (int32_t i : MapAll(q, image))
+          EXPECT_TRUE(i >= 0 && i < n) << "method " << method << " n " << n << " got " << i;
+        EXPECT_TRUE(q.ColorIndex(Bgr(12, 200, 99)) >= 0 && q.ColorIndex(Bgr(12, 200, 99)) < n);
+      }
+    }
+  }
+  // A single pixel is always an exact palette.
+  const TImageBitmap one = MakeImage(1, 1, {{1, 2, 3}});
+  std::array<TBgr, 256> palette{};
+  TColorQuantizer q(one, 1, palette.data());
+  EXPECT_TRUE(q.Exact());
+  EXPECT_EQ(palette[0], Bgr(1, 2, 3));
+}
+
+TEST(ColorQuantizerTest, ColourCountOutsideTheTableIsRefused) {
+  const TImageBitmap image = MakeImage(1, 1, {{1, 2, 3}});
+  std::array<TBgr, 256> palette{};
+  EXPECT_THROW(TColorQuantizer(image, 0, palette.data()), std::invalid_argument);
+  EXPECT_THROW(TColorQuantizer(image, 257, palette.data()), std::invalid_argument);
+}
+
+uint64_t Fingerprint(const std::array<TBgr, 256>& palette, const std::vector<int32_t>& indices) {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (const TBgr& c : palette) add(c.r << 16 | c.g << 8 | c.b);
+  for (int32_t i : indices) add(static_cast<uint32_t>(i));
+  return h;
+}
+
+// The same frame always gives the same bytes, across quantizers and across builds: the figures
+// were cross-checked against an independent model of both algorithms.
+TEST(ColorQuantizerTest, OutputIsDeterministic) {
+  struct Case {
+    int method, colors, quality;
+    uint64_t fingerprint;
+  };
+  const Case cases[] = {{0, 256, -1, 0xe7423fb9e4dd49b0},
+                        {0, 255, 40, 0xbf61776671e2ec34},
+                        {1, 64, -1, 0x77250c0be012a90b},
+                        {1, 16, -1, 0xa5367ce2fc6081a2}};
+  const TImageBitmap frame = NaturalFrame(160, 120);
+  for (const Case& c : cases) {
+    QuantizerGlobals globals(c.method, c.quality);
+    std::array<TBgr, 256> first{}, second{};
+    TColorQuantizer a(frame, c.colors, first.data());
+    TColorQuantizer b(frame, c.colors, second.data());
+    const auto indices = MapAll(a, frame);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(indices, MapAll(b, frame));
+    EXPECT_EQ(Fingerprint(first, indices), c.fingerprint)
+        << "method " << c.method << " colours " << c.colors << ": 0x" << std::hex
+        << Fingerprint(first, indices);
+  }
 }
 
 }  // namespace
