@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "export/export_host.h"
@@ -65,6 +66,13 @@ void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index
 int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                   TFrameBitmap& frameBitmap, int64_t clipStart, int64_t clipEnd,
                   const TExportParams& params);
+
+// The pass loop of ExportGif without the GIF writing: each picture to write goes to `sink` with
+// its frame index and the Last flag. BeginExport/EndExport and the clean-up are the caller's.
+using TGifFrameSink = std::function<void(int32_t index, const TFrameBitmap& bitmap, bool last)>;
+int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
+                      int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
+                      const TGifFrameSink& sink);
 
 // Scales progress into the host's signed 32-bit range: returns {done, total}, both >= 0 and
 // done <= total, in proportion to the microsecond values (which may exceed 2^31 - 1).

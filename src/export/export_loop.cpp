@@ -1,0 +1,84 @@
+// The pass loop of an export: which pictures are decoded, kept and handed on, and the progress.
+#include <algorithm>
+#include <limits>
+
+#include "export/export_driver.h"
+
+namespace clipmint {
+
+namespace {
+
+int64_t SaturatingSub(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r))
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
+}
+
+}  // namespace
+
+TProgressParts ScaleProgress(int64_t doneUs, int64_t totalUs) {
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  if (totalUs <= 0) return {};
+  doneUs = std::clamp<int64_t>(doneUs, 0, totalUs);
+  if (totalUs > kMax) {
+    const int64_t divisor = totalUs / kMax + 1;
+    doneUs /= divisor;
+    totalUs /= divisor;
+  }
+  return {static_cast<int32_t>(doneUs), static_cast<int32_t>(totalUs)};
+}
+
+int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
+                      int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
+                      const TGifFrameSink& sink) {
+  keepEvery = std::max(keepEvery, 1);
+  decoder.SeekTo(kSeekDefault, clipStart);
+  decoder.JumpToPreviousKeyFrame();
+  // Progress counts from the picture the decoder stands on; without one, from the first
+  // picture it delivers.
+  int64_t startTime = decoder.FrameTime();
+
+  host.ShowProgressBox(true);
+  host.SetProgress(0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
+  host.ProcessPendingEvents();
+
+  int32_t ordinal = 1;
+  int32_t writtenIndex = -1;
+  bool last = false;
+  for (;;) {
+    if (host.CancelRequested()) break;
+    const int64_t time = decoder.FrameTime();
+    if (time > clipEnd) break;
+
+    if (startTime == NoTime) startTime = time;
+    if (time != NoTime) {
+      const TProgressParts p =
+          ScaleProgress(SaturatingSub(time, startTime), SaturatingSub(clipEnd, startTime));
+      host.SetProgress(p.Done, p.Total);
+    }
+    host.ProcessPendingEvents();
+
+    // Pictures before the clip (from the key frame on) are decoded but neither counted nor kept.
+    bool copied = false;
+    if (time >= clipStart) {
+      if ((keepEvery + ordinal - 1) % keepEvery == 0) {
+        decoder.RenderFrameTo(frameBitmap);
+        copied = true;
+        ++writtenIndex;
+      }
+      ++ordinal;
+    }
+
+    const bool more = decoder.ReadNextFrame();
+    if (!more || decoder.FrameTime() > clipEnd) last = true;
+
+    // A non-looping clip that ends on a skipped picture writes its last kept picture again,
+    // at the same index, as the held final frame.
+    if (copied || (last && !loop && writtenIndex >= 0)) sink(writtenIndex, frameBitmap, last);
+    if (!more) break;
+  }
+  return writtenIndex + 1;
+}
+
+}  // namespace clipmint

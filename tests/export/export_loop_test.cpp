@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "export/export_driver.h"
+#include "export_fakes.h"
+
+namespace clipmint {
+namespace {
+
+using test::RecordingHost;
+using test::ScriptedDecoder;
+
+constexpr int64_t kStep = 40000;  // 25 pictures per second
+
+struct Written {
+  int32_t index;
+  int picture;
+  bool last;
+  friend bool operator==(const Written&, const Written&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Written& w) {
+    return os << "{" << w.index << ", p" << w.picture << (w.last ? ", last}" : "}");
+  }
+};
+
+std::vector<Written> RunLoop(ScriptedDecoder& decoder, RecordingHost& host, int firstPicture,
+                         int lastPicture, int keepEvery, bool loop, int32_t* result = nullptr) {
+  std::vector<Written> written;
+  TFrameBitmap bitmap;
+  const int32_t n = RunExportLoop(decoder, host, bitmap, firstPicture * kStep, lastPicture * kStep,
+                                  keepEvery, loop,
+                                  [&](int32_t index, const TFrameBitmap& b, bool last) {
+                                    written.push_back({index, b.Pixels.at(0), last});
+                                  });
+  if (result) *result = n;
+  return written;
+}
+
+TEST(ExportLoop, WhichPicturesAreWritten) {
+  struct Case {
+    const char* name;
+    int first, last, keepEvery;
+    bool loop;
+    std::vector<Written> expected;
+  };
+  // 20 pictures, key frames at pictures 0 and 10.
+  const std::vector<Case> cases = {
+      {"1 in 3 of 10", 3, 12, 3, true, {{0, 3, false}, {1, 6, false}, {2, 9, false}, {3, 12, true}}},
+      {"1 in 4 of 10, no loop: the last kept picture again as the held frame", 3, 12, 4, false,
+       {{0, 3, false}, {1, 7, false}, {2, 11, false}, {2, 11, true}}},
+      {"every picture, no loop: Last only at the clip's end", 3, 5, 1, false,
+       {{0, 3, false}, {1, 4, false}, {2, 5, true}}},
+      {"start = end, no loop", 5, 5, 1, false, {{0, 5, true}}},
+      {"start = end, looping", 5, 5, 4, true, {{0, 5, true}}},
+      {"clip to the final picture", 15, 19, 2, false, {{0, 15, false}, {1, 17, false}, {2, 19, true}}},
+      {"only the first picture kept, no loop", 3, 7, 10, false, {{0, 3, false}, {0, 3, true}}},
+      {"clip after a key frame", 12, 13, 1, true, {{0, 12, false}, {1, 13, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
+    RecordingHost host;
+    int32_t count = 0;
+    EXPECT_EQ(RunLoop(decoder, host, c.first, c.last, c.keepEvery, c.loop, &count), c.expected);
+    EXPECT_EQ(count, c.expected.back().index + 1);
+  }
+}
+
+TEST(ExportLoop, NoPictureInTheClipWritesNothing) {
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
+  RecordingHost host;
+  std::vector<Written> written;
+  TFrameBitmap bitmap;
+  // Between pictures 3 and 4.
+  const int32_t n = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1, 1, false,
+                                  [&](int32_t, const TFrameBitmap&, bool) { FAIL(); });
+  EXPECT_EQ(n, 0);
+}
+
+TEST(ExportLoop, ProgressCountsFromTheKeyFrame) {
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
+  RecordingHost host;
+  RunLoop(decoder, host, 12, 15, 2, true);
+  // Pictures 10 and 11 are decoded before the clip; the bar runs over 10..15.
+  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 5 * kStep}};
+  for (int p = 10; p <= 15; ++p) expected.emplace_back((p - 10) * kStep, 5 * kStep);
+  EXPECT_EQ(host.progress, expected);
+  EXPECT_EQ(host.eventCalls, 1 + 6);  // once after showing the box, once per picture
+}
+
+TEST(ExportLoop, CancelStopsAtTheNextPass) {
+  // Every second picture from 0: pictures 0, 2, 4 are written; Cancel is confirmed during the
+  // pass of picture 5 (event call 1 + 6), which is not kept, so the file holds three frames.
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
+  RecordingHost host;
+  host.cancelFromEventCall = 7;
+  EXPECT_EQ(RunLoop(decoder, host, 0, 19, 2, false),
+            (std::vector<Written>{{0, 0, false}, {1, 2, false}, {2, 4, false}}));
+  // Confirmed during a kept picture's pass: that pass still writes its frame.
+  ScriptedDecoder again = ScriptedDecoder::Regular(20, kStep, 10);
+  RecordingHost host2;
+  host2.cancelFromEventCall = 3;
+  EXPECT_EQ(RunLoop(again, host2, 0, 19, 1, false),
+            (std::vector<Written>{{0, 0, false}, {1, 1, false}}));
+}
+
+TEST(ScaleProgress, FitsTheSigned32BitRange) {
+  struct Case {
+    int64_t done, total;
+    int32_t expectDone, expectTotal;
+  };
+  const int64_t max32 = INT32_MAX;
+  const Case cases[] = {
+      {0, 0, 0, 0},          {5, 0, 0, 0},          {-5, 100, 0, 100}, {150, 100, 100, 100},
+      {max32, max32, INT32_MAX, INT32_MAX},
+      {3 * max32, 4 * max32, 3 * max32 / 5, 4 * max32 / 5},
+      {INT64_MAX, INT64_MAX, INT64_MAX / (INT64_MAX / max32 + 1), INT64_MAX / (INT64_MAX / max32 + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.done << " of " << c.total);
+    const TProgressParts p = ScaleProgress(c.done, c.total);
+    EXPECT_EQ(p.Done, c.expectDone);
+    EXPECT_EQ(p.Total, c.expectTotal);
+  }
+  // A clip of 3 hours is still shown in proportion.
+  const int64_t total = 3LL * 3600 * 1000000;
+  const TProgressParts half = ScaleProgress(total / 2, total);
+  EXPECT_NEAR(static_cast<double>(half.Done) / half.Total, 0.5, 1e-6);
+}
+
+}  // namespace
+}  // namespace clipmint
