@@ -1,0 +1,357 @@
+#include "gif/gif_lzw.h"
+
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+namespace clipmint {
+
+namespace {
+
+// The hash table of the classic compress(1) coder: a prime size keeps the secondary probe
+// sequence covering every slot; keys fit 20 bits (pixel << 12 | prefix).
+constexpr int kHashSize = 5003;
+constexpr int kHashShift = 4;
+constexpr int kMaxCode = 4096;  // codes are at most 12 bits wide
+constexpr int kMaxBits = 12;
+constexpr int kBlockSize = 254;
+
+// GIF interlace passes: first row and row step.
+constexpr int kPassStart[4] = {0, 4, 2, 1};
+constexpr int kPassStep[4] = {8, 8, 4, 2};
+
+class TLzwEncoder {
+ public:
+  TLzwEncoder(std::ostream& stream, int codeSize)
+      : stream_(stream),
+        initBits_(codeSize + 1),
+        nBits_(codeSize + 1),
+        maxCode_((1 << (codeSize + 1)) - 1),
+        clearCode_(1 << codeSize),
+        endCode_((1 << codeSize) + 1),
+        freeCode_((1 << codeSize) + 2) {
+    ClearHash();
+  }
+
+  // The code stream always opens with a clear code; the first pixel becomes the prefix.
+  void Start(int firstPixel) {
+    prefix_ = firstPixel;
+    hasPrefix_ = true;
+    Output(clearCode_);
+  }
+  void StartEmpty() { Output(clearCode_); }
+
+  // Codes one run of pixels; the hot loop of the coder.
+  void Encode(const uint8_t* p, const uint8_t* end) {
+    int prefix = prefix_;
+    for (; p != end; ++p) {
+      const int c = *p;
+      const int32_t key = (c << 12) + prefix;
+      int i = (c << kHashShift) ^ prefix;
+      int32_t slot = htab_[i];
+      if (slot == key) {
+        prefix = codetab_[i];
+        continue;
+      }
+      if (slot >= 0) {
+        const int step = i == 0 ? 1 : kHashSize - i;
+        bool found = false;
+        do {
+          i -= step;
+          if (i < 0) i += kHashSize;
+          slot = htab_[i];
+          if (slot == key) {
+            found = true;
+            break;
+          }
+        } while (slot > 0);  // a slot holding key 0 ends the probe like an empty one
+        if (found) {
+          prefix = codetab_[i];
+          continue;
+        }
+      }
+      Output(prefix);
+      prefix = c;
+      if (freeCode_ < kMaxCode) {
+        codetab_[i] = static_cast<uint16_t>(freeCode_++);
+        htab_[i] = key;
+      } else {
+        ClearHash();
+        freeCode_ = clearCode_ + 2;
+        clearPending_ = true;
+        Output(clearCode_);
+      }
+    }
+    prefix_ = prefix;
+  }
+
+  void Finish() {
+    if (hasPrefix_) Output(prefix_);
+    Output(endCode_);
+    if (pending_ > 0) PutByte(static_cast<uint8_t>(acc_));
+    if (blockLen_ > 0) FlushBlock();
+  }
+
+ private:
+  void ClearHash() { std::memset(htab_, 0xFF, sizeof htab_); }
+
+  void Output(int code) {
+    acc_ |= static_cast<uint32_t>(code) << pending_;
+    pending_ += nBits_;
+    while (pending_ >= 8) {
+      PutByte(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      pending_ -= 8;
+    }
+    // The width follows the table size as it was when this code went out.
+    if (freeCode_ > maxCode_ || clearPending_) {
+      if (clearPending_) {
+        nBits_ = initBits_;
+        maxCode_ = (1 << nBits_) - 1;
+        clearPending_ = false;
+      } else {
+        ++nBits_;
+        maxCode_ = nBits_ == kMaxBits ? kMaxCode : (1 << nBits_) - 1;
+      }
+    }
+  }
+
+  void PutByte(uint8_t b) {
+    block_[1 + blockLen_++] = b;
+    if (blockLen_ == kBlockSize) FlushBlock();
+  }
+
+  void FlushBlock() {
+    block_[0] = static_cast<uint8_t>(blockLen_);
+    stream_.write(reinterpret_cast<const char*>(block_), blockLen_ + 1);
+    blockLen_ = 0;
+  }
+
+  std::ostream& stream_;
+  const int initBits_;
+  int nBits_;
+  int maxCode_;
+  const int clearCode_;
+  const int endCode_;
+  int freeCode_;
+  bool clearPending_ = false;
+  int prefix_ = 0;
+  bool hasPrefix_ = false;
+  uint32_t acc_ = 0;
+  int pending_ = 0;
+  int blockLen_ = 0;
+  int32_t htab_[kHashSize];
+  uint16_t codetab_[kHashSize];
+  uint8_t block_[kBlockSize + 1];
+};
+
+// Calls f(y) for every row in coding order: top down, or the four GIF interlace passes.
+template <typename F>
+void ForEachRow(int height, bool interlaced, F&& f) {
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) f(y);
+    return;
+  }
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kPassStart[pass]; y < height; y += kPassStep[pass]) f(y);
+}
+
+// Pulls the bytes of a sub-block chain out of a stream.
+class TSubBlockReader {
+ public:
+  explicit TSubBlockReader(std::istream& stream) : stream_(stream) {}
+
+  // Next data byte; false at the block terminator or when the stream ends.
+  bool Next(uint8_t& b) {
+    while (left_ == 0) {
+      if (done_) return false;
+      const int len = stream_.get();
+      if (len == std::char_traits<char>::eof()) {
+        done_ = true;
+        damaged_ = true;
+        return false;
+      }
+      if (len == 0) {
+        done_ = true;
+        return false;
+      }
+      left_ = len;
+    }
+    const int c = stream_.get();
+    if (c == std::char_traits<char>::eof()) {
+      done_ = true;
+      damaged_ = true;
+      left_ = 0;
+      return false;
+    }
+    --left_;
+    b = static_cast<uint8_t>(c);
+    return true;
+  }
+
+  // Skips to the block terminator; false when the stream ends before it.
+  bool SkipRest() {
+    uint8_t b;
+    while (Next(b)) {
+    }
+    return !damaged_;
+  }
+
+ private:
+  std::istream& stream_;
+  int left_ = 0;
+  bool done_ = false;
+  bool damaged_ = false;
+};
+
+}  // namespace
+
+void GifLzwCompress(std::ostream& stream, int width, int height, int bitsPerPixel,
+                    const uint8_t* indices, bool interlaced) {
+  if (bitsPerPixel < 1 || bitsPerPixel > 8)
+    throw std::invalid_argument("GIF index width must be 1..8 bits");
+  const int codeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+  stream.put(static_cast<char>(codeSize));
+
+  auto encoder = std::make_unique<TLzwEncoder>(stream, codeSize);
+  if (width <= 0 || height <= 0) {
+    // No pixels: an empty code stream that still starts with a clear code and ends properly.
+    encoder->StartEmpty();
+    encoder->Finish();
+    stream.put(0);
+    return;
+  }
+  const auto w = static_cast<size_t>(width);
+  bool first = true;
+  ForEachRow(height, interlaced, [&](int y) {
+    const uint8_t* row = indices + static_cast<size_t>(y) * w;
+    if (first) {
+      encoder->Start(row[0]);
+      encoder->Encode(row + 1, row + w);
+      first = false;
+    } else {
+      encoder->Encode(row, row + w);
+    }
+  });
+  encoder->Finish();
+  stream.put(0);
+}
+
+bool GifLzwDecompress(std::istream& stream, int width, int height, uint8_t* indices,
+                      bool interlaced) {
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
+  if (w * h > 0) std::memset(indices, 0, w * h);
+
+  const int codeSizeByte = stream.get();
+  if (codeSizeByte == std::char_traits<char>::eof()) return false;
+  TSubBlockReader reader(stream);
+  const int codeSize = codeSizeByte;
+  if (codeSize < 1 || codeSize > 8) {
+    reader.SkipRest();
+    return false;
+  }
+
+  // Display row of every coded row, so that interlaced data lands in place.
+  std::unique_ptr<int[]> rowOf(new int[h > 0 ? h : 1]);
+  size_t n = 0;
+  ForEachRow(static_cast<int>(h), interlaced, [&](int y) { rowOf[n++] = y; });
+
+  struct TTable {
+    uint16_t prefix[kMaxCode];
+    uint8_t suffix[kMaxCode];
+    uint8_t first[kMaxCode];  // first pixel of each code's string
+    uint8_t stack[kMaxCode + 1];
+  };
+  auto table = std::make_unique<TTable>();
+  const int clearCode = 1 << codeSize;
+  const int endCode = clearCode + 1;
+  for (int i = 0; i < clearCode; ++i) {
+    table->suffix[i] = static_cast<uint8_t>(i);
+    table->first[i] = static_cast<uint8_t>(i);
+    table->prefix[i] = 0;
+  }
+
+  int bits = codeSize + 1;
+  int nextCode = clearCode + 2;
+  int prev = -1;
+  uint32_t acc = 0;
+  int accBits = 0;
+  const size_t total = w * h;
+  size_t done = 0;
+  size_t x = 0, rowIndex = 0;
+  bool ok = true;
+
+  auto put = [&](uint8_t v) {
+    if (done >= total) return;
+    indices[static_cast<size_t>(rowOf[rowIndex]) * w + x] = v;
+    ++done;
+    if (++x == w) {
+      x = 0;
+      ++rowIndex;
+    }
+  };
+
+  while (done < total) {
+    while (accBits < bits) {
+      uint8_t b;
+      if (!reader.Next(b)) {
+        reader.SkipRest();
+        return false;  // data ended before every pixel was decoded
+      }
+      acc |= static_cast<uint32_t>(b) << accBits;
+      accBits += 8;
+    }
+    const int code = static_cast<int>(acc & ((1u << bits) - 1));
+    acc >>= bits;
+    accBits -= bits;
+
+    if (code == clearCode) {
+      bits = codeSize + 1;
+      nextCode = clearCode + 2;
+      prev = -1;
+      continue;
+    }
+    if (code == endCode) {
+      ok = false;
+      break;
+    }
+    if (prev < 0) {
+      if (code >= clearCode) {
+        ok = false;
+        break;
+      }
+      put(static_cast<uint8_t>(code));
+      prev = code;
+      continue;
+    }
+    if (code > nextCode || (code == nextCode && nextCode >= kMaxCode)) {
+      ok = false;
+      break;
+    }
+    // KwKwK: a code that is being defined by this very step spells prev + first(prev).
+    const uint8_t firstPixel = code == nextCode ? table->first[prev] : table->first[code];
+    if (nextCode < kMaxCode) {
+      table->prefix[nextCode] = static_cast<uint16_t>(prev);
+      table->suffix[nextCode] = firstPixel;
+      table->first[nextCode] = table->first[prev];
+      ++nextCode;
+      if (nextCode == (1 << bits) && bits < kMaxBits) ++bits;
+    }
+    int sp = 0;
+    int c = code;
+    while (c >= clearCode) {
+      table->stack[sp++] = table->suffix[c];
+      c = table->prefix[c];
+    }
+    table->stack[sp++] = static_cast<uint8_t>(c);
+    while (sp > 0) put(table->stack[--sp]);
+    prev = code;
+  }
+  if (!reader.SkipRest()) ok = false;
+  return ok && done == total;
+}
+
+}  // namespace clipmint
