@@ -1,0 +1,51 @@
+; Clipmint interface texts: Chinese
+; Component.Property=Value; list items are separated by "||"; a value cannot contain "=".
+
+[Messages]
+MS_Error=错误
+MS_ErrorLib=无法加载解码库！
+MS_NAStr=未设置
+MS_VideoWidth=画面宽度
+MS_VideoHeight=画面高度
+MS_Info=提示
+MS_InfoCancel=确定要取消吗？
+MS_ReadyStr=就绪
+
+[FrmVideoToGif]
+LabelLanguage.Caption=切换语言
+BtnSysMinSize.Hint=最小化
+BtnSysClose.Hint=关闭
+BtnOpen.Caption=打开视频
+BtnSave.Caption=保存为 GIF
+BtnHelp.Caption=帮助
+LabelVideo.Caption=原始视频
+BtnPrvKeyFrame.Hint=上一个关键帧（左方向键）
+BtnNextFrame.Hint=下一帧（Shift+右方向键）
+BtnNextKeyFrame.Hint=下一个关键帧（右方向键）
+LabelWait.Caption=正在处理……
+BtnCancel.Caption=取消
+LabelClip.Caption=截取片段
+BtnSetStart.Caption=设为起点
+BtnSetEnd.Caption=设为终点
+LabelGif.Caption=GIF
+LabelGifSize.Caption=尺寸
+ComboBoxSize.Items=100%||50%||33%||25%||20%||自定义
+LabelGifWidth.Caption=宽度
+LabelGifHeight.Caption=高度
+RadioGroupResize.Items=拉伸||适应||裁剪
+LabelGifSpeed.Caption=速度
+ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
+LabelGifLoop.Caption=循环播放
+LabelGifFrame.Caption=帧数
+ComboBoxFrameCount.Items=原始视频||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
+LabelGifColor.Caption=颜色
+ComboBoxColor.Items=4 色||8 色||16 色||32 色||64 色||128 色||256 色
+PM_English.Caption=英语
+PM_Spanish.Caption=西班牙语
+PM_German.Caption=德语
+PM_Italian.Caption=意大利语
+PM_French.Caption=法语
+PM_Chinese.Caption=简体中文
+PM_Japanese.Caption=日语
+OpenDialogVideo.Filter=视频文件|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|所有文件|*.*
+SaveDialog1.Filter=GIF 图像 (*.gif)|*.gif

@@ -1,0 +1,51 @@
+; Clipmint interface texts: French
+; Component.Property=Value; list items are separated by "||"; a value cannot contain "=".
+
+[Messages]
+MS_Error=Erreur
+MS_ErrorLib=Impossible de charger la bibliothèque !
+MS_NAStr=N/D
+MS_VideoWidth=Largeur de l'image
+MS_VideoHeight=Hauteur de l'image
+MS_Info=Information
+MS_InfoCancel=Voulez-vous vraiment annuler ?
+MS_ReadyStr=Prêt
+
+[FrmVideoToGif]
+LabelLanguage.Caption=Changer de langue
+BtnSysMinSize.Hint=Réduire
+BtnSysClose.Hint=Fermer
+BtnOpen.Caption=Ouvrir
+BtnSave.Caption=Enregistrer en GIF
+BtnHelp.Caption=Aide
+LabelVideo.Caption=Vidéo d'origine
+BtnPrvKeyFrame.Hint=Image clé précédente (Gauche)
+BtnNextFrame.Hint=Image suivante (Maj+Droite)
+BtnNextKeyFrame.Hint=Image clé suivante (Droite)
+LabelWait.Caption=Traitement en cours...
+BtnCancel.Caption=Annuler
+LabelClip.Caption=Découper un extrait
+BtnSetStart.Caption=Définir le début
+BtnSetEnd.Caption=Définir la fin
+LabelGif.Caption=GIF
+LabelGifSize.Caption=Taille
+ComboBoxSize.Items=100 %||50 %||33 %||25 %||20 %||Personnalisée
+LabelGifWidth.Caption=Largeur
+LabelGifHeight.Caption=Hauteur
+RadioGroupResize.Items=Étirer||Ajuster||Rogner
+LabelGifSpeed.Caption=Vitesse
+ComboBoxSpeed.Items=50 %||60 %||70 %||80 %||90 %||100 %||110 %||120 %||130 %||140 %||150 %||180 %||200 %
+LabelGifLoop.Caption=Lecture en boucle
+LabelGifFrame.Caption=Images
+ComboBoxFrameCount.Items=Vidéo d'origine||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
+LabelGifColor.Caption=Couleurs
+ComboBoxColor.Items=4 couleurs||8 couleurs||16 couleurs||32 couleurs||64 couleurs||128 couleurs||256 couleurs
+PM_English.Caption=Anglais
+PM_Spanish.Caption=Espagnol
+PM_German.Caption=Allemand
+PM_Italian.Caption=Italien
+PM_French.Caption=Français
+PM_Chinese.Caption=Chinois simplifié
+PM_Japanese.Caption=Japonais
+OpenDialogVideo.Filter=Fichiers vidéo|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tous les fichiers|*.*
+SaveDialog1.Filter=Image GIF (*.gif)|*.gif

@@ -1,0 +1,51 @@
+; Clipmint interface texts: Italian
+; Component.Property=Value; list items are separated by "||"; a value cannot contain "=".
+
+[Messages]
+MS_Error=Errore
+MS_ErrorLib=Impossibile caricare la libreria!
+MS_NAStr=N/D
+MS_VideoWidth=Larghezza fotogramma
+MS_VideoHeight=Altezza fotogramma
+MS_Info=Informazioni
+MS_InfoCancel=Annullare davvero?
+MS_ReadyStr=Pronto
+
+[FrmVideoToGif]
+LabelLanguage.Caption=Cambia lingua
+BtnSysMinSize.Hint=Riduci a icona
+BtnSysClose.Hint=Chiudi
+BtnOpen.Caption=Apri
+BtnSave.Caption=Salva come GIF
+BtnHelp.Caption=Guida
+LabelVideo.Caption=Video originale
+BtnPrvKeyFrame.Hint=Fotogramma chiave precedente (Sinistra)
+BtnNextFrame.Hint=Fotogramma successivo (Maiusc+Destra)
+BtnNextKeyFrame.Hint=Fotogramma chiave successivo (Destra)
+LabelWait.Caption=Elaborazione in corso...
+BtnCancel.Caption=Annulla
+LabelClip.Caption=Taglia clip
+BtnSetStart.Caption=Imposta inizio
+BtnSetEnd.Caption=Imposta fine
+LabelGif.Caption=GIF
+LabelGifSize.Caption=Dimensioni
+ComboBoxSize.Items=100%||50%||33%||25%||20%||Personalizzate
+LabelGifWidth.Caption=Larghezza
+LabelGifHeight.Caption=Altezza
+RadioGroupResize.Items=Allunga||Adatta||Ritaglia
+LabelGifSpeed.Caption=Velocità
+ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
+LabelGifLoop.Caption=Ripeti all'infinito
+LabelGifFrame.Caption=Fotogrammi
+ComboBoxFrameCount.Items=Video originale||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
+LabelGifColor.Caption=Colori
+ComboBoxColor.Items=4 colori||8 colori||16 colori||32 colori||64 colori||128 colori||256 colori
+PM_English.Caption=Inglese
+PM_Spanish.Caption=Spagnolo
+PM_German.Caption=Tedesco
+PM_Italian.Caption=Italiano
+PM_French.Caption=Francese
+PM_Chinese.Caption=Cinese semplificato
+PM_Japanese.Caption=Giapponese
+OpenDialogVideo.Filter=File video|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tutti i file|*.*
+SaveDialog1.Filter=Immagine GIF (*.gif)|*.gif

@@ -1,0 +1,51 @@
+; Clipmint interface texts: Japanese
+; Component.Property=Value; list items are separated by "||"; a value cannot contain "=".
+
+[Messages]
+MS_Error=エラー
+MS_ErrorLib=ライブラリを読み込めません。
+MS_NAStr=未設定
+MS_VideoWidth=フレームの幅
+MS_VideoHeight=フレームの高さ
+MS_Info=確認
+MS_InfoCancel=本当にキャンセルしますか？
+MS_ReadyStr=準備完了
+
+[FrmVideoToGif]
+LabelLanguage.Caption=言語の切り替え
+BtnSysMinSize.Hint=最小化
+BtnSysClose.Hint=閉じる
+BtnOpen.Caption=開く
+BtnSave.Caption=GIF として保存
+BtnHelp.Caption=ヘルプ
+LabelVideo.Caption=元の動画
+BtnPrvKeyFrame.Hint=前のキーフレーム（←キー）
+BtnNextFrame.Hint=次のフレーム（Shift+→キー）
+BtnNextKeyFrame.Hint=次のキーフレーム（→キー）
+LabelWait.Caption=処理中です……
+BtnCancel.Caption=キャンセル
+LabelClip.Caption=範囲の切り出し
+BtnSetStart.Caption=開始点に設定
+BtnSetEnd.Caption=終了点に設定
+LabelGif.Caption=GIF
+LabelGifSize.Caption=サイズ
+ComboBoxSize.Items=100%||50%||33%||25%||20%||カスタム
+LabelGifWidth.Caption=幅
+LabelGifHeight.Caption=高さ
+RadioGroupResize.Items=引き伸ばし||縦横比維持||切り抜き
+LabelGifSpeed.Caption=速度
+ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
+LabelGifLoop.Caption=ループ再生
+LabelGifFrame.Caption=フレーム
+ComboBoxFrameCount.Items=元の動画||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
+LabelGifColor.Caption=色数
+ComboBoxColor.Items=4 色||8 色||16 色||32 色||64 色||128 色||256 色
+PM_English.Caption=英語
+PM_Spanish.Caption=スペイン語
+PM_German.Caption=ドイツ語
+PM_Italian.Caption=イタリア語
+PM_French.Caption=フランス語
+PM_Chinese.Caption=中国語（簡体字）
+PM_Japanese.Caption=日本語
+OpenDialogVideo.Filter=動画ファイル|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|すべてのファイル|*.*
+SaveDialog1.Filter=GIF 画像 (*.gif)|*.gif
