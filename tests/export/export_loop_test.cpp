@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "export/clip_range.h"
 #include "export/export_driver.h"
 #include "export_fakes.h"
 
@@ -124,6 +125,40 @@ TEST(ScaleProgress, FitsTheSigned32BitRange) {
   const int64_t total = 3LL * 3600 * 1000000;
   const TProgressParts half = ScaleProgress(total / 2, total);
   EXPECT_NEAR(static_cast<double>(half.Done) / half.Total, 0.5, 1e-6);
+}
+
+}  // namespace
+}  // namespace clipmint
+
+namespace clipmint {
+namespace {
+
+TEST(FindClipMarks, PictureTimesLikeSetStartAndSetEnd) {
+  struct Case {
+    const char* name;
+    std::optional<int64_t> start, end;
+    int64_t duration;
+    std::optional<std::pair<int, int>> pictures;  // first and last picture of the clip
+  };
+  const std::vector<Case> cases = {
+      {"whole video", {}, {}, 20 * kStep, std::pair{0, 19}},
+      {"whole video, no duration", {}, {}, -1, std::pair{0, 19}},
+      {"between pictures", 3 * kStep + 1, 12 * kStep - 1, 20 * kStep, std::pair{4, 11}},
+      {"on pictures", 3 * kStep, 12 * kStep, 20 * kStep, std::pair{3, 12}},
+      {"end past the video", 15 * kStep, 99 * kStep, 20 * kStep, std::pair{15, 19}},
+      {"one picture", 7 * kStep, 7 * kStep, 20 * kStep, std::pair{7, 7}},
+      {"no picture in range", 3 * kStep + 1, 4 * kStep - 1, 20 * kStep, std::nullopt},
+      {"start past the video", 25 * kStep, {}, 20 * kStep, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
+    const auto marks = FindClipMarks(decoder, c.start, c.end, c.duration);
+    ASSERT_EQ(marks.has_value(), c.pictures.has_value());
+    if (!marks) continue;
+    EXPECT_EQ(marks->ClipStart, c.pictures->first * kStep);
+    EXPECT_EQ(marks->ClipEnd, c.pictures->second * kStep);
+  }
 }
 
 }  // namespace

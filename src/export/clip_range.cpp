@@ -1,0 +1,62 @@
+#include "export/clip_range.h"
+
+#include <algorithm>
+
+namespace clipmint {
+namespace {
+
+// Stands on the key frame before `timeUs` (the first picture for 0), as the export does.
+void PositionBefore(TVideoDecoder& decoder, int64_t timeUs) {
+  decoder.SeekTo(kSeekDefault, timeUs);
+  decoder.JumpToPreviousKeyFrame();
+}
+
+// Moves forward to the first picture at or after `timeUs`; false at the end of the video.
+bool AdvanceTo(TVideoDecoder& decoder, int64_t timeUs) {
+  while (decoder.FrameTime() == NoTime || decoder.FrameTime() < timeUs)
+    if (!decoder.ReadNextFrame()) return false;
+  return true;
+}
+
+// The latest picture time at or before `endUs` from where the decoder stands on; NoTime if none.
+int64_t LatestUpTo(TVideoDecoder& decoder, int64_t endUs) {
+  int64_t best = NoTime;
+  do {
+    const int64_t t = decoder.FrameTime();
+    if (t != NoTime) {
+      if (t > endUs) break;
+      best = std::max(best, t);
+    }
+  } while (decoder.ReadNextFrame());
+  return best;
+}
+
+}  // namespace
+
+std::optional<TClipMarks> FindClipMarks(TVideoDecoder& decoder, std::optional<int64_t> startUs,
+                                        std::optional<int64_t> endUs, int64_t durationUs) {
+  const int64_t start = startUs.value_or(0);
+  PositionBefore(decoder, start);
+  // Without a start the clip begins with whatever picture the decoder finds first.
+  if (!AdvanceTo(decoder, startUs ? start : INT64_MIN)) return std::nullopt;
+  const int64_t clipStart = decoder.FrameTime();
+
+  const int64_t end = endUs.value_or(INT64_MAX);
+  int64_t clipEnd = NoTime;
+  const int64_t seekTarget = endUs ? end : durationUs;
+  if (seekTarget > clipStart) {
+    PositionBefore(decoder, seekTarget);
+    const int64_t landed = decoder.FrameTime();
+    if (landed != NoTime && landed >= clipStart && landed <= end) clipEnd = LatestUpTo(decoder, end);
+  }
+  if (clipEnd == NoTime) {
+    // No usable seek near the end (unknown duration, or an end near the start): read the clip.
+    PositionBefore(decoder, clipStart);
+    if (!AdvanceTo(decoder, clipStart)) return std::nullopt;
+    clipEnd = LatestUpTo(decoder, end);
+  }
+  if (clipEnd == NoTime || clipEnd < clipStart) return std::nullopt;
+  return TClipMarks{clipStart, clipEnd};
+}
+
+}  // namespace clipmint
