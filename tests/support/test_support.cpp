@@ -64,54 +64,77 @@ std::optional<GifFile> ReadGifWithGiflib(const fs::path& path, std::string* erro
     if (error) *error = GifErrorString(err) ? GifErrorString(err) : "open failed";
     return std::nullopt;
   }
-  if (DGifSlurp(gif) != GIF_OK) {
-    if (error) *error = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "slurp failed";
+  auto fail = [&](const char* what) -> std::optional<GifFile> {
+    if (error) *error = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : what;
     DGifCloseFile(gif, &err);
     return std::nullopt;
-  }
+  };
   GifFile file;
   file.screenWidth = gif->SWidth;
   file.screenHeight = gif->SHeight;
   file.backgroundIndex = gif->SBackGroundColor;
   file.colorResolution = gif->SColorResolution;
   file.globalPalette = ToPalette(gif->SColorMap);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& img = gif->SavedImages[i];
-    GifFrameInfo f;
-    f.left = img.ImageDesc.Left;
-    f.top = img.ImageDesc.Top;
-    f.width = img.ImageDesc.Width;
-    f.height = img.ImageDesc.Height;
-    f.interlaced = img.ImageDesc.Interlace;
-    f.localPalette = ToPalette(img.ImageDesc.ColorMap);
-    // giflib de-interlaces while slurping, so RasterBits are in display order.
-    f.indices.assign(img.RasterBits, img.RasterBits + static_cast<size_t>(f.width) * f.height);
-    f.delay = -1;
-    GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
-      bool hasGcb = false;
-      for (int e = 0; e < img.ExtensionBlockCount; ++e)
-        if (img.ExtensionBlocks[e].Function == GRAPHICS_EXT_FUNC_CODE) hasGcb = true;
+  // Records are walked one by one rather than with DGifSlurp, which (in giflib 5.2) reads past
+  // the end of an extension that has no data sub-block, such as an empty comment.
+  GraphicsControlBlock gcb{};
+  bool hasGcb = false;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return fail("record failed");
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_ERROR) return fail("image descriptor failed");
+      GifFrameInfo f;
+      f.left = gif->Image.Left;
+      f.top = gif->Image.Top;
+      f.width = gif->Image.Width;
+      f.height = gif->Image.Height;
+      f.interlaced = gif->Image.Interlace;
+      f.localPalette = ToPalette(gif->Image.ColorMap);
+      f.indices.assign(static_cast<size_t>(f.width) * f.height, 0);
+      // Lines arrive in coded order; interlaced ones are put back in display order here.
+      std::vector<int> rows;
+      if (f.interlaced) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+          for (int y = start[pass]; y < f.height; y += step[pass]) rows.push_back(y);
+      } else {
+        for (int y = 0; y < f.height; ++y) rows.push_back(y);
+      }
+      for (int y : rows)
+        if (DGifGetLine(gif, f.indices.data() + static_cast<size_t>(y) * f.width, f.width) ==
+            GIF_ERROR)
+          return fail("image data failed");
+      f.delay = -1;
       if (hasGcb) {
         f.delay = gcb.DelayTime;
         f.disposal = gcb.DisposalMode;
         f.transparentIndex = gcb.TransparentColor;
         f.userInput = gcb.UserInputFlag;
       }
-    }
-    for (int e = 0; e < img.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& ext = img.ExtensionBlocks[e];
-      if (ext.Function == APPLICATION_EXT_FUNC_CODE && ext.ByteCount == 11 &&
-          std::memcmp(ext.Bytes, "NETSCAPE2.0", 11) == 0) {
+      hasGcb = false;
+      file.frames.push_back(std::move(f));
+    } else if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return fail("extension failed");
+      bool loop = false;
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
+        DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+        hasGcb = true;
+      }
+      if (code == APPLICATION_EXT_FUNC_CODE && ext && ext[0] == 11 &&
+          std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0) {
         ++file.loopExtensions;
-        if (file.loopCount < 0 && e + 1 < img.ExtensionBlockCount &&
-            img.ExtensionBlocks[e + 1].ByteCount >= 3) {
-          const auto* b = img.ExtensionBlocks[e + 1].Bytes;
-          file.loopCount = b[1] | (b[2] << 8);
-        }
+        loop = true;
+      }
+      while (ext) {
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return fail("extension data failed");
+        if (loop && ext && ext[0] >= 3 && file.loopCount < 0) file.loopCount = ext[2] | (ext[3] << 8);
+        loop = false;
       }
     }
-    file.frames.push_back(std::move(f));
   }
   DGifCloseFile(gif, &err);
   return file;
