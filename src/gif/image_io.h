@@ -23,6 +23,11 @@ using TGifLzwEncoder = void (*)(std::ostream& stream, int width, int height, int
 using TGifLzwDecoder = bool (*)(std::istream& stream, int width, int height, uint8_t* indices,
                                 bool interlaced);
 
+// The unit defaults that every new TIOParams copies; the writers fall back to them when a
+// record's reference is empty. Installed at program start (GifLzwCompress, GifLzwDecompress).
+extern TGifLzwEncoder DefaultGifLzwEncoder;
+extern TGifLzwDecoder DefaultGifLzwDecoder;
+
 struct TIOParams {
   int32_t ColorBits = 8;
   int32_t ChannelCount = 3;
@@ -83,9 +88,12 @@ class TImageIO {
 
   // The progress routine handed to the GIF routines through TGifProgress.
   void Progress(int percent);
+  // A TGifProgress reporting through Progress and aborting through AbortFlag.
+  TGifProgress MakeProgress();
+  // Ends an operation: progress 100, then OnFinishWork.
+  void FinishWork();
 
  private:
-  void FinishWork();
 
   const TImageBitmap* image_ = nullptr;
   TIOParams params_;

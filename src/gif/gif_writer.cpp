@@ -1,0 +1,521 @@
+#include "gif/gif_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
+
+#include "gif/gif_file.h"
+#include "gif/gif_lzw.h"
+
+namespace clipmint {
+
+namespace {
+
+constexpr int kMaxSide = 65535;
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kApplicationLabel = 0xFF;
+constexpr uint8_t kCommentLabel = 0xFE;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr char kLoopApplication[] = "NETSCAPE2.0";
+
+void Report(TGifProgress& progress, int percent) {
+  if (progress.ProgressProc) progress.ProgressProc(percent);
+}
+
+// The routine's own flag when a caller hands none, so that the checkpoints always have one.
+bool& AbortFlagOf(TGifProgress& progress, bool& fallback) {
+  return progress.AbortFlag ? *progress.AbortFlag : fallback;
+}
+
+void PutU16(std::vector<uint8_t>& out, int32_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// Header, table and extension writes must land whole; a short one raises AbortFlag.
+void Put(std::ostream& stream, const std::vector<uint8_t>& bytes, bool& abort) {
+  stream.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  if (!stream) abort = true;
+}
+
+uint32_t Luminance(TBgr c) { return 299u * c.r + 587u * c.g + 114u * c.b; }
+
+// Counts the distinct colours of a pf24RGB or pf8p picture, stopping at three.
+int DistinctColours(const TImageBitmap& image, TBgr found[2]) {
+  int count = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      const TBgr c = image.PixelColor(x, y);
+      if ((count > 0 && c == found[0]) || (count > 1 && c == found[1])) continue;
+      if (count == 2) return 3;
+      found[count++] = c;
+    }
+  }
+  return count;
+}
+
+// A two-coloured picture as 1 bit per pixel: the darker colour 0, the other 1 (the first seen
+// stays 0 when both are equally bright).
+TImageBitmap TwoColourBits(const TImageBitmap& image, const TBgr colours[2]) {
+  const TBgr dark = Luminance(colours[1]) < Luminance(colours[0]) ? colours[1] : colours[0];
+  TImageBitmap bits(image.Width(), image.Height(), pf1g);
+  for (int y = 0; y < image.Height(); ++y) {
+    uint8_t* row = bits.Row(y);
+    for (int x = 0; x < image.Width(); ++x)
+      if (!(image.PixelColor(x, y) == dark)) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+  return bits;
+}
+
+// Index width and working picture of a frame. An insertion keeps a 1-bit request on a picture
+// that is neither 1-bit nor two-coloured as it is and codes it with 8-bit indices.
+void PlanFrame(const TImageBitmap& image, TIOParams& params, bool insertion,
+               TGifInsertFrame& frame) {
+  frame.source = &image;
+  frame.converted.reset();
+  frame.palette = {};
+  if (params.ColorBits == 1) {
+    frame.bits = 1;
+    if (image.PixelFormat() != pf1g) {
+      TBgr colours[2];
+      if (DistinctColours(image, colours) == 2) {
+        frame.converted = TwoColourBits(image, colours);
+      } else if (insertion) {
+        frame.bits = 8;
+      } else {
+        frame.converted.emplace();
+        image.ConvertTo(pf1g, *frame.converted);
+      }
+    }
+  } else {
+    frame.bits = params.ColorBits;
+    if (image.PixelFormat() == pf1g) {
+      frame.converted.emplace();
+      image.ConvertTo(pf24RGB, *frame.converted);
+    }
+  }
+  frame.alpha = image.HasAlpha();
+  frame.colorCount = 1 << frame.bits;
+  if (frame.alpha) {
+    // The last table entry is kept for transparent pixels.
+    --frame.colorCount;
+    params.GifUseTransparency = true;
+  }
+}
+
+// The palette of the frame and one index per pixel, rows top down.
+std::unique_ptr<TColorQuantizer> MapColours(TGifInsertFrame& frame, std::vector<uint8_t>& indices) {
+  const TImageBitmap& work = frame.Work();
+  const TImageBitmap& source = *frame.source;
+  const int w = work.Width(), h = work.Height();
+  indices.resize(static_cast<size_t>(w) * h);
+  uint8_t* out = indices.data();
+  if (work.PixelFormat() == pf1g) {
+    frame.palette[0] = {0, 0, 0};
+    frame.palette[1] = {255, 255, 255};
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = work.Row(y);
+      for (int x = 0; x < w; ++x) *out++ = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+    return nullptr;
+  }
+  auto quantizer = std::make_unique<TColorQuantizer>(work, frame.colorCount, frame.palette.data());
+  const auto transparent = static_cast<uint8_t>(frame.colorCount);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = work.Row(y);
+    const uint8_t* alpha = frame.alpha ? source.AlphaRow(y) : nullptr;
+    if (work.PixelFormat() == pf8p) {
+      for (int x = 0; x < w; ++x) out[x] = alpha && alpha[x] < 255 ? transparent : row[x];
+    } else {
+      for (int x = 0; x < w; ++x) {
+        if (alpha && alpha[x] < 255) {
+          out[x] = transparent;
+        } else {
+          const uint8_t* p = row + 3 * x;
+          out[x] = static_cast<uint8_t>(quantizer->ColorIndex({p[0], p[1], p[2]}) & 0xFF);
+        }
+      }
+    }
+    out += w;
+  }
+  return quantizer;
+}
+
+// First entry with the smallest sum of channel differences among the first `count` entries.
+uint8_t NearestEntry(const TGifInsertFrame& frame, size_t count, TBgr colour) {
+  int best = 1000;
+  size_t result = 0;
+  for (size_t i = 0; i < count && i < frame.palette.size(); ++i) {
+    const TBgr& e = frame.palette[i];
+    const int d = std::abs(e.r - colour.r) + std::abs(e.g - colour.g) + std::abs(e.b - colour.b);
+    if (d < best) {
+      best = d;
+      result = i;
+    }
+  }
+  return static_cast<uint8_t>(result);
+}
+
+// The palette index a header names for a colour (background, transparent colour).
+uint8_t HeaderColourIndex(const TGifInsertFrame& frame, const TColorQuantizer* quantizer,
+                          TBgr colour) {
+  if (quantizer && frame.Work().PixelFormat() == pf24RGB) {
+    const int32_t index = quantizer->ColorIndex(colour);
+    if (index >= 0) return static_cast<uint8_t>(index & 0xFF);
+    // An exact palette without this colour: the nearest of the colours it holds.
+    return NearestEntry(frame, quantizer->ExactColors().size(), colour);
+  }
+  return NearestEntry(frame, static_cast<size_t>(frame.colorCount), colour);
+}
+
+// 2^bits entries in file order (red, green, blue); the reserved and unfilled ones are zero.
+void AppendColourTable(std::vector<uint8_t>& out, const TGifInsertFrame& frame) {
+  const int entries = 1 << frame.bits;
+  for (int i = 0; i < entries; ++i) {
+    const TBgr c = i < frame.colorCount ? frame.palette[i] : TBgr{};
+    out.push_back(c.r);
+    out.push_back(c.g);
+    out.push_back(c.b);
+  }
+}
+
+void AppendGraphicControl(std::vector<uint8_t>& out, const TIOParams& params, uint8_t transparent) {
+  out.insert(out.end(), {kExtensionIntroducer, kGraphicControlLabel, 0x04});
+  out.push_back(static_cast<uint8_t>(params.GifDisposal * 4 + (params.GifUseTransparency ? 1 : 0)));
+  PutU16(out, params.GifDelay);
+  out.push_back(transparent);
+  out.push_back(0x00);
+}
+
+void AppendImageDescriptor(std::vector<uint8_t>& out, const TIOParams& params,
+                           const TImageBitmap& image, uint8_t packed) {
+  out.push_back(kImageSeparator);
+  PutU16(out, params.GifFrameLeft);
+  PutU16(out, params.GifFrameTop);
+  PutU16(out, image.Width());
+  PutU16(out, image.Height());
+  out.push_back(packed);
+}
+
+TGifLzwEncoder EncoderOf(const TIOParams& params) {
+  return params.GifLzwEncoder ? params.GifLzwEncoder : DefaultGifLzwEncoder;
+}
+
+// Bounded reading of a GIF file held in memory.
+struct TCursor {
+  const std::vector<uint8_t>& data;
+  size_t pos = 0;
+  size_t Left() const { return data.size() - pos; }
+  const uint8_t* Here() const { return data.data() + pos; }
+};
+
+size_t ColourTableBytes(uint8_t packed) {
+  return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0;
+}
+
+// Copies data sub-blocks up to their terminator. Strict: a block or terminator beyond the end of
+// the file fails without copying it. Lenient: copies what is there and stops at the end.
+bool CopySubBlocks(TCursor& in, std::ostream& out, bool strict) {
+  for (;;) {
+    if (in.Left() == 0) return !strict;
+    const uint8_t len = in.data[in.pos++];
+    if (strict && in.Left() < len) return false;
+    out.put(static_cast<char>(len));
+    if (len == 0) return true;
+    const size_t n = std::min<size_t>(len, in.Left());
+    out.write(reinterpret_cast<const char*>(in.Here()), static_cast<std::streamsize>(n));
+    in.pos += n;
+  }
+}
+
+}  // namespace
+
+void CheckGifFrameLimits(const TImageBitmap& image, const TIOParams& params, bool newFile) {
+  auto refuse = [](const std::string& what) { throw std::invalid_argument("GIF frame: " + what); };
+  if (image.Width() < 1 || image.Width() > kMaxSide || image.Height() < 1 ||
+      image.Height() > kMaxSide)
+    refuse("size " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
+           " is outside 1..65535");
+  if (params.ColorBits < 1 || params.ColorBits > 8)
+    refuse("ColorBits " + std::to_string(params.ColorBits) + " is outside 1..8");
+  if (params.GifFrameLeft < 0 || params.GifFrameLeft > kMaxSide || params.GifFrameTop < 0 ||
+      params.GifFrameTop > kMaxSide)
+    refuse("position " + std::to_string(params.GifFrameLeft) + ", " +
+           std::to_string(params.GifFrameTop) + " is outside 0..65535");
+  if (params.GifDisposal < 0 || params.GifDisposal > 7)
+    refuse("disposal " + std::to_string(params.GifDisposal) + " is outside 0..7");
+  if (image.PixelFormat() == pf8p && params.ColorBits >= 2) {
+    const size_t limit = size_t{1} << params.ColorBits;
+    for (int y = 0; y < image.Height(); ++y) {
+      const uint8_t* row = image.Row(y);
+      if (std::any_of(row, row + image.Width(), [&](uint8_t v) { return v >= limit; }))
+        refuse("a palette index does not fit " + std::to_string(params.ColorBits) + " bits");
+    }
+  }
+  if (!newFile) return;
+  if (params.GifSignature.size() != 6) refuse("the signature must be 6 characters");
+  for (const std::string& line : params.GifCommentLines)
+    if (line.empty() || line.size() > 255) refuse("a comment line must hold 1..255 bytes");
+}
+
+void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params,
+              TGifProgress& progress) {
+  CheckGifFrameLimits(image, params, /*newFile=*/true);
+  bool ownFlag = false;
+  bool& abort = AbortFlagOf(progress, ownFlag);
+  Report(progress, 0);
+  if (abort) return;
+
+  {
+    TGifInsertFrame frame;
+    PlanFrame(image, params, /*insertion=*/false, frame);
+    std::vector<uint8_t> indices;
+    const std::unique_ptr<TColorQuantizer> quantizer = MapColours(frame, indices);
+
+    Report(progress, 30);
+    if (abort) return;
+
+    const uint8_t background = HeaderColourIndex(frame, quantizer.get(), params.GifBackgroundColor);
+    const uint8_t transparent =
+        frame.alpha ? static_cast<uint8_t>(frame.colorCount)
+                    : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
+
+    std::vector<uint8_t> bytes(params.GifSignature.begin(), params.GifSignature.begin() + 6);
+    PutU16(bytes, image.Width());
+    PutU16(bytes, image.Height());
+    const int b = frame.bits - 1;
+    bytes.push_back(static_cast<uint8_t>(0x80 + b * 16 + b));
+    bytes.push_back(background);
+    bytes.push_back(0);
+    Put(stream, bytes, abort);
+
+    bytes.clear();
+    AppendColourTable(bytes, frame);
+    Put(stream, bytes, abort);
+
+    bytes.clear();
+    AppendGraphicControl(bytes, params, transparent);
+    Put(stream, bytes, abort);
+
+    bytes.clear();
+    AppendImageDescriptor(bytes, params, image, params.GifInterlace ? 0x40 : 0x00);
+    Put(stream, bytes, abort);
+
+    Report(progress, 70);
+    if (abort) return;
+
+    const TGifLzwEncoder encoder = EncoderOf(params);
+    if (!encoder) {
+      abort = true;
+      return;
+    }
+    encoder(stream, image.Width(), image.Height(), frame.bits, indices.data(),
+            params.GifInterlace);
+  }
+
+  std::vector<uint8_t> comment = {kExtensionIntroducer, kCommentLabel};
+  for (const std::string& line : params.GifCommentLines) {
+    const size_t len = line.size() % 256;
+    comment.push_back(static_cast<uint8_t>(len));
+    comment.insert(comment.end(), line.begin(), line.begin() + static_cast<ptrdiff_t>(len));
+  }
+  comment.push_back(0x00);
+  Put(stream, comment, abort);
+  Put(stream, {kTrailer}, abort);
+  Report(progress, 100);
+}
+
+void PrepareInsertedImage(const TImageBitmap& image, TIOParams& params, TGifInsertFrame& frame) {
+  PlanFrame(image, params, /*insertion=*/true, frame);
+}
+
+void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOParams& params) {
+  std::vector<uint8_t> indices;
+  const std::unique_ptr<TColorQuantizer> quantizer = MapColours(frame, indices);
+  const uint8_t transparent =
+      frame.alpha ? static_cast<uint8_t>(frame.colorCount)
+                  : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
+  const TImageBitmap& image = *frame.source;
+
+  std::vector<uint8_t> bytes;
+  AppendGraphicControl(bytes, params, transparent);
+  AppendImageDescriptor(bytes, params, image,
+                        static_cast<uint8_t>(0x80 + (params.GifInterlace ? 0x40 : 0) +
+                                             (frame.bits - 1)));
+  AppendColourTable(bytes, frame);
+  buffer.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  // The defaults are installed at start-up; should both be cleared, the built-in coder still
+  // keeps the rewritten file whole.
+  const TGifLzwEncoder encoder = EncoderOf(params) ? EncoderOf(params) : GifLzwCompress;
+  encoder(buffer, image.Width(), image.Height(), frame.bits, indices.data(), params.GifInterlace);
+}
+
+int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
+                       TGifProgress& progress) {
+  CheckGifFrameLimits(image, params, /*newFile=*/false);
+  TGifFile file(fileName, TGifFile::TMode::ReadWrite);
+  bool ownFlag = false;
+  bool& abort = AbortFlagOf(progress, ownFlag);
+  Report(progress, 0);
+  if (abort) return 0;
+
+  int32_t target = params.GifFrameIndex;
+  const std::vector<uint8_t> data = file.ReadAll();
+  if (data.size() < 13 || std::memcmp(data.data(), "GIF", 3) != 0) {
+    abort = false;
+    return 0;
+  }
+  TCursor in{data};
+  TByteOStream out;
+  out.write(reinterpret_cast<const char*>(data.data()), 3);
+  out.write("89a", 3);
+  out.write(reinterpret_cast<const char*>(data.data() + 6), 7);
+  in.pos = 13;
+  const size_t globalTable = ColourTableBytes(data[10]);
+  if (in.Left() < globalTable) {
+    abort = true;  // the colour table runs past the end: leave the file alone
+    return 0;
+  }
+  out.write(reinterpret_cast<const char*>(in.Here()), static_cast<std::streamsize>(globalTable));
+  in.pos += globalTable;
+
+  TGifInsertFrame frame;
+  PrepareInsertedImage(image, params, frame);
+  Report(progress, 30);
+  if (abort) return 0;
+
+  int32_t count = 0;
+  for (;;) {
+    // The last byte of the file, or none at all, stands for the trailer.
+    uint8_t b = kTrailer;
+    if (in.Left() > 0) {
+      b = data[in.pos++];
+      if (in.Left() == 0) b = kTrailer;
+    }
+    if (b == kExtensionIntroducer) {
+      const uint8_t label = data[in.pos++];
+      if (label == kGraphicControlLabel && count == target) {
+        WriteInsertedImage(out, frame, params);
+        target = -1;
+        ++count;
+      }
+      out.put(static_cast<char>(kExtensionIntroducer));
+      out.put(static_cast<char>(label));
+      CopySubBlocks(in, out, /*strict=*/false);
+    } else if (b == kImageSeparator) {
+      // Image data cut short cannot be repaired: report it and keep the file as it was.
+      if (in.Left() < 9) {
+        abort = true;
+        return 0;
+      }
+      out.put(static_cast<char>(kImageSeparator));
+      out.write(reinterpret_cast<const char*>(in.Here()), 9);
+      const size_t localTable = ColourTableBytes(data[in.pos + 8]);
+      in.pos += 9;
+      if (in.Left() < localTable + 1) {
+        abort = true;
+        return 0;
+      }
+      // Local colour table and minimum code size byte.
+      out.write(reinterpret_cast<const char*>(in.Here()),
+                static_cast<std::streamsize>(localTable + 1));
+      in.pos += localTable + 1;
+      if (!CopySubBlocks(in, out, /*strict=*/true)) {
+        abort = true;
+        return 0;
+      }
+      ++count;
+      if (count == target) {
+        Report(progress, 70);
+        if (abort) return 0;
+        WriteInsertedImage(out, frame, params);
+        target = -1;
+        ++count;
+      }
+    } else if (b == kTrailer) {
+      if (count == target) {
+        WriteInsertedImage(out, frame, params);
+        ++count;
+      }
+      out.put(static_cast<char>(kTrailer));
+      break;
+    }
+    // Any other byte is stray and dropped.
+  }
+
+  frame.converted.reset();
+  file.WriteAt(0, out.Bytes());
+  file.Truncate(out.Bytes().size());
+  Report(progress, 100);
+  file.Close();
+  return count;
+}
+
+std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount) {
+  std::array<uint8_t, 19> ext{kExtensionIntroducer, kApplicationLabel, 0x0B};
+  std::memcpy(ext.data() + 3, kLoopApplication, 11);
+  ext[14] = 0x03;
+  ext[15] = 0x01;
+  ext[16] = static_cast<uint8_t>(loopCount & 0xFF);
+  ext[17] = static_cast<uint8_t>(loopCount >> 8);
+  ext[18] = 0x00;
+  return ext;
+}
+
+bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t screenWidth,
+                     int32_t screenHeight) {
+  if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0) return false;
+  const size_t q = 13 + ColourTableBytes(bytes[10]);
+  if (q > bytes.size()) return false;  // the colour table runs past the end
+
+  std::memcpy(bytes.data() + 3, "89a", 3);
+  auto enlarge = [&](size_t at, int32_t wanted) {
+    const int32_t current = bytes[at] | (bytes[at + 1] << 8);
+    const int32_t size = std::max(current, wanted);
+    bytes[at] = static_cast<uint8_t>(size & 0xFF);
+    bytes[at + 1] = static_cast<uint8_t>((size >> 8) & 0xFF);
+  };
+  enlarge(6, screenWidth);
+  enlarge(8, screenHeight);
+
+  // A loop extension already in place is replaced, not repeated.
+  size_t rest = q;
+  const size_t left = bytes.size() - q;
+  if (left >= 14 && bytes[q] == kExtensionIntroducer && bytes[q + 1] == kApplicationLabel &&
+      bytes[q + 2] == 11 && std::memcmp(bytes.data() + q + 3, kLoopApplication, 11) == 0) {
+    // Normally 19 bytes; an extension carrying more sub-blocks is skipped as a whole.
+    size_t p = q + 14;
+    while (p < bytes.size() && bytes[p] != 0) p += 1 + bytes[p];
+    rest = p < bytes.size() ? p + 1 : std::min(q + 19, bytes.size());
+  }
+  const std::array<uint8_t, 19> ext = GifLoopExtension(loopCount);
+  std::vector<uint8_t> result;
+  result.reserve(bytes.size() + ext.size());
+  result.insert(result.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(q));
+  result.insert(result.end(), ext.begin(), ext.end());
+  result.insert(result.end(), bytes.begin() + static_cast<ptrdiff_t>(rest), bytes.end());
+  bytes = std::move(result);
+  return true;
+}
+
+void SetGifLoop(const std::string& fileName, uint16_t loopCount, int32_t screenWidth,
+                int32_t screenHeight) {
+  std::vector<uint8_t> bytes;
+  {
+    TGifFile file(fileName, TGifFile::TMode::Read);
+    bytes = file.ReadAll();
+  }
+  if (!SetGifLoopBytes(bytes, loopCount, screenWidth, screenHeight)) return;
+  TGifFile file(fileName, TGifFile::TMode::Write);
+  file.WriteAt(0, bytes);
+  file.Truncate(bytes.size());
+  file.Close();
+}
+
+}  // namespace clipmint

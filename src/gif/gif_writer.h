@@ -1,0 +1,72 @@
+// The GIF writer: one picture as a complete GIF89a stream (WriteGif), one more frame inserted into
+// a GIF file on disk (InsertGifImage), and the header pass that enlarges the logical screen and
+// adds the looping application extension (SetGifLoop).
+// Trouble with the picture's content or a short write goes to *Progress.AbortFlag; calls outside
+// the format's limits throw std::invalid_argument before anything is written; failures of the
+// file layer throw std::system_error naming the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif/color_quantizer.h"
+#include "gif/image_bitmap.h"
+#include "gif/image_io.h"
+
+namespace clipmint {
+
+// Throws std::invalid_argument when the picture or the parameters cannot make a sound GIF frame:
+// size outside 1..65535, ColorBits outside 1..8, position outside 0..65535, disposal outside
+// 0..7, a pf8p index beyond the colour table. A new file (`newFile`) also needs a 6-character
+// signature and comment lines of 1..255 bytes.
+void CheckGifFrameLimits(const TImageBitmap& image, const TIOParams& params, bool newFile);
+
+// Appends a complete single-frame GIF for `image` to `stream`. May set Params.GifUseTransparency.
+void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params,
+              TGifProgress& progress);
+
+// One frame made ready for insertion: its index width, colour count and working picture.
+struct TGifInsertFrame {
+  const TImageBitmap* source = nullptr;
+  std::optional<TImageBitmap> converted;  // set when the picture had to change format
+  int bits = 8;                           // index width
+  int colorCount = 256;                   // colours the quantizer may use
+  bool alpha = false;                     // transparent pixels get index colorCount
+  std::array<TBgr, 256> palette{};        // blue, green, red; unfilled entries stay zero
+
+  const TImageBitmap& Work() const { return converted ? *converted : *source; }
+};
+
+// Chooses index width and working picture for an inserted frame; sets GifUseTransparency for a
+// picture with an alpha channel.
+void PrepareInsertedImage(const TImageBitmap& image, TIOParams& params, TGifInsertFrame& frame);
+
+// Appends the frame's graphic control extension, image descriptor, local colour table and image
+// data (no comment, no trailer).
+void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOParams& params);
+
+// Inserts `image` as frame Params.GifFrameIndex of the GIF file and rewrites the file. Returns the
+// number of images in the rewritten file, or 0 when the file was left as it was (not a GIF,
+// aborted, damaged image data; the last two set AbortFlag).
+int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
+                       TGifProgress& progress);
+
+// The bytes of the NETSCAPE2.0 looping application extension.
+std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount);
+
+// Rewrites the header of a GIF file: version "89a", a logical screen at least ScreenWidth ×
+// ScreenHeight, and one looping extension right after the global colour table. A file that is
+// not a GIF is left alone.
+void SetGifLoop(const std::string& fileName, uint16_t loopCount, int32_t screenWidth,
+                int32_t screenHeight);
+
+// What SetGifLoop does, on bytes in memory; false (bytes untouched) when they are not a GIF.
+bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t screenWidth,
+                     int32_t screenHeight);
+
+}  // namespace clipmint
