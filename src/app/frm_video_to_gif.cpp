@@ -1,0 +1,773 @@
+#include "app/frm_video_to_gif.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <exception>
+
+#include "export/export_settings.h"
+#include "settings/message_texts.h"
+#include "settings/options.h"
+#include "video/ff_decoder.h"
+
+namespace clipmint {
+
+namespace {
+
+// Sets a flag for the lifetime of the guard and clears it on every way out.
+class TFlagGuard {
+ public:
+  explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagGuard() { flag_ = false; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// A widget's own Enabled switch, whatever its parents say (PanelGif is disabled during an
+// export without touching the switches of the controls inside it).
+bool OwnEnabled(const QWidget* widget) {
+  return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+std::string NativePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+
+QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(timeUs)); }
+
+QString OrBuiltIn(const QString& text, const char* builtIn) {
+  return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
+}
+
+// The plain look of the window before a skin paints it: a blue title band over the window colour.
+QImage PlainBackground(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(ColorFromValue(TFrmVideoToGif::kWindowColor));
+  QPainter painter(&image);
+  QLinearGradient band(0, 0, 0, 31);
+  band.setColorAt(0, QColor(71, 132, 180));
+  band.setColorAt(1, QColor(13, 106, 175));
+  painter.fillRect(0, 0, width, 31, band);
+  painter.fillRect(0, 31, width, 1, Qt::white);
+  painter.setPen(QColor(6, 38, 64));
+  painter.drawRect(0, 0, width - 1, height - 1);
+  return image;
+}
+
+// The picture in the empty preview that invites a click to open a video.
+QImage OpenPicture() {
+  QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ColorFromValue(TFrmVideoToGif::kHighlightColor), 2));
+  painter.setBrush(ColorFromValue(TFrmVideoToGif::kSkyBlue));
+  painter.drawRoundedRect(QRectF(8, 20, 112, 88), 10, 10);
+  painter.setBrush(Qt::white);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < 6; ++i) {
+    painter.drawRect(QRectF(16 + i * 17, 26, 9, 6));
+    painter.drawRect(QRectF(16 + i * 17, 96, 9, 6));
+  }
+  painter.drawEllipse(QPointF(64, 64), 22, 22);
+  painter.setBrush(ColorFromValue(TFrmVideoToGif::kHighlightColor));
+  const QPointF play[3] = {{56, 52}, {76, 64}, {56, 76}};
+  painter.drawPolygon(play, 3);
+  return image;
+}
+
+QFont TahomaFont(int points, bool bold) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace
+
+TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,
+                               std::unique_ptr<TWindowDialogs> dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      decoder_(decoderFactory ? decoderFactory() : std::make_unique<TFFDecoder>()),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtWindowDialogs>()) {
+  setObjectName(QStringLiteral("FrmVideoToGif"));
+  CreateControls();
+  ConnectHandlers();
+  FormCreate();
+}
+
+TFrmVideoToGif::~TFrmVideoToGif() {
+  if (!closed_) FormClose();
+  FormDestroy();
+}
+
+// ------------------------------------------------------------------------------- layout
+
+void TFrmVideoToGif::CreateControls() {
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(TahomaFont(8, false));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ColorFromValue(kWindowColor));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto named = [](auto* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+  };
+  auto label = [&](QWidget* parent, const char* name, int left, int top, const QString& text) {
+    auto* l = named(new TLabelEx(parent), name);
+    l->move(left, top);
+    l->SetAutoSize(true);
+    l->SetCaption(text);
+    return l;
+  };
+  auto button = [&](QWidget* parent, const char* name, QRect bounds, const QString& text) {
+    auto* b = named(new TBitmapButton(parent), name);
+    b->setGeometry(bounds);
+    b->SetCaption(text);
+    return b;
+  };
+  auto boxedLabel = [&](QWidget* parent, const char* name, QRect bounds, const QString& text) {
+    auto* l = named(new TLabelEx(parent), name);
+    l->setGeometry(bounds);
+    l->setAlignment(Qt::AlignCenter);
+    l->SetFramed(true);
+    l->SetCaption(text);
+    return l;
+  };
+  auto combo = [&](const char* name, QRect bounds, const QStringList& items, int index) {
+    auto* c = named(new TComboBoxEx(PanelGif), name);
+    c->setGeometry(bounds);
+    c->SetItems(items);
+    c->setCurrentIndex(index);
+    c->setEnabled(false);
+    return c;
+  };
+  auto rightLabel = [&](const char* name, int right, int top, const QString& text) {
+    auto* l = named(new TLabelEx(PanelGif), name);
+    l->move(0, top);
+    l->SetCaption(text);
+    l->SetRightAnchored(right);
+    return l;
+  };
+  auto heading = [&](const char* name, int top, const QString& text) {
+    auto* l = label(this, name, 12, top, text);
+    l->setFont(TahomaFont(10, true));
+    // Opaque, so that the separator line seems to start after the heading's text.
+    l->setAutoFillBackground(true);
+    return l;
+  };
+  auto separator = [&](const char* name, int top) {
+    auto* s = named(new TSeparator(this), name);
+    s->setGeometry(12, top - 1, 410, 3);
+    s->SetColors(ColorFromValue(kHighlightColor), ColorFromValue(kWindowColor));
+    return s;
+  };
+  const QColor white(Qt::white);
+
+  // Title strip and commands.
+  ImageBk = named(new TImage(this), "ImageBk");
+  ImageBk->setGeometry(0, 0, kClientWidth, kClientHeight);
+  ImageBk->SetPicture(PlainBackground(kClientWidth, kClientHeight));
+  ImageBkPic = named(new TImage(this), "ImageBkPic");
+  ImageBkPic->setGeometry(0, 0, 29, 29);
+  ImageBkPic->hide();
+  LabelFormTop = named(new TLabelEx(this), "LabelFormTop");
+  LabelFormTop->setGeometry(0, 0, kClientWidth, 31);
+  LabelTitle = label(this, "LabelTitle", 29, 10, QStringLiteral("Clipmint"));
+  LabelTitle->setFont(TahomaFont(8, true));
+  LabelTitle->SetShadowed(true);
+  LabelTitle->setCursor(Qt::PointingHandCursor);
+  ImageLanguage = named(new TImage(this), "ImageLanguage");
+  ImageLanguage->setGeometry(191, 11, 18, 13);
+  ImageLanguage->setCursor(Qt::PointingHandCursor);
+  LabelLanguage = label(this, "LabelLanguage", 212, 10, QStringLiteral("Change Language"));
+  LabelLanguage->setFont(TahomaFont(8, true));
+  LabelLanguage->SetShadowed(true);
+  LabelLanguage->setCursor(Qt::PointingHandCursor);
+  for (TLabelEx* l : {LabelTitle, LabelLanguage}) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, white);
+    l->setPalette(p);
+  }
+  BtnSysMinSize = button(this, "BtnSysMinSize", {338, 1, 33, 20}, {});
+  BtnSysMinSize->SetHint(QStringLiteral("Minimize"));
+  BtnSysMinSize->SetGlyph(TBitmapButton::TGlyph::Minimize);
+  BtnSysClose = button(this, "BtnSysClose", {371, 1, 47, 20}, {});
+  BtnSysClose->SetHint(QStringLiteral("Close"));
+  BtnSysClose->SetGlyph(TBitmapButton::TGlyph::Close);
+  for (TBitmapButton* b : {BtnSysMinSize, BtnSysClose}) b->setFocusPolicy(Qt::NoFocus);
+  BtnOpen = button(this, "BtnOpen", {12, 36, 126, 36}, QStringLiteral("Open"));
+  BtnSave = button(this, "BtnSave", {140, 36, 126, 36}, QStringLiteral("Save as GIF"));
+  BtnHelp = button(this, "BtnHelp", {297, 36, 126, 36}, QStringLiteral("Help"));
+  for (TBitmapButton* b : {BtnOpen, BtnSave, BtnHelp}) b->setFont(TahomaFont(9, true));
+
+  // Video section.
+  SeparatorVideo = separator("SeparatorVideo", 84);
+  LabelVideo = heading("LabelVideo", 75, QStringLiteral("Original video"));
+  LabelVideoSize = label(this, "LabelVideoSize", 12, 95, {});
+  PanelVideo = named(new TPanelEx(this), "PanelVideo");
+  PanelVideo->setGeometry(12, 114, 410, 257);
+  PanelVideo->SetFrame(ColorFromValue(kHighlightColor), 4);
+  ImageViewBk = named(new TImage(PanelVideo), "ImageViewBk");
+  ImageViewBk->setGeometry(141, 36, 128, 128);
+  ImageViewBk->SetPicture(OpenPicture());
+  ImageViewBk->setCursor(Qt::PointingHandCursor);
+  PanelViewBk = named(new TPanelEx(PanelVideo), "PanelViewBk");
+  PanelViewBk->setGeometry(22, 10, 367, 180);
+  PanelViewBk->SetColor(ColorFromValue(kSkyBlue));
+  PanelViewBk->hide();
+  PanelPlayBk = named(new TPanelEx(PanelViewBk), "PanelPlayBk");
+  PanelPlayBk->setGeometry(144, 0, 89, 180);
+  PanelPlayBk->SetColor(Qt::black);
+  ImagePlay = named(new TImage(PanelPlayBk), "ImagePlay");
+  ImagePlay->setGeometry(0, 0, 49, 49);
+  ImagePlay->SetPicture(QImage(49, 49, QImage::Format_RGB32));
+  TrackBarPlay = named(new TTrackBar(PanelVideo), "TrackBarPlay");
+  TrackBarPlay->setGeometry(1, 197, 408, 23);
+  TrackBarPlay->SetMax(kInitialTrackMax);
+  TrackBarPlay->setEnabled(false);
+  BtnPrvKeyFrame = button(PanelVideo, "BtnPrvKeyFrame", {6, 224, 100, 26}, {});
+  BtnPrvKeyFrame->SetHint(QStringLiteral("Previous key frame (Left)"));
+  BtnPrvKeyFrame->SetGlyph(TBitmapButton::TGlyph::PreviousKeyFrame);
+  LabelPTS = boxedLabel(PanelVideo, "LabelPTS", {107, 227, 94, 21}, TimeText(0));
+  BtnNextFrame = button(PanelVideo, "BtnNextFrame", {203, 224, 100, 26}, {});
+  BtnNextFrame->SetHint(QStringLiteral("Next frame (Shift+Right)"));
+  BtnNextFrame->SetGlyph(TBitmapButton::TGlyph::NextFrame);
+  BtnNextKeyFrame = button(PanelVideo, "BtnNextKeyFrame", {303, 224, 100, 26}, {});
+  BtnNextKeyFrame->SetHint(QStringLiteral("Next key frame (Right)"));
+  BtnNextKeyFrame->SetGlyph(TBitmapButton::TGlyph::NextKeyFrame);
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame,
+                                                    BtnNextKeyFrame})
+    w->setEnabled(false);
+  PanelState = named(new TPanelEx(PanelVideo), "PanelState");
+  PanelState->setGeometry(70, 74, 271, 71);
+  PanelState->SetColor(ColorFromValue(kSkyBlue));
+  PanelState->SetFrame(white, 0);
+  PanelState->hide();
+  LabelWait = label(PanelState, "LabelWait", 26, 7, QStringLiteral("Processing......"));
+  {
+    QPalette p = LabelWait->palette();
+    p.setColor(QPalette::WindowText, white);
+    LabelWait->setPalette(p);
+  }
+  RzProgressBar1 = named(new TProgressBarEx(PanelState), "RzProgressBar1");
+  RzProgressBar1->setGeometry(26, 24, 219, 7);
+  BtnCancel = button(PanelState, "BtnCancel", {147, 38, 100, 26}, QStringLiteral("Cancel"));
+
+  // Clip section.
+  SeparatorClip = separator("SeparatorClip", 389);
+  LabelClip = heading("LabelClip", 380, QStringLiteral("Cut Clip"));
+  BtnSetStart = button(this, "BtnSetStart", {18, 400, 100, 26}, QStringLiteral("Set Start"));
+  LabelStart = boxedLabel(this, "LabelStart", {119, 403, 96, 21}, QStringLiteral("N/A"));
+  BtnSetEnd = button(this, "BtnSetEnd", {217, 400, 100, 26}, QStringLiteral("Set End"));
+  LabelEnd = boxedLabel(this, "LabelEnd", {319, 403, 96, 21}, QStringLiteral("N/A"));
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnSetStart, LabelStart, BtnSetEnd, LabelEnd})
+    w->setEnabled(false);
+
+  // GIF section.
+  SeparatorGif = separator("SeparatorGif", 436);
+  LabelGif = heading("LabelGif", 428, QStringLiteral("GIF"));
+  PanelGif = named(new TPanelEx(this), "PanelGif");
+  PanelGif->setGeometry(8, 445, 409, 127);
+  // The captions in front of the lists and spin edits end 3 pixels before them.
+  LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
+  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21},
+                       {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
+  LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
+  SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
+  SpinEditWidth->setGeometry(255, 5, 59, 21);
+  LabelGifHeight = rightLabel("LabelGifHeight", 252, 33, QStringLiteral("Height"));
+  SpinEditHeight = named(new TSpinEditEx(PanelGif), "SpinEditHeight");
+  SpinEditHeight->setGeometry(255, 29, 59, 21);
+  RadioGroupResize = named(new TRadioGroup(PanelGif), "RadioGroupResize");
+  RadioGroupResize->setGeometry(318, -3, 91, 58);
+  RadioGroupResize->SetItems({"Stretch", "Fit", "Cut"});
+  RadioGroupResize->SetItemIndex(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
+    w->setEnabled(false);
+  LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
+  ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21},
+                        {"50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%",
+                         "150%", "180%", "200%"},
+                        5);
+  LabelGifLoop = named(new TCheckBoxEx(PanelGif), "LabelGifLoop");
+  LabelGifLoop->setGeometry(255, 60, 154, 17);
+  LabelGifLoop->setText(QStringLiteral("Loop"));
+  LabelGifLoop->setChecked(false);
+  LabelGifLoop->setEnabled(false);
+  LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
+  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21},
+                             {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8",
+                              "1/9", "1/10"},
+                             3);
+  LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
+  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21},
+                        {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color",
+                         "256 color"},
+                        4);
+
+  // Components without a place on screen.
+  OpenDialogVideo = named(new TFileDialogProxy(this), "OpenDialogVideo");
+  OpenDialogVideo->SetFilter(QStringLiteral(
+      "Video files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;"
+      "*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|All Files|*.*"));
+  SaveDialog1 = named(new TFileDialogProxy(this), "SaveDialog1");
+  SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
+  SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
+  PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
+  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German, &PM_Italian,
+                         &PM_French,  &PM_Chinese, &PM_Japanese};
+  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German", "PM_Italian",
+                                           "PM_French",  "PM_Chinese", "PM_Japanese"};
+  static const char* const kItemTexts[] = {"English", "Spanish", "German",  "Italian",
+                                           "French",  "Chinese simplified", "Japanese"};
+  for (int i = 0; i < 7; ++i) {
+    TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), kItemNames[i]);
+    item->setText(QString::fromLatin1(kItemTexts[i]));
+    item->SetTag(i + 1);
+    item->setCheckable(true);
+    PopupMenuLanguage->addAction(item);
+    *items[i] = item;
+  }
+}
+
+void TFrmVideoToGif::RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    dialogs_->ShowError(this, ApplicationTitle(), ErrorBoxText(QString::fromLocal8Bit(e.what())));
+  } catch (...) {
+    dialogs_->ShowError(this, ApplicationTitle(), ErrorBoxText(QStringLiteral("Unknown error")));
+  }
+}
+
+void TFrmVideoToGif::ConnectHandlers() {
+  auto on = [this](auto* sender, auto signal, void (TFrmVideoToGif::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  };
+  on(BtnOpen, &QAbstractButton::clicked, &TFrmVideoToGif::BtnOpenClick);
+  on(ImageViewBk, &TImage::clicked, &TFrmVideoToGif::BtnOpenClick);
+  on(BtnSave, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSaveClick);
+  on(BtnPrvKeyFrame, &QAbstractButton::clicked, &TFrmVideoToGif::BtnPrvKeyFrameClick);
+  on(BtnNextFrame, &QAbstractButton::clicked, &TFrmVideoToGif::BtnNextFrameClick);
+  on(BtnNextKeyFrame, &QAbstractButton::clicked, &TFrmVideoToGif::BtnNextKeyFrameClick);
+  on(BtnSetStart, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetStartClick);
+  on(BtnSetEnd, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetEndClick);
+  on(BtnCancel, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCancelClick);
+  on(BtnSysMinSize, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysMinSizeClick);
+  on(BtnSysClose, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysCloseClick);
+  on(TrackBarPlay, &TTrackBar::changed, &TFrmVideoToGif::TrackBarPlayChange);
+  on(ComboBoxSize, &QComboBox::activated, &TFrmVideoToGif::ComboBoxSizeChange);
+  on(PanelVideo, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(PanelViewBk, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(PanelPlayBk, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(ImagePlay, &TImage::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(LabelPTS, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(LabelStart, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(LabelEnd, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  connect(TrackBarPlay, &TTrackBar::keyDown, this, [this](QKeyEvent* event, bool* consumed) {
+    RunHandler([&] { TrackBarPlayKeyDown(event, consumed); });
+  });
+}
+
+// ------------------------------------------------------------------------------- life cycle
+
+void TFrmVideoToGif::FormCreate() {
+  AppDir = GetAppDir();
+  SyncingTrack = Applying = Busy = FCancelRequested = false;
+  VideoWidth = VideoHeight = FrameDelay = -1;
+  FrameBitmap.SetSize(0, 0);
+  ExportView = std::make_unique<TExportView>();
+  ExportView->BackgroundColor = TBgr{255, 255, 255};
+  // The shadow window, the options file and the language come in here, in that order.
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  setWindowTitle(ApplicationTitle());
+  // Until a language file is applied, the built-in English texts.
+  if (MessageTexts.MS_NAStr.isEmpty()) MessageTexts = BuiltInMessageTexts();
+  LabelStart->SetCaption(MessageTexts.MS_NAStr);
+  LabelEnd->SetCaption(MessageTexts.MS_NAStr);
+  LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
+  // The skin is painted onto ImageBk here.
+  PanelPlayBk->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TFrmVideoToGif::FormClose() {
+  closed_ = true;
+  Applying = true;
+  decoder_->CloseMedia();
+}
+
+void TFrmVideoToGif::FormDestroy() {
+  FrameBitmap.SetSize(0, 0);
+  ExportView.reset();
+}
+
+void TFrmVideoToGif::closeEvent(QCloseEvent* event) {
+  // An export owns the decoder and the file until it ends; the close waits for the user to
+  // cancel it or for it to finish.
+  if (Busy) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TFrmVideoToGif::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
+  TFlagGuard applying(Applying);
+  TrackBarPlay->setEnabled(enabled);
+  for (TBitmapButton* b : {BtnPrvKeyFrame, BtnNextFrame, BtnNextKeyFrame})
+    b->setEnabled(enabled && canStep);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
+           LabelGifLoop, ComboBoxFrameCount, ComboBoxColor})
+    w->setEnabled(enabled);
+  ComboBoxSizeChange();
+  if (!enabled) {
+    TrackBarPlay->SetPosition(0);
+    TrackBarPlay->SetSelStart(0);
+    TrackBarPlay->SetSelEnd(0);
+    LabelStart->SetCaption(MessageTexts.MS_NAStr);
+    LabelEnd->SetCaption(MessageTexts.MS_NAStr);
+  }
+}
+
+void TFrmVideoToGif::FocusTrackBar() {
+  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible()) TrackBarPlay->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmVideoToGif::BtnSysMinSizeClick() { showMinimized(); }
+
+void TFrmVideoToGif::BtnSysCloseClick() {
+  if (Busy) return;
+  close();
+}
+
+// ------------------------------------------------------------------------------- opening
+
+void TFrmVideoToGif::BtnOpenClick() {
+  if (Busy) return;
+  if (!decoder_->HasCodecLibraries() &&
+      !decoder_->BindCodecLibraries(NativePath(AppDir + QStringLiteral("LibAV")))) {
+    dialogs_->ShowError(this, OrBuiltIn(MessageTexts.MS_Error, "Error"),
+                        OrBuiltIn(MessageTexts.MS_ErrorLib, "Can not load library!"));
+    return;
+  }
+  const QString fileName = dialogs_->AskOpenFile(this, *OpenDialogVideo);
+  if (fileName.isEmpty()) return;
+  OpenDialogVideo->SetFileName(fileName);
+  ProcessPendingEvents();
+  // An export may have started from a click handled just now; it owns the decoder.
+  if (Busy) return;
+  OpenVideo(fileName);
+}
+
+TMediaKind TFrmVideoToGif::ClassifyMedia(const QString& fileName) {
+  ResetVideoState();
+  return clipmint::ClassifyMedia(*decoder_, NativePath(fileName));
+}
+
+TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
+  const TMediaKind kind = ClassifyMedia(fileName);
+  VideoWidth = VideoHeight = FrameDelay = -1;
+  LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, -1, -1));
+  if (kind != mkVideo) {
+    decoder_->CloseMedia();
+    SetControlsEnabled(false, false);
+    return kind;
+  }
+  const TVideoStreamInfo info = decoder_->QueryVideoInfo();
+  FrameDelay = FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen);
+  VideoWidth = info.FrameWidth;
+  VideoHeight = info.FrameHeight;
+  SpinEditWidth->setMaximum(VideoWidth);
+  SpinEditHeight->setMaximum(VideoHeight);
+  LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
+  ReadVideoTiming();
+  FocusTrackBar();
+  return mkVideo;
+}
+
+void TFrmVideoToGif::ReadVideoTiming() {
+  SetControlsEnabled(true, true);
+  const TFileStreamInfo file = decoder_->QueryFileInfo();
+  // A container that states no duration (-1) is taken as a video of unknown length: every
+  // control works, the thumb does not follow the frames and moves of it seek to the start.
+  VideoDuration = file.DurationUs > 0 ? file.DurationUs : 0;
+  TrackSteps = ComputeTrackSteps(decoder_->QueryVideoInfo(), file);
+  ShowNextFrame();
+  UpdateTrackRange();
+}
+
+void TFrmVideoToGif::UpdateTrackRange() {
+  const bool wasEnabled = OwnEnabled(TrackBarPlay);
+  const bool hadFocus = TrackBarPlay->hasFocus();
+  TrackBarPlay->setEnabled(false);
+  const TTrackRange range =
+      clipmint::UpdateTrackRange(TrackSteps, TrackBarPlay->Max(), TrackBarPlay->Position());
+  TrackBarPlay->SetMax(range.Max);
+  TrackBarPlay->SetPageSize(range.PageSize);
+  TrackBarPlay->SetPosition(range.Position);
+  LastTrackPosition = TrackBarPlay->Position();
+  TrackBarPlay->setEnabled(wasEnabled);
+  if (hadFocus) FocusTrackBar();
+}
+
+void TFrmVideoToGif::ResetVideoState() {
+  decoder_->CloseMedia();
+  FrameBitmap.SetSize(0, 0);
+  ImagePlay->Picture().fill(ColorFromValue(kSkyBlue));
+  ImagePlay->update();
+  PanelViewBk->hide();
+  VideoDuration = 0;
+  TrackSteps = 0;
+  CurrentPTS = 0;
+  ClipStart = kClipStartUnset;
+  ClipEnd = NoTime;
+  LastTrackPosition = 0;
+  SetControlsEnabled(false, false);
+  LabelPTS->SetCaption(TimeText(0));
+}
+
+// ------------------------------------------------------------------------------- preview
+
+void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap) {
+  const TRect bounds{0, 0, PanelViewBk->width(), PanelViewBk->height()};
+  const TRect r = FitRect(TRect{0, 0, bitmap.Width, bitmap.Height}, bounds);
+  const QSize size(r.Width(), r.Height());
+  if (PanelPlayBk->size() != size || ImagePlay->size() != size) {
+    PanelPlayBk->setGeometry(r.Left, r.Top, size.width(), size.height());
+    ImagePlay->setGeometry(0, 0, size.width(), size.height());
+    ImagePlay->Picture() = QImage(size, QImage::Format_RGB32);
+  }
+  if (bitmap.Width <= 0 || bitmap.Height <= 0 || size.isEmpty()) return;
+  // Blue, green, red and a fourth byte per pixel is Qt's RGB32 on a little-endian machine.
+  const QImage frame(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 4,
+                     QImage::Format_RGB32);
+  QImage& picture = ImagePlay->Picture();
+  picture = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  // RGB32 wants the fourth byte at 255; the decoder does not promise it.
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  ImagePlay->update();
+}
+
+void TFrmVideoToGif::ShowCurrentFrame() {
+  const int64_t time = decoder_->FrameTime();
+  if (time >= 0) CurrentPTS = time;
+  LabelPTS->SetCaption(TimeText(CurrentPTS));
+  if (!SyncingTrack) {
+    if (const auto position =
+            TrackPositionForTime(TrackBarPlay->Max(), CurrentPTS, VideoDuration)) {
+      TFlagGuard syncing(SyncingTrack);
+      TrackBarPlay->SetPosition(*position);
+    }
+  }
+  if (decoder_->RenderFrameTo(FrameBitmap)) DrawFramePreview(FrameBitmap);
+  PanelViewBk->show();
+}
+
+void TFrmVideoToGif::ShowNextFrame() {
+  if (decoder_->ReadNextFrame()) ShowCurrentFrame();
+}
+
+void TFrmVideoToGif::ShowNextKeyFrame() {
+  if (decoder_->JumpToNextKeyFrame()) ShowCurrentFrame();
+}
+
+void TFrmVideoToGif::ShowPreviousKeyFrame() {
+  if (decoder_->JumpToPreviousKeyFrame()) ShowCurrentFrame();
+}
+
+void TFrmVideoToGif::BtnPrvKeyFrameClick() {
+  if (Busy) return;
+  ShowPreviousKeyFrame();
+  FocusTrackBar();
+}
+
+void TFrmVideoToGif::BtnNextFrameClick() {
+  if (Busy) return;
+  ShowNextFrame();
+  FocusTrackBar();
+}
+
+void TFrmVideoToGif::BtnNextKeyFrameClick() {
+  if (Busy) return;
+  ShowNextKeyFrame();
+  FocusTrackBar();
+}
+
+void TFrmVideoToGif::TrackBarPlayKeyDown(QKeyEvent* event, bool* consumed) {
+  const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+  if (event->key() == Qt::Key_Right && BtnNextKeyFrame->isEnabled()) {
+    *consumed = true;
+    (shift ? BtnNextFrame : BtnNextKeyFrame)->click();
+  } else if (event->key() == Qt::Key_Left && BtnPrvKeyFrame->isEnabled()) {
+    // Shift+Left would be "previous frame", which has no button: the key is swallowed.
+    *consumed = true;
+    if (!shift) BtnPrvKeyFrame->click();
+  }
+}
+
+void TFrmVideoToGif::TrackBarPlayChange() {
+  if (Applying || Busy || SyncingTrack || !TrackBarPlay->isEnabled()) return;
+  const int32_t position = TrackBarPlay->Position();
+  if (position == LastTrackPosition) return;
+  struct TServed {
+    TFrmVideoToGif& w;
+    ~TServed() {
+      w.LastTrackPosition = w.TrackBarPlay->Position();
+      w.SyncingTrack = false;
+    }
+  } served{*this};
+  SyncingTrack = true;
+
+  const int64_t target = SeekTargetForTrackPosition(position, TrackBarPlay->Max(), VideoDuration);
+  // One step either way decodes one frame instead of seeking, so arrow keys stay smooth.
+  if (position == LastTrackPosition + 1) {
+    if (decoder_->ReadNextFrame()) ShowCurrentFrame();
+    return;
+  }
+  if (position == LastTrackPosition - 1) {
+    if (decoder_->StepBackOneFrame()) ShowCurrentFrame();
+    return;
+  }
+  if (!decoder_->SeekTo(kSeekDefault, target) && !decoder_->SeekTo(kSeekBackward, target) &&
+      !decoder_->SeekTo(kSeekAny, target))
+    return;
+  while (decoder_->ReadNextFrame()) {
+    if (target <= 0 || decoder_->FrameTime() >= target) {
+      ShowCurrentFrame();
+      return;
+    }
+  }
+}
+
+void TFrmVideoToGif::PanelPlayBkClick() { FocusTrackBar(); }
+
+// ------------------------------------------------------------------------------- clip marks
+
+void TFrmVideoToGif::BtnSetStartClick() {
+  if (Busy) return;
+  if (ClipEnd < CurrentPTS) {
+    TrackBarPlay->SetSelEnd(TrackBarPlay->Position());
+    LabelEnd->SetCaption(TimeText(CurrentPTS));
+    ClipEnd = CurrentPTS;
+  }
+  TrackBarPlay->SetSelStart(TrackBarPlay->Position());
+  LabelStart->SetCaption(TimeText(CurrentPTS));
+  ClipStart = CurrentPTS;
+  FocusTrackBar();
+}
+
+void TFrmVideoToGif::BtnSetEndClick() {
+  if (Busy) return;
+  if (ClipStart > CurrentPTS) {
+    TrackBarPlay->SetSelStart(TrackBarPlay->Position());
+    LabelStart->SetCaption(TimeText(CurrentPTS));
+    ClipStart = CurrentPTS;
+  }
+  TrackBarPlay->SetSelEnd(TrackBarPlay->Position());
+  LabelEnd->SetCaption(TimeText(CurrentPTS));
+  ClipEnd = CurrentPTS;
+  FocusTrackBar();
+}
+
+// ------------------------------------------------------------------------------- saving
+
+void TFrmVideoToGif::ComboBoxSizeChange() {
+  const bool custom = OwnEnabled(ComboBoxSize) &&
+                      ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
+  SpinEditWidth->setEnabled(custom);
+  SpinEditHeight->setEnabled(OwnEnabled(SpinEditWidth));
+  RadioGroupResize->setEnabled(OwnEnabled(SpinEditWidth));
+  if (Applying || !OwnEnabled(ComboBoxSize) || custom) return;
+  if (const auto fields =
+          CustomFieldsForPreset(ComboBoxSize->currentIndex(), VideoWidth, VideoHeight)) {
+    RadioGroupResize->SetItemIndex(fields->ResizeIndex);
+    SpinEditWidth->setValue(fields->Width);
+    SpinEditHeight->setValue(fields->Height);
+  }
+}
+
+void TFrmVideoToGif::BtnSaveClick() {
+  if (Busy) return;
+  if (LabelStart->Caption() == MessageTexts.MS_NAStr) return;
+  if (LabelEnd->Caption() == MessageTexts.MS_NAStr) return;
+
+  TGifControls controls;
+  // "Custom" is whatever the last size item is called; the other lists count from the top.
+  const int sizeIndex = ComboBoxSize->currentIndex();
+  controls.SizeIndex = sizeIndex == ComboBoxSize->count() - 1 ? kSizeCustomIndex : sizeIndex;
+  controls.SpeedIndex = ComboBoxSpeed->currentIndex();
+  controls.FrameCountIndex = ComboBoxFrameCount->currentIndex();
+  controls.ColorIndex = ComboBoxColor->currentIndex();
+  controls.ResizeIndex = RadioGroupResize->ItemIndex();
+  controls.Loop = LabelGifLoop->isChecked();
+  controls.CustomWidth = SpinEditWidth->value();
+  controls.CustomHeight = SpinEditHeight->value();
+  TExportParams params = ExportParamsFromControls(controls, VideoWidth, VideoHeight, FrameDelay);
+
+  QString fileName = dialogs_->AskSaveFile(this, *SaveDialog1);
+  if (fileName.isEmpty()) return;
+  if (QFileInfo(fileName).suffix().isEmpty() && !SaveDialog1->DefaultExt().isEmpty())
+    fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
+  SaveDialog1->SetFileName(fileName);
+  params.FileName = NativePath(fileName);
+  ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+}
+
+void TFrmVideoToGif::BtnCancelClick() {
+  if (dialogs_->AskYesNo(this, OrBuiltIn(MessageTexts.MS_Info, "Information"),
+                         OrBuiltIn(MessageTexts.MS_InfoCancel, "Really want to cancel?")))
+    FCancelRequested = true;
+}
+
+// ------------------------------------------------------------------------------- export host
+
+void TFrmVideoToGif::BeginExport() {
+  Busy = true;
+  FCancelRequested = false;
+  PanelGif->setEnabled(false);
+}
+
+void TFrmVideoToGif::ShowProgressBox(bool visible) {
+  if (visible) {
+    RzProgressBar1->SetParts(0, 0);
+    PanelState->raise();
+  }
+  PanelState->setVisible(visible);
+}
+
+void TFrmVideoToGif::SetProgress(int32_t partsComplete, int32_t totalParts) {
+  RzProgressBar1->SetParts(partsComplete, totalParts);
+}
+
+void TFrmVideoToGif::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TFrmVideoToGif::EndExport() {
+  Busy = false;
+  PanelGif->setEnabled(true);
+}
+
+}  // namespace clipmint

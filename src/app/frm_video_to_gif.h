@@ -1,0 +1,197 @@
+// TFrmVideoToGif: the application's one window. It wires the controls to the decoder, the
+// navigation and clip rules and the export driver; the rules themselves live in src/video and
+// src/export. Controls are public members named as the language files address them, and every
+// handler that reaches the user is wrapped so that an escaping error ends in the error box.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/window_dialogs.h"
+#include "export/export_driver.h"
+#include "export/export_host.h"
+#include "video/video_decoder.h"
+#include "video/video_rules.h"
+
+namespace clipmint {
+
+// The start mark before any is set: above every picture time, so the first Set End pulls it along.
+inline constexpr int64_t kClipStartUnset = std::numeric_limits<int64_t>::max();
+
+using TDecoderFactory = std::function<std::unique_ptr<TVideoDecoder>()>;
+
+class TFrmVideoToGif : public QWidget, public TExportHost {
+  Q_OBJECT
+  CLIPMINT_GEOMETRY_PROPERTIES
+  Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
+
+ public:
+  static constexpr int kClientWidth = 434;
+  static constexpr int kClientHeight = 585;
+  static constexpr unsigned kWindowColor = 15853792;  // red 224, green 232, blue 241
+  static constexpr unsigned kHighlightColor = 12937777;
+  static constexpr unsigned kSkyBlue = 15780518;      // red 166, green 202, blue 240
+
+  // Empty arguments give the FFmpeg decoder and the real dialogs.
+  explicit TFrmVideoToGif(TDecoderFactory decoderFactory = {},
+                          std::unique_ptr<TWindowDialogs> dialogs = {});
+  ~TFrmVideoToGif() override;
+
+  // ---- controls: title strip and commands
+  TImage* ImageBk;
+  TImage* ImageBkPic;
+  TLabelEx* LabelFormTop;
+  TLabelEx* LabelTitle;
+  TImage* ImageLanguage;
+  TLabelEx* LabelLanguage;
+  TBitmapButton* BtnSysMinSize;
+  TBitmapButton* BtnSysClose;
+  TBitmapButton* BtnOpen;
+  TBitmapButton* BtnSave;
+  TBitmapButton* BtnHelp;
+  // ---- video section
+  TLabelEx* LabelVideo;
+  TSeparator* SeparatorVideo;
+  TLabelEx* LabelVideoSize;
+  TPanelEx* PanelVideo;
+  TImage* ImageViewBk;
+  TPanelEx* PanelViewBk;
+  TPanelEx* PanelPlayBk;
+  TImage* ImagePlay;
+  TTrackBar* TrackBarPlay;
+  TBitmapButton* BtnPrvKeyFrame;
+  TLabelEx* LabelPTS;
+  TBitmapButton* BtnNextFrame;
+  TBitmapButton* BtnNextKeyFrame;
+  TPanelEx* PanelState;
+  TLabelEx* LabelWait;
+  TProgressBarEx* RzProgressBar1;
+  TBitmapButton* BtnCancel;
+  // ---- clip section
+  TLabelEx* LabelClip;
+  TSeparator* SeparatorClip;
+  TBitmapButton* BtnSetStart;
+  TLabelEx* LabelStart;
+  TBitmapButton* BtnSetEnd;
+  TLabelEx* LabelEnd;
+  // ---- GIF section
+  TLabelEx* LabelGif;
+  TSeparator* SeparatorGif;
+  TPanelEx* PanelGif;
+  TLabelEx* LabelGifSize;
+  TComboBoxEx* ComboBoxSize;
+  TLabelEx* LabelGifWidth;
+  TSpinEditEx* SpinEditWidth;
+  TLabelEx* LabelGifHeight;
+  TSpinEditEx* SpinEditHeight;
+  TRadioGroup* RadioGroupResize;
+  TLabelEx* LabelGifSpeed;
+  TComboBoxEx* ComboBoxSpeed;
+  TCheckBoxEx* LabelGifLoop;
+  TLabelEx* LabelGifFrame;
+  TComboBoxEx* ComboBoxFrameCount;
+  TLabelEx* LabelGifColor;
+  TComboBoxEx* ComboBoxColor;
+  // ---- components without a place on screen
+  TFileDialogProxy* OpenDialogVideo;
+  TFileDialogProxy* SaveDialog1;
+  QMenu* PopupMenuLanguage;
+  TMenuItem* PM_English;
+  TMenuItem* PM_Spanish;
+  TMenuItem* PM_German;
+  TMenuItem* PM_Italian;
+  TMenuItem* PM_French;
+  TMenuItem* PM_Chinese;
+  TMenuItem* PM_Japanese;
+
+  // ---- state of the open video (read by the settings, language and look code as well)
+  TFrameBitmap FrameBitmap;
+  std::unique_ptr<TExportView> ExportView;
+  int64_t VideoDuration = 0;
+  int32_t TrackSteps = 0;
+  int64_t CurrentPTS = 0;
+  int64_t ClipStart = 0;
+  int64_t ClipEnd = 0;
+  int32_t LastTrackPosition = 0;
+  int32_t VideoWidth = -1;
+  int32_t VideoHeight = -1;
+  int32_t FrameDelay = -1;
+  bool SyncingTrack = false;  // code moves the thumb, or a thumb move is being served: no seek
+  bool Applying = false;      // code sets controls: change handlers stand still
+  bool Busy = false;          // an export runs: commands return at once
+  bool FCancelRequested = false;
+
+  TVideoDecoder& Decoder() { return *decoder_; }
+  TWindowDialogs& Dialogs() { return *dialogs_; }
+
+  // ---- start-up, shut-down, enabling
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void SetControlsEnabled(bool enabled, bool canStep);
+  void FocusTrackBar();
+
+  // ---- opening
+  void BtnOpenClick();
+  TMediaKind OpenVideo(const QString& fileName);
+  TMediaKind ClassifyMedia(const QString& fileName);
+  void ReadVideoTiming();
+  void ResetVideoState();
+  void UpdateTrackRange();
+
+  // ---- preview and navigation
+  void DrawFramePreview(const TFrameBitmap& bitmap);
+  void ShowCurrentFrame() override;
+  void ShowNextFrame();
+  void ShowNextKeyFrame();
+  void ShowPreviousKeyFrame();
+  void BtnPrvKeyFrameClick();
+  void BtnNextFrameClick();
+  void BtnNextKeyFrameClick();
+  void TrackBarPlayChange();
+  void TrackBarPlayKeyDown(QKeyEvent* event, bool* consumed);
+  void PanelPlayBkClick();
+
+  // ---- clip marks
+  void BtnSetStartClick();
+  void BtnSetEndClick();
+
+  // ---- saving
+  void BtnSaveClick();
+  void ComboBoxSizeChange();
+  void BtnCancelClick();
+
+  // ---- title strip
+  void BtnSysMinSizeClick();
+  void BtnSysCloseClick();
+
+  // ---- TExportHost
+  void BeginExport() override;
+  void ShowProgressBox(bool visible) override;
+  void SetProgress(int32_t partsComplete, int32_t totalParts) override;
+  void ProcessPendingEvents() override;
+  bool CancelRequested() override { return FCancelRequested; }
+  void EndExport() override;
+
+  // Runs `handler`; an error that escapes it is shown in the application's error box.
+  void RunHandler(const std::function<void()>& handler);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+
+  std::unique_ptr<TVideoDecoder> decoder_;
+  std::unique_ptr<TWindowDialogs> dialogs_;
+  bool centred_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace clipmint

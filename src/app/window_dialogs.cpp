@@ -1,0 +1,62 @@
+#include "app/window_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "app/controls.h"
+
+namespace clipmint {
+
+namespace {
+
+QString RunFileDialog(QWidget* parent, const TFileDialogProxy& proxy, bool save) {
+  QFileDialog dialog(parent, proxy.Title());
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // The entries carry case-blind patterns that would read badly; the descriptions say enough.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(proxy.QtFilters());
+  dialog.setDefaultSuffix(proxy.DefaultExt());
+  if (!proxy.FileName().isEmpty()) {
+    const QFileInfo previous(proxy.FileName());
+    if (previous.dir().exists()) dialog.setDirectory(previous.dir());
+    dialog.selectFile(previous.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+QString TQtWindowDialogs::AskOpenFile(QWidget* parent, const TFileDialogProxy& dialog) {
+  return RunFileDialog(parent, dialog, false);
+}
+
+QString TQtWindowDialogs::AskSaveFile(QWidget* parent, const TFileDialogProxy& dialog) {
+  return RunFileDialog(parent, dialog, true);
+}
+
+void TQtWindowDialogs::ShowError(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
+bool TQtWindowDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
+  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString ApplicationTitle() {
+  const QString name = QGuiApplication::applicationDisplayName();
+  return name.isEmpty() ? QString::fromUtf8(kAppTitle) : name;
+}
+
+QString ErrorBoxText(const QString& message) {
+  static const QString kMarks = QStringLiteral(".!?\u2026\u3002\uff01\uff1f");
+  const QString text = message.trimmed();
+  if (!text.isEmpty() && kMarks.contains(text.back())) return text;
+  return text + QLatin1Char('.');
+}
+
+}  // namespace clipmint
