@@ -1,0 +1,520 @@
+#include "video/ff_decoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "video/ff_library.h"
+
+namespace clipmint {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Every operation must end, whatever the file: reads are interrupted after this long.
+constexpr auto kOperationDeadline = std::chrono::seconds(20);
+// Decode errors in a row after which a stream is taken as unreadable.
+constexpr int kMaxDecodeErrorsInRow = 64;
+constexpr AVRational kMicroseconds{1, 1000000};
+
+// Demuxers that read further files or reach other protocols by what a file says (playlists,
+// concatenation lists, manifests, session descriptions, scripts, sidecar subtitle files). A file
+// the user picks stays the only thing read.
+constexpr const char* kRefusedDemuxers[] = {"hls", "applehttp", "concat", "dash", "imf",
+                                            "sdp", "rtsp", "rtp", "sap", "avisynth",
+                                            "vapoursynth", "vobsub"};
+
+bool IsRefusedDemuxer(const char* names) {
+  // `names` may hold several comma-separated aliases.
+  std::string list = std::string(",") + names + ",";
+  for (const char* refused : kRefusedDemuxers) {
+    if (list.find(std::string(",") + refused + ",") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool IsImageDemuxer(const std::string& name) {
+  // FFmpeg's still-image demuxers are "image2", "image2pipe" and one "<codec>_pipe" per format.
+  return name == "image2" || name == "image2pipe" ||
+         (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+int64_t SaturatingMul(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+// Microseconds to a stream's time base, rounded toward the side a seek looks at, so that a
+// backward seek never passes its time and a forward one never falls short of it.
+int64_t MicrosecondsToStream(int64_t us, AVRational tb, bool roundUp) {
+  if (tb.num <= 0 || tb.den <= 0) return us;
+  const __int128 num = static_cast<__int128>(us) * tb.den;
+  const __int128 den = static_cast<__int128>(tb.num) * 1000000;
+  __int128 q = num / den;
+  const __int128 r = num % den;
+  if (r != 0 && ((r > 0) == roundUp)) q += roundUp ? 1 : -1;
+  if (q > INT64_MAX) return INT64_MAX;
+  if (q < INT64_MIN) return INT64_MIN;
+  return static_cast<int64_t>(q);
+}
+
+// Owners of FFmpeg objects; each carries the resolved free function it needs.
+struct TFormatCloser {
+  decltype(&::avformat_close_input) close = nullptr;
+  void operator()(AVFormatContext* p) const { close(&p); }
+};
+struct TCodecFreer {
+  decltype(&::avcodec_free_context) free = nullptr;
+  void operator()(AVCodecContext* p) const { free(&p); }
+};
+struct TFrameFreer {
+  decltype(&::av_frame_free) free = nullptr;
+  void operator()(AVFrame* p) const { free(&p); }
+};
+struct TPacketFreer {
+  decltype(&::av_packet_free) free = nullptr;
+  void operator()(AVPacket* p) const { free(&p); }
+};
+struct TSwsFreer {
+  decltype(&::sws_freeContext) free = nullptr;
+  void operator()(SwsContext* p) const { free(p); }
+};
+struct TDictFreer {
+  decltype(&::av_dict_free) free = nullptr;
+  void operator()(AVDictionary* p) const { free(&p); }
+};
+
+using TFormatPtr = std::unique_ptr<AVFormatContext, TFormatCloser>;
+using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFreer>;
+using TFramePtr = std::unique_ptr<AVFrame, TFrameFreer>;
+using TPacketPtr = std::unique_ptr<AVPacket, TPacketFreer>;
+using TSwsPtr = std::unique_ptr<SwsContext, TSwsFreer>;
+
+}  // namespace
+
+struct TFFDecoder::TImpl {
+  ff::TAvLibraries libs;
+  bool useSystemPath = true;
+  int threadCount = 0;
+  bool frameThreads = true;
+  std::string allowedDemuxers;
+
+  // The open file. Declared after `libs`, so released before the libraries go.
+  TFormatPtr format;
+  TCodecPtr codec;
+  TFramePtr picture;  // the current picture
+  TFramePtr scratch;  // receives the next picture, so a failed read keeps the current one
+  TPacketPtr packet;
+  TSwsPtr sws;
+  int videoIndex = -1;
+  int32_t videoTracks = 0;
+  int32_t audioTracks = 0;
+  bool havePicture = false;
+  int64_t frameTime = NoTime;
+  int64_t seekReference = 0;  // the time of the last SeekTo, for a jump before any decode
+  bool inputEnded = false;    // the demuxer is exhausted and the codec told to drain
+  // For pictures without a time stamp: the time of the previous picture, valid while the
+  // pictures come in order from the start of the file.
+  bool countFromStart = true;
+  int64_t previousTime = NoTime;
+
+  // What the converter was set up for.
+  struct {
+    int width = 0, height = 0, format = -1, colorspace = -1, fullRange = -1;
+  } swsKey;
+
+  TClock::time_point deadline{};
+
+  const ff::TAvApi& api() const { return libs.Api(); }
+
+  static int Interrupt(void* opaque) {
+    const auto* self = static_cast<const TImpl*>(opaque);
+    return self->deadline != TClock::time_point{} && TClock::now() > self->deadline;
+  }
+  bool DeadlinePassed() const { return Interrupt(const_cast<TImpl*>(this)) != 0; }
+
+  // Arms the read deadline for one public operation.
+  struct TDeadline {
+    explicit TDeadline(TImpl& impl) : impl_(impl) { impl_.deadline = TClock::now() + kOperationDeadline; }
+    ~TDeadline() { impl_.deadline = {}; }
+    TImpl& impl_;
+  };
+
+  void BuildAllowedDemuxers() {
+    allowedDemuxers.clear();
+    void* opaque = nullptr;
+    while (const AVInputFormat* f = api().av_demuxer_iterate(&opaque)) {
+      if (IsRefusedDemuxer(f->name)) continue;
+      if (!allowedDemuxers.empty()) allowedDemuxers += ',';
+      allowedDemuxers += f->name;
+    }
+  }
+
+  void Close() {
+    sws.reset();
+    packet.reset();
+    scratch.reset();
+    picture.reset();
+    codec.reset();
+    format.reset();
+    videoIndex = -1;
+    videoTracks = audioTracks = 0;
+    havePicture = false;
+    frameTime = NoTime;
+    seekReference = 0;
+    inputEnded = false;
+    countFromStart = true;
+    previousTime = NoTime;
+    swsKey = {};
+  }
+
+  bool Open(const std::string& fileName) {
+    if (!libs.Loaded() || fileName.empty()) return false;
+    const ff::TAvApi& av = api();
+    AVFormatContext* raw = av.avformat_alloc_context();
+    if (!raw) return false;
+    raw->interrupt_callback.callback = &Interrupt;
+    raw->interrupt_callback.opaque = this;
+
+    std::unique_ptr<AVDictionary, TDictFreer> options(nullptr, TDictFreer{av.av_dict_free});
+    AVDictionary* dict = nullptr;
+    av.av_dict_set(&dict, "protocol_whitelist", "file", 0);
+    av.av_dict_set(&dict, "format_whitelist", allowedDemuxers.c_str(), 0);
+    options.reset(dict);
+    // The name is a path, never a URL: "file:" keeps "concat:…", "http://…" and the like local.
+    const std::string url = "file:" + fileName;
+    dict = options.release();
+    const int opened = av.avformat_open_input(&raw, url.c_str(), nullptr, &dict);
+    options.reset(dict);
+    if (opened < 0) return false;  // FFmpeg has freed the context
+    format = TFormatPtr(raw, TFormatCloser{av.avformat_close_input});
+
+    if (av.avformat_find_stream_info(format.get(), nullptr) < 0) return false;
+
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+      AVStream* st = format->streams[i];
+      const AVMediaType type = st->codecpar->codec_type;
+      // Cover art is a picture attached to audio, not a video track.
+      if (type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (videoIndex < 0) videoIndex = static_cast<int>(i);
+        ++videoTracks;
+      } else if (type == AVMEDIA_TYPE_AUDIO) {
+        ++audioTracks;
+      }
+      st->discard = AVDISCARD_ALL;
+    }
+    if (videoIndex < 0) return true;
+    AVStream* st = format->streams[videoIndex];
+    st->discard = AVDISCARD_DEFAULT;
+
+    const AVCodec* decoder = av.avcodec_find_decoder(st->codecpar->codec_id);
+    if (!decoder) return false;
+    codec = TCodecPtr(av.avcodec_alloc_context3(decoder), TCodecFreer{av.avcodec_free_context});
+    if (!codec || av.avcodec_parameters_to_context(codec.get(), st->codecpar) < 0) return false;
+    codec->pkt_timebase = st->time_base;
+    codec->thread_count = threadCount;
+    codec->thread_type = frameThreads ? (FF_THREAD_FRAME | FF_THREAD_SLICE) : FF_THREAD_SLICE;
+    if (av.avcodec_open2(codec.get(), decoder, nullptr) < 0) return false;
+
+    picture = TFramePtr(av.av_frame_alloc(), TFrameFreer{av.av_frame_free});
+    scratch = TFramePtr(av.av_frame_alloc(), TFrameFreer{av.av_frame_free});
+    packet = TPacketPtr(av.av_packet_alloc(), TPacketFreer{av.av_packet_free});
+    sws = TSwsPtr(nullptr, TSwsFreer{av.sws_freeContext});
+    return picture && scratch && packet;
+  }
+
+  AVStream* Stream() const { return format->streams[videoIndex]; }
+  bool HasVideo() const { return codec != nullptr; }
+
+  TVideoStreamInfo VideoInfo() const {
+    TVideoStreamInfo info;
+    if (!HasVideo()) return info;
+    const AVStream* st = Stream();
+    info.FrameWidth = st->codecpar->width;
+    info.FrameHeight = st->codecpar->height;
+    AVRational rate = st->avg_frame_rate;
+    if (rate.num == 0 || rate.den == 0) rate = st->r_frame_rate;
+    info.FrameRateNum = rate.num;
+    info.FrameRateDen = rate.den;
+    if (st->duration != AV_NOPTS_VALUE && st->duration >= 0)
+      info.DurationUs = api().av_rescale_q(st->duration, st->time_base, kMicroseconds);
+    return info;
+  }
+
+  int64_t StreamStart() const {
+    const int64_t start = Stream()->start_time;
+    return start == AV_NOPTS_VALUE ? 0 : start;
+  }
+
+  int64_t PictureTime(const AVFrame* frame) const {
+    const int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) {
+      // A stream without time stamps (a raw elementary stream): count frames from the start as
+      // long as the pictures have been read in order from there.
+      if (countFromStart) return previousTime == NoTime ? 0 : SaturatingAdd(previousTime, FrameDurationUs());
+      return NoTime;
+    }
+    int64_t rel;
+    if (__builtin_sub_overflow(ts, StreamStart(), &rel)) return NoTime;
+    const int64_t us = api().av_rescale_q(rel, Stream()->time_base, kMicroseconds);
+    return us == NoTime ? NoTime + 1 : us;
+  }
+
+  // Decodes until one picture is complete; at the end of the input drains the codec.
+  bool ReadNext() {
+    if (!HasVideo()) return false;
+    const ff::TAvApi& av = api();
+    int errorsInRow = 0;
+    for (;;) {
+      if (DeadlinePassed()) return false;
+      const int received = av.avcodec_receive_frame(codec.get(), scratch.get());
+      if (received == 0) {
+        std::swap(picture, scratch);
+        av.av_frame_unref(scratch.get());
+        havePicture = true;
+        frameTime = PictureTime(picture.get());
+        previousTime = frameTime;
+        countFromStart = countFromStart && frameTime != NoTime;
+        return true;
+      }
+      if (received == AVERROR_EOF) return false;
+      if (received != AVERROR(EAGAIN)) {
+        if (++errorsInRow > kMaxDecodeErrorsInRow) return false;
+        continue;
+      }
+      if (inputEnded) return false;
+      const int read = av.av_read_frame(format.get(), packet.get());
+      if (read == AVERROR(EAGAIN)) continue;
+      if (read < 0) {
+        // End of the file, a read error or the deadline: hand out what the codec still holds.
+        inputEnded = true;
+        av.avcodec_send_packet(codec.get(), nullptr);
+        continue;
+      }
+      if (packet->stream_index == videoIndex) {
+        // A packet the codec refuses is skipped; the stream may recover at the next key frame.
+        if (av.avcodec_send_packet(codec.get(), packet.get()) < 0 &&
+            ++errorsInRow > kMaxDecodeErrorsInRow) {
+          av.av_packet_unref(packet.get());
+          return false;
+        }
+      }
+      av.av_packet_unref(packet.get());
+    }
+  }
+
+  int64_t FrameDurationUs() const { return FrameDuration(VideoInfo()); }
+
+  bool Seek(uint8_t flags, int64_t timeUs) {
+    if (!HasVideo()) return false;
+    const ff::TAvApi& av = api();
+    havePicture = false;
+    frameTime = NoTime;
+    av.av_frame_unref(picture.get());
+    av.avcodec_flush_buffers(codec.get());
+    inputEnded = false;
+    seekReference = timeUs;
+    countFromStart = timeUs <= 0;
+    previousTime = NoTime;
+    // Half a frame before 0, so that a first picture with a slightly late time stamp is found.
+    const int64_t t = timeUs == 0 ? -FrameDurationUs() / 2 : timeUs;
+    auto attempt = [&](int seekFlags) {
+      const bool backward = seekFlags & AVSEEK_FLAG_BACKWARD;
+      const int64_t ts =
+          SaturatingAdd(MicrosecondsToStream(t, Stream()->time_base, !backward), StreamStart());
+      return av.av_seek_frame(format.get(), videoIndex, ts, seekFlags) >= 0;
+    };
+    return attempt(flags) || attempt(flags ^ AVSEEK_FLAG_BACKWARD);
+  }
+
+  // Makes current the last key frame before `reference`, or the first picture of the file.
+  bool KeyFrameBefore(int64_t reference) {
+    if (reference == NoTime) reference = 0;
+    const int64_t duration = FrameDurationUs();
+    // One frame back, then two, three, four; beyond that the distance doubles, so that a
+    // container whose seeks land late (no index) still reaches an earlier key frame quickly.
+    for (int64_t k = 1;; k = k < 4 ? k + 1 : k * 2) {
+      const int64_t target = SaturatingAdd(reference, -SaturatingMul(k, duration));
+      if (!Seek(kSeekBackward, target)) return false;
+      // A seek may land past the last key frame it can decode from (containers without an
+      // index seek by position): then go further back, until nothing is left before 0.
+      if (!ReadNext()) {
+        if (target < 0 || DeadlinePassed()) return false;
+        continue;
+      }
+      if (frameTime == NoTime || frameTime < reference || frameTime <= 0 || target < 0)
+        return true;
+      if (DeadlinePassed()) return false;
+    }
+  }
+
+  bool StepBack() {
+    if (!HasVideo() || !havePicture || frameTime == NoTime) return false;
+    const int64_t reference = frameTime;
+    const int64_t window = SaturatingAdd(reference, -2 * FrameDurationUs());
+    if (!KeyFrameBefore(reference)) return false;
+    if (frameTime >= reference) return true;  // the first picture: stay there
+    int64_t lastBefore = frameTime;
+    while (frameTime <= window) {
+      lastBefore = frameTime;
+      if (!ReadNext()) return false;
+    }
+    if (frameTime < reference) return true;
+    // The picture before the reference lay further back than two frame lengths: decode up to it
+    // once more.
+    if (!KeyFrameBefore(reference)) return false;
+    while (frameTime < lastBefore) {
+      if (!ReadNext()) return false;
+    }
+    return frameTime < reference;
+  }
+
+  void FillBlack(TFrameBitmap& bitmap, int width, int height) {
+    try {
+      bitmap.SetSize(width, height);
+    } catch (const std::bad_alloc&) {
+      bitmap.SetSize(0, 0);
+    }
+  }
+
+  bool Render(TFrameBitmap& bitmap) {
+    if (!HasVideo() || !havePicture) return false;
+    const ff::TAvApi& av = api();
+    const AVFrame* f = picture.get();
+    const int w = f->width, h = f->height;
+    if (w <= 0 || h <= 0) {
+      FillBlack(bitmap, 0, 0);
+      return false;
+    }
+    try {
+      bitmap.SetSize(w, h);
+    } catch (const std::bad_alloc&) {
+      FillBlack(bitmap, 0, 0);
+      return false;
+    }
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    const AVPixFmtDescriptor* desc = av.av_pix_fmt_desc_get(format);
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+    const int colorspace = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+    const int fullRange = f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                          format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+                          format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+    if (!sws || swsKey.width != w || swsKey.height != h || swsKey.format != f->format ||
+        swsKey.colorspace != colorspace || swsKey.fullRange != fullRange) {
+      swsKey = {};
+      SwsContext* ctx = av.sws_getCachedContext(sws.release(), w, h, format, w, h, AV_PIX_FMT_BGRA,
+                                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+      sws.reset(ctx);
+      if (!ctx) {
+        FillBlack(bitmap, w, h);
+        return false;
+      }
+      if (yuv) {
+        // Honour the picture's own matrix and range (BT.709 for HD, full range for JPEG).
+        const int* table = av.sws_getCoefficients(colorspace);
+        av.sws_setColorspaceDetails(ctx, table, fullRange, av.sws_getCoefficients(SWS_CS_DEFAULT),
+                                    1, 0, 1 << 16, 1 << 16);
+      }
+      swsKey = {w, h, f->format, colorspace, fullRange};
+    }
+    uint8_t* dst[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    if (av.sws_scale(sws.get(), f->data, f->linesize, 0, h, dst, dstStride) != h) {
+      FillBlack(bitmap, w, h);
+      return false;
+    }
+    return true;
+  }
+};
+
+TFFDecoder::TFFDecoder() : impl_(std::make_unique<TImpl>()) {}
+
+TFFDecoder::~TFFDecoder() { CloseMedia(); }
+
+bool TFFDecoder::HasCodecLibraries() { return impl_->libs.Loaded(); }
+
+bool TFFDecoder::BindCodecLibraries(const std::string& folder) {
+  if (impl_->libs.Loaded()) return true;
+  if (!impl_->libs.Load(folder, impl_->useSystemPath)) return false;
+  impl_->BuildAllowedDemuxers();
+  return true;
+}
+
+bool TFFDecoder::OpenMedia(const std::string& fileName) {
+  CloseMedia();
+  TImpl::TDeadline deadline(*impl_);
+  if (impl_->Open(fileName)) return true;
+  impl_->Close();
+  return false;
+}
+
+void TFFDecoder::CloseMedia() { impl_->Close(); }
+
+std::string TFFDecoder::ContainerName() {
+  if (!impl_->format) return {};
+  const std::string name = impl_->format->iformat->name;
+  return IsImageDemuxer(name) ? "image2" : name;
+}
+
+int32_t TFFDecoder::VideoTrackCount() { return impl_->videoTracks; }
+int32_t TFFDecoder::AudioTrackCount() { return impl_->audioTracks; }
+
+TFileStreamInfo TFFDecoder::QueryFileInfo() {
+  TFileStreamInfo info;
+  if (impl_->format && impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration >= 0)
+    info.DurationUs = impl_->format->duration;  // already in AV_TIME_BASE, microseconds
+  return info;
+}
+
+TVideoStreamInfo TFFDecoder::QueryVideoInfo() { return impl_->VideoInfo(); }
+
+bool TFFDecoder::ReadNextFrame() {
+  TImpl::TDeadline deadline(*impl_);
+  return impl_->ReadNext();
+}
+
+bool TFFDecoder::SeekTo(uint8_t flags, int64_t timeUs) {
+  TImpl::TDeadline deadline(*impl_);
+  return impl_->Seek(flags, timeUs);
+}
+
+bool TFFDecoder::JumpToNextKeyFrame() {
+  if (!impl_->HasVideo()) return false;
+  TImpl::TDeadline deadline(*impl_);
+  const int64_t duration = impl_->FrameDurationUs();
+  const int64_t time = impl_->frameTime;
+  const int64_t target = time > 0 ? SaturatingAdd(time, duration) : duration;
+  return impl_->Seek(kSeekDefault, target) && impl_->ReadNext();
+}
+
+bool TFFDecoder::JumpToPreviousKeyFrame() {
+  if (!impl_->HasVideo()) return false;
+  TImpl::TDeadline deadline(*impl_);
+  return impl_->KeyFrameBefore(impl_->havePicture ? impl_->frameTime : impl_->seekReference);
+}
+
+bool TFFDecoder::StepBackOneFrame() {
+  TImpl::TDeadline deadline(*impl_);
+  return impl_->StepBack();
+}
+
+int64_t TFFDecoder::FrameTime() { return impl_->frameTime; }
+
+bool TFFDecoder::RenderFrameTo(TFrameBitmap& bitmap) { return impl_->Render(bitmap); }
+
+void TFFDecoder::SetSystemLibraryPathEnabled(bool enabled) { impl_->useSystemPath = enabled; }
+
+void TFFDecoder::SetDecoderThreads(int count, bool frameThreads) {
+  impl_->threadCount = std::max(count, 0);
+  impl_->frameThreads = frameThreads;
+}
+
+}  // namespace clipmint

@@ -1,0 +1,83 @@
+// The FFmpeg functions the decoder calls, resolved at run time from libraries loaded with dlopen.
+// Internal to src/video: nothing outside the decoder sees FFmpeg's types.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace clipmint::ff {
+
+enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvLibraryCount };
+
+// Every function the decoder uses, with the library it comes from.
+#define CLIPMINT_AV_FUNCTIONS(X)        \
+  X(kAvUtil, av_log_set_level)          \
+  X(kAvUtil, av_frame_alloc)            \
+  X(kAvUtil, av_frame_free)             \
+  X(kAvUtil, av_frame_unref)            \
+  X(kAvUtil, av_dict_set)               \
+  X(kAvUtil, av_dict_free)              \
+  X(kAvUtil, av_rescale_q)              \
+  X(kAvUtil, av_pix_fmt_desc_get)       \
+  X(kSwScale, sws_getCachedContext)     \
+  X(kSwScale, sws_freeContext)          \
+  X(kSwScale, sws_scale)                \
+  X(kSwScale, sws_getCoefficients)      \
+  X(kSwScale, sws_setColorspaceDetails) \
+  X(kAvCodec, av_packet_alloc)          \
+  X(kAvCodec, av_packet_free)           \
+  X(kAvCodec, av_packet_unref)          \
+  X(kAvCodec, avcodec_find_decoder)     \
+  X(kAvCodec, avcodec_alloc_context3)   \
+  X(kAvCodec, avcodec_free_context)     \
+  X(kAvCodec, avcodec_parameters_to_context) \
+  X(kAvCodec, avcodec_open2)            \
+  X(kAvCodec, avcodec_send_packet)      \
+  X(kAvCodec, avcodec_receive_frame)    \
+  X(kAvCodec, avcodec_flush_buffers)    \
+  X(kAvFormat, av_demuxer_iterate)      \
+  X(kAvFormat, avformat_alloc_context)  \
+  X(kAvFormat, avformat_open_input)     \
+  X(kAvFormat, avformat_close_input)    \
+  X(kAvFormat, avformat_find_stream_info) \
+  X(kAvFormat, av_read_frame)           \
+  X(kAvFormat, av_seek_frame)
+
+struct TAvApi {
+#define CLIPMINT_AV_POINTER(lib, name) decltype(&::name) name = nullptr;
+  CLIPMINT_AV_FUNCTIONS(CLIPMINT_AV_POINTER)
+#undef CLIPMINT_AV_POINTER
+};
+
+// The sonames of the major versions the headers describe, e.g. "libavcodec.so.59".
+std::string AvLibrarySoname(TAvLibrary library);
+
+// Owns the dlopen handles. Loading is all or nothing: on any failure every handle already taken
+// is closed again and the table stays empty.
+class TAvLibraries {
+ public:
+  TAvLibraries() = default;
+  ~TAvLibraries() { Unload(); }
+  TAvLibraries(const TAvLibraries&) = delete;
+  TAvLibraries& operator=(const TAvLibraries&) = delete;
+
+  bool Load(const std::string& folder, bool useSystemPath);
+  void Unload();
+  bool Loaded() const { return loaded_; }
+  const TAvApi& Api() const { return api_; }
+
+ private:
+  std::vector<void*> handles_;
+  TAvApi api_{};
+  bool loaded_ = false;
+};
+
+}  // namespace clipmint::ff

@@ -1,0 +1,415 @@
+// TFFDecoder against real FFmpeg on the committed fixtures (tests/fixtures/make-fixtures).
+#include "video/ff_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/test_support.h"
+#include "video/video_rules.h"
+
+namespace clipmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixturePath;
+
+constexpr int64_t kGop10Frame = 40000;  // h264_gop10.mp4: 25 fps, key frame every 10 pictures
+
+std::string Fixture(const std::string& name) { return FixturePath(name).string(); }
+
+std::map<std::string, int> FrameCounts() {
+  std::map<std::string, int> counts;
+  std::ifstream in(FixturePath("frame-counts.txt"));
+  std::string name;
+  int count;
+  while (in >> name >> count) counts[name] = count;
+  return counts;
+}
+
+class FFDecoderTest : public ::testing::Test {
+ protected:
+  // One decoder holds the libraries for the whole suite, so that each test's own binding finds
+  // them already mapped instead of loading FFmpeg's dependencies again.
+  static void SetUpTestSuite() {
+    keeper = new TFFDecoder;
+    ASSERT_TRUE(keeper->BindCodecLibraries(""));
+  }
+  static void TearDownTestSuite() {
+    delete keeper;
+    keeper = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(decoder.BindCodecLibraries("")); }
+
+  static inline TFFDecoder* keeper = nullptr;
+
+  void Open(const std::string& name) { ASSERT_TRUE(decoder.OpenMedia(Fixture(name))) << name; }
+
+  // Every picture time from the current position to the end of the file.
+  std::vector<int64_t> ReadToEnd() {
+    std::vector<int64_t> times;
+    while (decoder.ReadNextFrame()) times.push_back(decoder.FrameTime());
+    return times;
+  }
+
+  TFFDecoder decoder;
+};
+
+TEST_F(FFDecoderTest, ClassifiesEveryKindOfFile) {
+  const std::pair<const char*, TMediaKind> cases[] = {
+      {"h264_gop10.mp4", mkVideo},  {"mpeg4.avi", mkVideo},        {"vp9.webm", mkVideo},
+      {"h264_audio.mkv", mkVideo},  {"h264.ts", mkVideo},          {"fps8.mp4", mkVideo},
+      {"ntsc.mp4", mkVideo},        {"vfr.mkv", mkVideo},          {"noduration.mkv", mkVideo},
+      {"rgb_ffv1.mkv", mkVideo},    {"hd720.mp4", mkVideo},        {"truncated.mp4", mkVideo},
+      {"still.png", mkImage},       {"still.jpg", mkImage},        {"seq_001.png", mkImage},
+      {"seq_%03d.png", mkImage},    {"cover.mp3", mkAudio},        {"tone.wav", mkAudio},
+      {"empty.mp4", mkNone},        {"truncated_nomoov.mp4", mkNone}, {"random.mp4", mkNone},
+      {"no-such-file.mp4", mkNone},
+  };
+  for (const auto& [name, kind] : cases) {
+    EXPECT_EQ(ClassifyMedia(decoder, Fixture(name)), kind) << name;
+    if (kind == mkNone) EXPECT_EQ(decoder.VideoTrackCount(), 0) << name;
+  }
+  ASSERT_EQ(ClassifyMedia(decoder, Fixture("seq_%03d.png")), mkImage);
+  EXPECT_EQ(decoder.ContainerName(), "image2");
+  ASSERT_EQ(ClassifyMedia(decoder, Fixture("cover.mp3")), mkAudio);
+  EXPECT_EQ(decoder.ContainerName(), "mp3");
+  EXPECT_EQ(decoder.AudioTrackCount(), 1);
+  EXPECT_EQ(decoder.VideoTrackCount(), 0);  // the cover picture is not a video track
+  ASSERT_EQ(ClassifyMedia(decoder, Fixture("h264_audio.mkv")), mkVideo);
+  EXPECT_EQ(decoder.ContainerName(), "matroska,webm");
+  EXPECT_EQ(decoder.VideoTrackCount(), 1);
+  EXPECT_EQ(decoder.AudioTrackCount(), 1);
+}
+
+TEST_F(FFDecoderTest, ReportsSizeRateAndDuration) {
+  struct Case {
+    const char* name;
+    int32_t width, height, num, den;
+    int64_t fileUs;
+    int32_t frameDelay, trackSteps;
+  } cases[] = {
+      {"h264_gop10.mp4", 160, 120, 25, 1, 2'000'000, 4, 50},
+      {"fps8.mp4", 160, 120, 8, 1, 2'000'000, 12, 16},
+      {"ntsc.mp4", 160, 120, 30000, 1001, 1'001'000, 3, 30},
+      {"hd720.mp4", 1280, 720, 25, 1, 2'000'000, 4, 50},
+      {"noduration.mkv", 160, 120, 25, 1, -1, 4, 0},
+  };
+  for (const Case& c : cases) {
+    Open(c.name);
+    const TVideoStreamInfo video = decoder.QueryVideoInfo();
+    const TFileStreamInfo file = decoder.QueryFileInfo();
+    EXPECT_EQ(video.FrameWidth, c.width) << c.name;
+    EXPECT_EQ(video.FrameHeight, c.height) << c.name;
+    EXPECT_EQ(video.FrameRateNum, c.num) << c.name;
+    EXPECT_EQ(video.FrameRateDen, c.den) << c.name;
+    EXPECT_EQ(file.DurationUs, c.fileUs) << c.name;
+    EXPECT_EQ(FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen), c.frameDelay) << c.name;
+    EXPECT_EQ(ComputeTrackSteps(video, file), c.trackSteps) << c.name;
+  }
+}
+
+TEST_F(FFDecoderTest, SteppingForwardYieldsEveryPictureOnce) {
+  for (const auto& [name, count] : FrameCounts()) {
+    Open(name);
+    const std::vector<int64_t> times = ReadToEnd();
+    EXPECT_EQ(static_cast<int>(times.size()), count) << name;
+    ASSERT_FALSE(times.empty()) << name;
+    EXPECT_EQ(times.front(), 0) << name;
+    for (size_t i = 1; i < times.size(); ++i)
+      EXPECT_LT(times[i - 1], times[i]) << name << " picture " << i;
+    // At the end the last picture stays current.
+    EXPECT_FALSE(decoder.ReadNextFrame()) << name;
+    EXPECT_EQ(decoder.FrameTime(), times.back()) << name;
+    TFrameBitmap bitmap;
+    EXPECT_TRUE(decoder.RenderFrameTo(bitmap)) << name;
+    EXPECT_EQ(bitmap.Width, decoder.QueryVideoInfo().FrameWidth) << name;
+  }
+}
+
+TEST_F(FFDecoderTest, KeyFrameJumpsLandOnTheKeyFrames) {
+  Open("h264_gop10.mp4");
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  for (int64_t key : {400'000, 800'000, 1'200'000, 1'600'000}) {
+    ASSERT_TRUE(decoder.JumpToNextKeyFrame());
+    EXPECT_EQ(decoder.FrameTime(), key);
+  }
+  for (int64_t key : {1'200'000, 800'000, 400'000, 0}) {
+    ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+    EXPECT_EQ(decoder.FrameTime(), key);
+  }
+  // At the first key frame the first picture is shown again.
+  ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+  EXPECT_EQ(decoder.FrameTime(), 0);
+
+  // From inside a group of pictures, back to its own key frame.
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(decoder.ReadNextFrame());
+  ASSERT_EQ(decoder.FrameTime(), 15 * kGop10Frame);
+  ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+  EXPECT_EQ(decoder.FrameTime(), 400'000);
+  // Right after a seek the seek's time is the reference.
+  ASSERT_TRUE(decoder.SeekTo(kSeekBackward, 1'000'000));
+  ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+  EXPECT_EQ(decoder.FrameTime(), 800'000);
+}
+
+TEST_F(FFDecoderTest, StepBackWalksToTheFirstPicture) {
+  for (const char* name : {"h264_gop10.mp4", "vfr.mkv", "mpeg4.avi", "vp9.webm", "h264.ts"}) {
+    Open(name);
+    const std::vector<int64_t> forward = ReadToEnd();
+    ASSERT_GE(forward.size(), 2u) << name;
+    for (size_t i = forward.size() - 1; i-- > 0;) {
+      ASSERT_TRUE(decoder.StepBackOneFrame()) << name << " from " << decoder.FrameTime();
+      ASSERT_EQ(decoder.FrameTime(), forward[i]) << name;
+    }
+    // At the first picture it stays there.
+    EXPECT_TRUE(decoder.StepBackOneFrame()) << name;
+    EXPECT_EQ(decoder.FrameTime(), forward.front()) << name;
+    // And forward again from there.
+    ASSERT_TRUE(decoder.ReadNextFrame()) << name;
+    EXPECT_EQ(decoder.FrameTime(), forward[1]) << name;
+  }
+}
+
+TEST_F(FFDecoderTest, SeekToZeroFindsTheFirstPictureWithEveryFlag) {
+  for (const char* name : {"h264_gop10.mp4", "mpeg4.avi", "vp9.webm", "h264.ts", "vfr.mkv",
+                           "noduration.mkv"}) {
+    Open(name);
+    for (uint8_t flags : {kSeekDefault, kSeekBackward, kSeekAny}) {
+      for (int i = 0; i < 7; ++i) decoder.ReadNextFrame();
+      ASSERT_TRUE(decoder.SeekTo(flags, 0)) << name << " flags " << int(flags);
+      EXPECT_EQ(decoder.FrameTime(), NoTime);
+      ASSERT_TRUE(decoder.ReadNextFrame()) << name << " flags " << int(flags);
+      EXPECT_EQ(decoder.FrameTime(), 0) << name << " flags " << int(flags);
+    }
+  }
+}
+
+TEST_F(FFDecoderTest, SeekThenDecodeReachesTheFirstPictureAtOrAfterTheTarget) {
+  Open("h264_gop10.mp4");
+  for (int64_t target : {1, 39'999, 40'000, 399'999, 400'000, 600'000, 1'000'001, 1'960'000}) {
+    const int64_t expected = (target + kGop10Frame - 1) / kGop10Frame * kGop10Frame;
+    ASSERT_TRUE(decoder.SeekTo(kSeekBackward, target)) << target;
+    ASSERT_TRUE(decoder.ReadNextFrame()) << target;
+    EXPECT_LE(decoder.FrameTime(), target);
+    while (decoder.FrameTime() < target) ASSERT_TRUE(decoder.ReadNextFrame()) << target;
+    EXPECT_EQ(decoder.FrameTime(), expected) << target;
+  }
+  // The default flag lands on the first key frame at or after the time, "any" wherever it can.
+  ASSERT_TRUE(decoder.SeekTo(kSeekDefault, 600'000));
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  EXPECT_EQ(decoder.FrameTime(), 800'000);
+  ASSERT_TRUE(decoder.SeekTo(kSeekAny, 600'000));
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  EXPECT_GE(decoder.FrameTime(), 0);
+  // Past the end: the decode runs out.
+  ASSERT_TRUE(decoder.SeekTo(kSeekBackward, 2'000'000));
+  int64_t last = NoTime;
+  while (decoder.ReadNextFrame()) last = decoder.FrameTime();
+  EXPECT_LT(last, 2'000'000);
+}
+
+TEST_F(FFDecoderTest, RendersTheLosslessSourceExactly) {
+  const std::vector<uint8_t> reference = test::ReadFileBytes(FixturePath("rgb_ffv1.bgra"));
+  const size_t frameBytes = 64 * 48 * 4;
+  ASSERT_EQ(reference.size(), 5 * frameBytes);
+  Open("rgb_ffv1.mkv");
+  TFrameBitmap bitmap;
+  EXPECT_FALSE(decoder.RenderFrameTo(bitmap));  // nothing decoded yet
+  for (size_t i = 0; i < 5; ++i) {
+    ASSERT_TRUE(decoder.ReadNextFrame());
+    ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+    ASSERT_EQ(bitmap.Width, 64);
+    ASSERT_EQ(bitmap.Height, 48);
+    const std::vector<uint8_t> expected(reference.begin() + i * frameBytes,
+                                        reference.begin() + (i + 1) * frameBytes);
+    EXPECT_TRUE(bitmap.Pixels == expected) << "picture " << i;
+  }
+  ASSERT_TRUE(decoder.SeekTo(kSeekBackward, 0));
+  EXPECT_FALSE(decoder.RenderFrameTo(bitmap));
+  decoder.CloseMedia();
+  EXPECT_FALSE(decoder.RenderFrameTo(bitmap));
+}
+
+TEST_F(FFDecoderTest, RendersAYuvPictureWithItsColours) {
+  // testsrc2's first picture has a white border region at the top left? Check the mean instead:
+  // a BT.601/709 mix-up or a swapped byte order shows as a colour cast on a known grey frame.
+  test::TempDir dir;
+  const fs::path grey = dir / "grey.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x4080C0:s=64x48:d=0.1 "
+                         "-c:v libx264 -pix_fmt yuv420p -qp 0 -y " + grey.string()).c_str()), 0);
+  ASSERT_TRUE(decoder.OpenMedia(grey.string()));
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  TFrameBitmap bitmap;
+  ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+  const uint8_t* p = bitmap.Row(24) + 32 * 4;
+  EXPECT_NEAR(p[0], 0xC0, 3);  // blue
+  EXPECT_NEAR(p[1], 0x80, 3);  // green
+  EXPECT_NEAR(p[2], 0x40, 3);  // red
+}
+
+TEST_F(FFDecoderTest, EveryOperationFailsCleanlyWithoutAPicture) {
+  TFrameBitmap bitmap;
+  auto expectNothing = [&](const std::string& when) {
+    EXPECT_EQ(decoder.FrameTime(), NoTime) << when;
+    EXPECT_FALSE(decoder.ReadNextFrame()) << when;
+    EXPECT_FALSE(decoder.SeekTo(kSeekDefault, 0)) << when;
+    EXPECT_FALSE(decoder.JumpToNextKeyFrame()) << when;
+    EXPECT_FALSE(decoder.JumpToPreviousKeyFrame()) << when;
+    EXPECT_FALSE(decoder.StepBackOneFrame()) << when;
+    EXPECT_FALSE(decoder.RenderFrameTo(bitmap)) << when;
+    EXPECT_LE(decoder.VideoTrackCount(), 0) << when;
+    EXPECT_EQ(decoder.QueryVideoInfo().FrameWidth, 0) << when;
+    EXPECT_EQ(decoder.QueryVideoInfo().DurationUs, -1) << when;
+    EXPECT_EQ(decoder.QueryFileInfo().DurationUs, -1) << when;
+  };
+  expectNothing("before any open");
+  decoder.CloseMedia();
+  expectNothing("after closing nothing");
+  Open("h264_gop10.mp4");
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  decoder.CloseMedia();
+  expectNothing("after CloseMedia");
+  EXPECT_EQ(decoder.AudioTrackCount(), 0);
+  EXPECT_EQ(decoder.ContainerName(), "");
+
+  for (const char* name : {"empty.mp4", "random.mp4", "truncated_nomoov.mp4", "no-such-file.mp4"}) {
+    EXPECT_FALSE(decoder.OpenMedia(Fixture(name))) << name;
+    expectNothing(name);
+  }
+  // A refused open also closes the file that was open before.
+  Open("h264_gop10.mp4");
+  EXPECT_FALSE(decoder.OpenMedia(Fixture("random.mp4")));
+  expectNothing("after a refused open");
+
+  // Audio only: opens, but there is no picture to read.
+  Open("tone.wav");
+  EXPECT_EQ(decoder.VideoTrackCount(), 0);
+  EXPECT_EQ(decoder.AudioTrackCount(), 1);
+  EXPECT_EQ(decoder.QueryFileInfo().DurationUs, 500'000);
+  EXPECT_FALSE(decoder.ReadNextFrame());
+  EXPECT_FALSE(decoder.SeekTo(kSeekBackward, 0));
+  EXPECT_FALSE(decoder.JumpToPreviousKeyFrame());
+  EXPECT_FALSE(decoder.RenderFrameTo(bitmap));
+}
+
+TEST_F(FFDecoderTest, OperationsAtTheEndAndOnATruncatedFile) {
+  Open("truncated.mp4");
+  const std::vector<int64_t> times = ReadToEnd();
+  ASSERT_FALSE(times.empty());
+  // Stepping and jumping near the damaged end neither crash nor hang; what they answer depends on
+  // how much of the file survived.
+  decoder.JumpToNextKeyFrame();
+  decoder.JumpToNextKeyFrame();
+  decoder.StepBackOneFrame();
+  decoder.JumpToPreviousKeyFrame();
+  ASSERT_TRUE(decoder.SeekTo(kSeekBackward, 0));
+  ASSERT_TRUE(decoder.ReadNextFrame());
+  EXPECT_EQ(decoder.FrameTime(), 0);
+
+  Open("h264_gop10.mp4");
+  ReadToEnd();
+  ASSERT_EQ(decoder.FrameTime(), 1'960'000);
+  TFrameBitmap bitmap;
+  EXPECT_TRUE(decoder.RenderFrameTo(bitmap));
+  ASSERT_TRUE(decoder.StepBackOneFrame());
+  EXPECT_EQ(decoder.FrameTime(), 1'920'000);
+}
+
+TEST_F(FFDecoderTest, NothingButTheLocalFileIsRead) {
+  test::TempDir dir;
+  const std::string clip = Fixture("h264.ts");
+  fs::copy_file(clip, dir / "seg.ts");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  };
+  const std::string refused[] = {
+      // Playlists naming a file beside them: the file is fine, the playlist is not.
+      write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nseg.ts\n#EXT-X-ENDLIST\n"),
+      write("list.ffconcat", "ffconcat version 1.0\nfile 'seg.ts'\n"),
+      "concat:" + clip + "|" + clip,
+      "subfile,,start,0,end,0,,:" + clip,
+      "http://127.0.0.1:9/clip.mp4",
+      "pipe:0",
+  };
+  for (const std::string& name : refused) {
+    EXPECT_FALSE(decoder.OpenMedia(name)) << name;
+    EXPECT_EQ(decoder.VideoTrackCount(), 0) << name;
+  }
+  // A local name that merely looks like a protocol is still a file.
+  fs::copy_file(clip, dir / "concat:clip.ts");
+  EXPECT_TRUE(decoder.OpenMedia((dir / "concat:clip.ts").string()));
+}
+
+TEST(FFDecoderLibraries, AFolderWithoutTheLibrariesFailsAndCanBeRetried) {
+  test::TempDir dir;
+  TFFDecoder decoder;
+  decoder.SetSystemLibraryPathEnabled(false);
+  EXPECT_FALSE(decoder.BindCodecLibraries(dir.Path().string()));
+  EXPECT_FALSE(decoder.HasCodecLibraries());
+  EXPECT_FALSE(decoder.OpenMedia(Fixture("h264_gop10.mp4")));
+
+  // Find the system's copies, then offer them one library short, then complete.
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.BindCodecLibraries(""));
+  const std::vector<std::string> sonames = {"libavutil.so.", "libswscale.so.", "libavcodec.so.",
+                                            "libavformat.so."};
+  std::vector<fs::path> found;
+  for (const fs::path& folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
+                                 "/usr/lib", "/lib/x86_64-linux-gnu"}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      for (const std::string& prefix : sonames)
+        if (name.rfind(prefix, 0) == 0 && name.find('.', prefix.size()) == std::string::npos)
+          found.push_back(entry.path());
+    }
+    if (found.size() == sonames.size()) break;
+    found.clear();
+  }
+  if (found.size() != sonames.size()) GTEST_SKIP() << "system FFmpeg libraries not found by name";
+  for (size_t i = 0; i + 1 < found.size(); ++i)
+    fs::create_symlink(found[i], dir / found[i].filename());
+  EXPECT_FALSE(decoder.BindCodecLibraries(dir.Path().string()));
+  EXPECT_FALSE(decoder.HasCodecLibraries());
+  fs::create_symlink(found.back(), dir / found.back().filename());
+  ASSERT_TRUE(decoder.BindCodecLibraries(dir.Path().string()));
+  EXPECT_TRUE(decoder.HasCodecLibraries());
+  EXPECT_TRUE(decoder.OpenMedia(Fixture("h264_gop10.mp4")));
+  EXPECT_TRUE(decoder.ReadNextFrame());
+}
+
+TEST(FFDecoderLibraries, TheSystemPathIsTheFallback) {
+  test::TempDir dir;
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.HasCodecLibraries());
+  EXPECT_FALSE(decoder.OpenMedia(Fixture("h264_gop10.mp4")));  // not loaded yet
+  EXPECT_TRUE(decoder.BindCodecLibraries(dir.Path().string()));
+  EXPECT_TRUE(decoder.HasCodecLibraries());
+  EXPECT_TRUE(decoder.BindCodecLibraries(dir.Path().string()));  // again: already loaded
+}
+
+TEST(FFDecoderCycles, RepeatedOpenAndCloseReleasesEverything) {
+  // Run under LeakSanitizer or valgrind: every cycle must give back what it took.
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.BindCodecLibraries(""));
+  TFrameBitmap bitmap;
+  for (int i = 0; i < 3; ++i) {
+    for (const char* name : {"h264_gop10.mp4", "vp9.webm", "rgb_ffv1.mkv", "still.png",
+                             "cover.mp3", "random.mp4", "truncated.mp4"}) {
+      if (decoder.OpenMedia(Fixture(name)) && decoder.ReadNextFrame()) {
+        decoder.RenderFrameTo(bitmap);
+        decoder.JumpToNextKeyFrame();
+        decoder.StepBackOneFrame();
+      }
+      if (i % 2) decoder.CloseMedia();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace clipmint
