@@ -18,7 +18,7 @@ const TLanguageRow& LanguageRow(int32_t index) {
   return kLanguages[0];
 }
 
-QString ApplicationTitle(int32_t index) {
+QString LanguageAppTitle(int32_t index) {
   return index == kChineseIndex ? QStringLiteral(u"剪薄荷 1.3.0.0")
                                 : QStringLiteral("Clipmint 1.3.0.0");
 }

@@ -37,8 +37,8 @@ inline constexpr int32_t kChineseIndex = 6;
 // The row of a language; any index outside 2 ... 7 gives the English row.
 const TLanguageRow& LanguageRow(int32_t index);
 
-// "Clipmint 1.3.0.0", or "剪薄荷 1.3.0.0" for Chinese.
-QString ApplicationTitle(int32_t index);
+// The application title in a language: "Clipmint 1.3.0.0", or "剪薄荷 1.3.0.0" for Chinese.
+QString LanguageAppTitle(int32_t index);
 
 // The section of a language file that addresses the main window's components.
 inline constexpr const char* kWindowSection = "FrmVideoToGif";

@@ -45,7 +45,22 @@ QString GetAppDir() {
   return dir;
 }
 
-QString OptionsFileName() { return AppDir + QStringLiteral("Options.ini"); }
+namespace {
+
+std::optional<QString>& OptionsFileOverride() {
+  static std::optional<QString> fileName;
+  return fileName;
+}
+
+}  // namespace
+
+QString OptionsFileName() {
+  return OptionsFileOverride().value_or(AppDir + QStringLiteral("Options.ini"));
+}
+
+void SetOptionsFileForTesting(std::optional<QString> fileName) {
+  OptionsFileOverride() = std::move(fileName);
+}
 
 TOptions LoadOptions(const QString& fileName) {
   const TIniFile ini(fileName);

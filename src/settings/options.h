@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace clipmint {
 
@@ -47,7 +48,10 @@ TOptions LoadOptions(const QString& fileName);
 // written; the values after it are not written.
 void SaveOptions(const QString& fileName, const TOptions& options);
 
-// AppDir + "Options.ini".
+// Where the options are kept: AppDir + "Options.ini", unless a test has chosen otherwise.
 QString OptionsFileName();
+// For tests: keep the options in `fileName` instead; an empty name keeps none (the window
+// starts with the defaults and writes nothing). std::nullopt returns to AppDir + "Options.ini".
+void SetOptionsFileForTesting(std::optional<QString> fileName);
 
 }  // namespace clipmint

@@ -133,8 +133,8 @@ TEST(Languages, TableAndTitles) {
   EXPECT_EQ(LanguageRow(3).MenuItem, std::string("PM_German"));
   EXPECT_EQ(LanguageRow(6).FileName, std::string("Languages/Chinese.isl"));
   for (int32_t outside : {0, 8, -1, 1000}) EXPECT_EQ(LanguageRow(outside).Index, 1) << outside;
-  EXPECT_EQ(ApplicationTitle(6), QString::fromUtf8("剪薄荷 1.3.0.0"));
-  EXPECT_EQ(ApplicationTitle(3), "Clipmint 1.3.0.0");
+  EXPECT_EQ(LanguageAppTitle(6), QString::fromUtf8("剪薄荷 1.3.0.0"));
+  EXPECT_EQ(LanguageAppTitle(3), "Clipmint 1.3.0.0");
 }
 
 // The shipped files: every line of the window section has a value (so applying never stops
