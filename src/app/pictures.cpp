@@ -1,0 +1,65 @@
+#include "app/pictures.h"
+
+// The resources live in a static library: the linker keeps them only when they are named.
+static void InitPictureResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(pictures);
+    return true;
+  }();
+  (void)done;
+}
+
+namespace clipmint {
+
+namespace {
+
+QImage Load(const QString& name) {
+  InitPictureResources();
+  return QImage(QStringLiteral(":/pictures/") + name);
+}
+
+QString FaceBase(TFaceKind kind) {
+  switch (kind) {
+    case TFaceKind::Command: return QStringLiteral("command");
+    case TFaceKind::Step: return QStringLiteral("step");
+    case TFaceKind::PreviousKeyFrame: return QStringLiteral("prevkey");
+    case TFaceKind::NextFrame: return QStringLiteral("nextframe");
+    case TFaceKind::NextKeyFrame: return QStringLiteral("nextkey");
+    case TFaceKind::Minimize: return QStringLiteral("min");
+    case TFaceKind::Close: return QStringLiteral("close");
+  }
+  return QStringLiteral("step");
+}
+
+}  // namespace
+
+TFaces ButtonFaces(TFaceKind kind) {
+  const QString base = FaceBase(kind);
+  auto face = [&](const char* state) {
+    return QPixmap::fromImage(Load(base + QLatin1Char('_') + QLatin1String(state) + ".png"));
+  };
+  return {face("normal"), face("hot"), face("pressed"), face("disabled")};
+}
+
+QImage SkinPicture() { return Load(QStringLiteral("skin.png")); }
+
+QImage OpenVideoPicture() { return Load(QStringLiteral("open_video.png")); }
+
+QImage TrackThumbPicture(bool enabled) {
+  return Load(enabled ? QStringLiteral("thumb_normal.png") : QStringLiteral("thumb_disabled.png"));
+}
+
+QImage FlagPicture(int languageIndex) {
+  static const char* const kFlags[7] = {"flag_en", "flag_es", "flag_de", "flag_it",
+                                        "flag_fr", "flag_zh", "flag_ja"};
+  const int row = languageIndex >= 2 && languageIndex <= 7 ? languageIndex - 1 : 0;
+  return Load(QLatin1String(kFlags[row]) + ".png");
+}
+
+QList<QImage> LanguageFlags() {
+  QList<QImage> flags;
+  for (int i = 1; i <= 7; ++i) flags << FlagPicture(i);
+  return flags;
+}
+
+}  // namespace clipmint
