@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace clipmint {
@@ -39,30 +40,61 @@ int NeuQuantSampleFactor(int64_t pixelCount, int quality) {
   return static_cast<int>(std::clamp(factor, 1.0, 30.0));
 }
 
+namespace {
+
+// Four 32-bit lanes; GCC and Clang lower these to SSE2 or NEON.
+using TLanes = int32_t __attribute__((vector_size(16)));
+using TULanes = uint32_t __attribute__((vector_size(16)));
+
+TLanes Load(const int32_t* p) {
+  TLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(int32_t* p, TLanes v) { std::memcpy(p, &v, sizeof v); }
+
+TLanes Abs(TLanes v) {
+  const TLanes sign = v >> 31;
+  return (v ^ sign) - sign;
+}
+
+TLanes Select(TLanes mask, TLanes a, TLanes b) { return (mask & a) | (~mask & b); }
+
+}  // namespace
+
 TNeuQuant::TNeuQuant(const TImageBitmap& image, int colorCount, int sampleFactor, TBgr* palette)
     : netSize_(colorCount),
-      network_(static_cast<size_t>(colorCount)),
-      freq_(static_cast<size_t>(colorCount)),
-      bias_(static_cast<size_t>(colorCount), 0),
-      radPower_(static_cast<size_t>(colorCount / 8), 0) {
+      paddedSize_((colorCount + 3) / 4 * 4),
+      freq_(static_cast<size_t>(paddedSize_), 0),
+      bias_(static_cast<size_t>(paddedSize_), 0),
+      radPower_(static_cast<size_t>(colorCount / 8), 0),
+      network_(static_cast<size_t>(colorCount)) {
+  // Padding neurons sit far outside the colour cube and never learn.
+  for (auto& c : channel_) c.assign(static_cast<size_t>(paddedSize_), 1 << 24);
   for (int i = 0; i < netSize_; ++i) {
     const int32_t v = i * 4096 / netSize_;
-    network_[i] = {v, v, v, 0};
+    for (auto& c : channel_) c[i] = v;
     freq_[i] = 65536 / netSize_;
   }
   Learn(image, sampleFactor);
   for (int i = 0; i < netSize_; ++i) {
     TNeuron& n = network_[i];
-    for (int c = 0; c < 3; ++c) n[c] = std::min(255, (n[c] + 8) / 16);
+    for (int c = 0; c < 3; ++c) n[c] = std::min(255, (channel_[c][i] + 8) / 16);
     n[3] = i;
     palette[i] = {static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]),
                   static_cast<uint8_t>(n[2])};
   }
+  for (auto& c : channel_) c = {};
+  freq_ = {};
+  bias_ = {};
   BuildIndex();
-  memoKeys_.assign(size_t{1} << kMemoBits, 0xFFFFFFFFu);
-  memoValues_.assign(size_t{1} << kMemoBits, 0);
+  for (size_t level = 0; level < levels_.size(); ++level) {
+    const int perAxis = 256 >> kLevelShifts[level];
+    levels_[level].start.assign(static_cast<size_t>(perAxis * perAxis * perAxis), -1);
+    levels_[level].count.assign(levels_[level].start.size(), 0);
+  }
 }
-
 void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
   const int64_t pixelCount = static_cast<int64_t>(image.Width()) * image.Height();
   if (pixelCount == 0) return;
@@ -107,56 +139,68 @@ void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
 }
 
 // Finds the closest neuron (by distance less the bias that favours rarely chosen ones), ages every
-// neuron's frequency and rewards the truly closest one.
+// neuron's frequency and rewards the truly closest one. Each lane keeps its first minimum; the
+// lanes are then merged, lower neuron first on equal values.
 int TNeuQuant::Contest(int32_t b, int32_t g, int32_t r) {
-  int32_t bestDist = 2147483647, bestBiasDist = 2147483647;
-  int bestPos = 0, bestBiasPos = 0;
-  for (int i = 0; i < netSize_; ++i) {
-    const TNeuron& n = network_[i];
-    const int32_t dist = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
-    if (dist < bestDist) {
-      bestDist = dist;
-      bestPos = i;
-    }
+  const TLanes vb = {b, b, b, b}, vg = {g, g, g, g}, vr = {r, r, r, r};
+  const TLanes four = {4, 4, 4, 4};
+  TLanes index = {0, 1, 2, 3};
+  TLanes bestDist = {2147483647, 2147483647, 2147483647, 2147483647};
+  TLanes bestBiasDist = bestDist, bestPos = {}, bestBiasPos = {};
+  for (int i = 0; i < paddedSize_; i += 4, index += four) {
+    const TLanes dist = Abs(Load(&channel_[0][i]) - vb) + Abs(Load(&channel_[1][i]) - vg) +
+                        Abs(Load(&channel_[2][i]) - vr);
+    const TLanes bias = Load(&bias_[i]);
     // The bias is shifted as an unsigned value: a negative bias becomes a large bonus.
-    const int32_t biasDist = dist - static_cast<int32_t>(static_cast<uint32_t>(bias_[i]) >> 12);
-    if (biasDist < bestBiasDist) {
-      bestBiasDist = biasDist;
-      bestBiasPos = i;
-    }
-    const int32_t betaFreq = freq_[i] >> 10;
-    freq_[i] -= betaFreq;
-    bias_[i] = WrapAdd(bias_[i], betaFreq * 1024);
+    const TLanes biasDist = dist - (TLanes)((TULanes)bias >> 12);
+    const TLanes closer = dist < bestDist;
+    bestDist = Select(closer, dist, bestDist);
+    bestPos = Select(closer, index, bestPos);
+    const TLanes biasCloser = biasDist < bestBiasDist;
+    bestBiasDist = Select(biasCloser, biasDist, bestBiasDist);
+    bestBiasPos = Select(biasCloser, index, bestBiasPos);
+    const TLanes freq = Load(&freq_[i]);
+    const TLanes betaFreq = freq >> 10;
+    Store(&freq_[i], freq - betaFreq);
+    Store(&bias_[i], (TLanes)((TULanes)bias + ((TULanes)betaFreq << 10)));
   }
-  freq_[bestPos] = WrapAdd(freq_[bestPos], 64);
-  bias_[bestPos] = WrapAdd(bias_[bestPos], -65536);
-  return bestBiasPos;
+  int pos = bestPos[0], biasPos = bestBiasPos[0];
+  int32_t dist = bestDist[0], biasDist = bestBiasDist[0];
+  for (int lane = 1; lane < 4; ++lane) {
+    if (bestDist[lane] < dist || (bestDist[lane] == dist && bestPos[lane] < pos)) {
+      dist = bestDist[lane];
+      pos = bestPos[lane];
+    }
+    if (bestBiasDist[lane] < biasDist ||
+        (bestBiasDist[lane] == biasDist && bestBiasPos[lane] < biasPos)) {
+      biasDist = bestBiasDist[lane];
+      biasPos = bestBiasPos[lane];
+    }
+  }
+  freq_[pos] = WrapAdd(freq_[pos], 64);
+  bias_[pos] = WrapAdd(bias_[pos], -65536);
+  return biasPos;
 }
 
 void TNeuQuant::AlterSingle(int32_t alpha, int i, int32_t b, int32_t g, int32_t r) {
-  TNeuron& n = network_[i];
-  n[0] -= (alpha * (n[0] - b)) / kInitAlpha;
-  n[1] -= (alpha * (n[1] - g)) / kInitAlpha;
-  n[2] -= (alpha * (n[2] - r)) / kInitAlpha;
+  const int32_t sample[3] = {b, g, r};
+  for (int c = 0; c < 3; ++c) channel_[c][i] -= (alpha * (channel_[c][i] - sample[c])) / kInitAlpha;
 }
 
 void TNeuQuant::AlterNeighbours(int rad, int i, int32_t b, int32_t g, int32_t r) {
+  const int32_t sample[3] = {b, g, r};
   const int lo = std::max(i - rad, -1);
   const int hi = std::min(i + rad, netSize_);
   int j = i + 1, k = i - 1, m = 1;
   while (j < hi || k > lo) {
     const int32_t a = radPower_[m++];
     if (j < hi) {
-      TNeuron& n = network_[j++];
-      n[0] -= (a * (n[0] - b)) / kAlphaRadBias;
-      n[1] -= (a * (n[1] - g)) / kAlphaRadBias;
-      n[2] -= (a * (n[2] - r)) / kAlphaRadBias;
+      for (int c = 0; c < 3; ++c) channel_[c][j] -= (a * (channel_[c][j] - sample[c])) / kAlphaRadBias;
+      ++j;
     }
     if (k > lo) {
-      TNeuron& n = network_[k--];
-      n[0] -= (a * (n[0] - b)) / kAlphaRadBias;
-      n[1] -= (a * (n[1] - g)) / kAlphaRadBias;
-      n[2] -= (a * (n[2] - r)) / kAlphaRadBias;
+      for (int c = 0; c < 3; ++c) channel_[c][k] -= (a * (channel_[c][k] - sample[c])) / kAlphaRadBias;
+      --k;
     }
   }
 }
@@ -228,14 +272,116 @@ int32_t TNeuQuant::Search(int b, int g, int r) const {
   return best;
 }
 
+// A neuron can be nearest (Manhattan distance) to some colour of a cube only if its smallest
+// distance to the cube is no more than the largest distance of the best-placed neuron; a cube's
+// list therefore only needs the neurons of the list of an enclosing cube.
+void TNeuQuant::BuildCandidates(int b, int g, int r) const {
+  auto cellOf = [b, g, r](int shift) {
+    const int perAxis = 256 >> shift;
+    return (b >> shift) + ((g >> shift) + (r >> shift) * perAxis) * perAxis;
+  };
+  std::vector<TCandidate> list;
+  auto filter = [&](int shift, const TCandidate* from, int fromCount) {
+    const int size = 1 << shift;
+    const int lo[3] = {b >> shift << shift, g >> shift << shift, r >> shift << shift};
+    int32_t nearest[256];
+    int32_t bound = 1 << 30;
+    for (int k = 0; k < fromCount; ++k) {
+      const int v[3] = {from[k].b, from[k].g, from[k].r};
+      int32_t near = 0, far = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int l = lo[c], h = lo[c] + size - 1;
+        near += v[c] < l ? l - v[c] : v[c] > h ? v[c] - h : 0;
+        far += std::max(v[c] - l, h - v[c]);
+      }
+      nearest[k] = near;
+      bound = std::min(bound, far);
+    }
+    list.clear();
+    for (int k = 0; k < fromCount; ++k)
+      if (nearest[k] <= bound) list.push_back(from[k]);
+  };
+
+  constexpr int kLast = static_cast<int>(kLevelShifts.size()) - 1;
+  {
+    // Find the innermost level already built for this colour, then build the levels inside it.
+    int level = kLast - 1;
+    while (level >= 0 && levels_[level].start[cellOf(kLevelShifts[level])] < 0) --level;
+    if (level < 0) {
+      std::vector<TCandidate> all(static_cast<size_t>(netSize_));
+      for (int p = 0; p < netSize_; ++p) {
+        const TNeuron& n = network_[p];
+        all[p] = {static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]),
+                  static_cast<uint8_t>(n[2]), static_cast<uint8_t>(n[3]), static_cast<int16_t>(p)};
+      }
+      filter(kLevelShifts[0], all.data(), netSize_);
+      level = 0;
+      TCellLists& first = levels_[0];
+      const int cell = cellOf(kLevelShifts[0]);
+      first.start[cell] = static_cast<int32_t>(first.pool.size());
+      first.count[cell] = static_cast<uint16_t>(list.size());
+      first.pool.insert(first.pool.end(), list.begin(), list.end());
+    }
+    for (; level < kLast; ++level) {
+      const TCellLists& outer = levels_[level];
+      const int outerCell = cellOf(kLevelShifts[level]);
+      filter(kLevelShifts[level + 1], outer.pool.data() + outer.start[outerCell],
+             outer.count[outerCell]);
+      TCellLists& inner = levels_[level + 1];
+      const int cell = cellOf(kLevelShifts[level + 1]);
+      if (level + 1 < kLast) {
+        inner.start[cell] = static_cast<int32_t>(inner.pool.size());
+        inner.count[cell] = static_cast<uint16_t>(list.size());
+        inner.pool.insert(inner.pool.end(), list.begin(), list.end());
+      } else {
+        inner.start[cell] = static_cast<int32_t>(blocks_.size());
+        inner.count[cell] = static_cast<uint16_t>((list.size() + 3) / 4);
+        for (size_t k = 0; k < list.size(); k += 4) {
+          TBlock block;
+          for (size_t lane = 0; lane < 4; ++lane) {
+            const TCandidate& c = list[k + lane < list.size() ? k + lane : 0];
+            block.b[lane] = c.b;
+            block.g[lane] = c.g;
+            block.r[lane] = c.r;
+            block.position[lane] = c.position;
+            block.index[lane] = c.index;
+          }
+          blocks_.push_back(block);
+        }
+      }
+    }
+  }
+}
+
+// Same answer as Search: the network search returns, among the neurons at the smallest distance,
+// the one it meets first while stepping alternately up from netIndex_[g] and down from below it.
+// Distance, visiting rank and palette index are packed into one key, so the smallest key wins.
 int32_t TNeuQuant::ColorIndex(TBgr c) const {
   const uint32_t number = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-  const size_t slot = (number * 2654435761u) >> (32 - kMemoBits);
-  if (memoKeys_[slot] != number) {
-    memoKeys_[slot] = number;
-    memoValues_[slot] = static_cast<uint8_t>(Search(c.b, c.g, c.r));
+  if (number == lastColor_) return lastIndex_;
+  const int32_t b = c.b, g = c.g, r = c.r, start = netIndex_[g];
+  constexpr int kShift = kLevelShifts.back(), kPerAxis = 256 >> kShift;
+  const TCellLists& fine = levels_.back();
+  const int cell = (b >> kShift) + ((g >> kShift) + (r >> kShift) * kPerAxis) * kPerAxis;
+  if (fine.start[cell] < 0) BuildCandidates(b, g, r);
+  const TBlock* block = blocks_.data() + fine.start[cell];
+  const int count = fine.count[cell];
+  const TLanes vb = {b, b, b, b}, vg = {g, g, g, g}, vr = {r, r, r, r};
+  const TLanes vstart = {start, start, start, start};
+  TULanes best = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  for (const TBlock* const end = block + count; block != end; ++block) {
+    const TLanes dist = Abs(Load(block->b.data()) - vb) + Abs(Load(block->g.data()) - vg) +
+                        Abs(Load(block->r.data()) - vr);
+    const TLanes up = Load(block->position.data()) - vstart;
+    const TLanes below = up >> 31;  // -1 for neurons met on the way down
+    const TLanes rank = ((up ^ below) << 1) - below;
+    const TULanes key = (TULanes)dist << 20 | (TULanes)rank << 8 | (TULanes)Load(block->index.data());
+    best = (TULanes)Select((TLanes)(key < best), (TLanes)key, (TLanes)best);
   }
-  return memoValues_[slot];
+  const uint32_t least = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
+  lastColor_ = number;
+  lastIndex_ = static_cast<int32_t>(least & 0xFF);
+  return lastIndex_;
 }
 
 }  // namespace clipmint

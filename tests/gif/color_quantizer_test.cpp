@@ -256,16 +256,28 @@ TEST(ColorQuantizerTest, NeuralNetworkFillsEveryEntryAndMapsIntoIt) {
   }
 }
 
-TEST(ColorQuantizerTest, NeuralNetworkMemoAnswersLikeTheSearch) {
-  const TImageBitmap frame = NaturalFrame(64, 48);
-  std::array<TBgr, 256> palette{};
-  const TNeuQuant net(frame, 256, 1, palette.data());
-  // Every colour of a coarse grid, asked twice, so that the memo both fills and answers.
-  for (int pass = 0; pass < 2; ++pass)
+// The lookup tables must reproduce the network search exactly, ties included: small networks on
+// few colours end up with many equal neurons.
+TEST(ColorQuantizerTest, NeuralNetworkLookupAnswersLikeTheSearch) {
+  struct Case {
+    TImageBitmap image;
+    int colors;
+  };
+  const Case cases[] = {{NaturalFrame(64, 48), 256},
+                        {NaturalFrame(30, 20), 17},
+                        {MakeImage(3, 1, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}}), 16},
+                        {MakeImage(2, 1, {{0, 0, 0}, {255, 255, 255}}), 2}};
+  for (const Case& c : cases) {
+    std::array<TBgr, 256> palette{};
+    const TNeuQuant net(c.image, c.colors, 1, palette.data());
+    // Each colour twice in a row, so that the repeat shortcut answers too.
     for (int r = 0; r < 256; r += 5)
       for (int g = 0; g < 256; g += 3)
-        for (int b = 0; b < 256; b += 7)
-          ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r)) << r << "," << g << "," << b;
+        for (int b = 0; b < 256; b += 11)
+          for (int pass = 0; pass < 2; ++pass)
+            ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r))
+                << c.colors << " colours at " << r << "," << g << "," << b;
+  }
 }
 
 // Tiny pictures with more colours than N reach the method with 1 to 3 pixels, fewer than the
