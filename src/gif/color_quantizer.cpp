@@ -1,6 +1,7 @@
 #include "gif/color_quantizer.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "gif/neuquant.h"
 #include "gif/variance_split.h"
@@ -67,7 +68,9 @@ TColorQuantizer::TColorQuantizer(const TImageBitmap& image, int colorCount, TBgr
   if (BuildExactPalette(palette)) return;
   method_ = SelectMethod(colorCount);
   if (method_ == 1) {
-    methodData_ = std::make_unique<TVarianceSplit>(image, colorCount, palette);
+    auto split = std::make_unique<TVarianceSplit>(image, colorCount, palette);
+    cellTable_ = split->CellTable();
+    methodData_ = std::move(split);
   } else {
     const int64_t pixels = static_cast<int64_t>(image.Width()) * image.Height();
     methodData_ = std::make_unique<TNeuQuant>(
@@ -119,6 +122,7 @@ int32_t TColorQuantizer::ExactIndex(TBgr color) const {
 }
 
 int32_t TColorQuantizer::ColorIndex(TBgr color) const {
+  if (cellTable_) return cellTable_[TVarianceSplit::CellOf(color.r, color.g, color.b)];
   if (exact_) return ExactIndex(color);
   if (grey_) return color.r * colorCount_ / 256;
   if (methodData_) return methodData_->ColorIndex(color);

@@ -60,6 +60,8 @@ class TColorQuantizer {
   std::vector<uint8_t> exactSlots_;
   int method_ = 0;
   std::unique_ptr<TMethodData> methodData_;
+  // The variance split's cell table, read directly on the per-pixel path.
+  const uint8_t* cellTable_ = nullptr;
 };
 
 }  // namespace clipmint

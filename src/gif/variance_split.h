@@ -29,6 +29,8 @@ class TVarianceSplit final : public TColorQuantizer::TMethodData {
 
   int32_t ColorIndex(TBgr c) const override { return table_[CellOf(c.r, c.g, c.b)]; }
 
+  // Box index per cell (CellOf), 0 for cells no box covers.
+  const uint8_t* CellTable() const { return table_.data(); }
   const std::vector<TBox>& Boxes() const { return boxes_; }
   // Score of the box that held every pixel before the first cut.
   double InitialScore() const { return initialScore_; }
