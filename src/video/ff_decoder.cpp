@@ -491,8 +491,15 @@ bool TFFDecoder::JumpToNextKeyFrame() {
   TImpl::TDeadline deadline(*impl_);
   const int64_t duration = impl_->FrameDurationUs();
   const int64_t time = impl_->frameTime;
+  const int64_t origin = impl_->havePicture ? time : NoTime;
   const int64_t target = time > 0 ? SaturatingAdd(time, duration) : duration;
-  return impl_->Seek(kSeekDefault, target) && impl_->ReadNext();
+  if (!impl_->Seek(kSeekDefault, target) || !impl_->ReadNext()) return false;
+  if (origin == NoTime || impl_->frameTime == NoTime || impl_->frameTime > origin) return true;
+  // No key frame lies after the current picture, so the seek fell back to the last one at or
+  // before it. Decode forward to where we were: the jump fails and the picture stays.
+  while (impl_->frameTime < origin && impl_->ReadNext()) {
+  }
+  return false;
 }
 
 bool TFFDecoder::JumpToPreviousKeyFrame() {

@@ -45,7 +45,7 @@ bool TAvLibraries::Load(const std::string& folder, bool useSystemPath) {
   for (int i = 0; i < kAvLibraryCount; ++i) {
     void* handle = OpenLibrary(folder, AvLibrarySoname(static_cast<TAvLibrary>(i)), useSystemPath);
     if (!handle) {
-      Unload();
+      Release();
       return false;
     }
     handles_.push_back(handle);
@@ -57,7 +57,7 @@ bool TAvLibraries::Load(const std::string& folder, bool useSystemPath) {
   CLIPMINT_AV_FUNCTIONS(CLIPMINT_AV_RESOLVE)
 #undef CLIPMINT_AV_RESOLVE
   if (!complete) {
-    Unload();
+    Release();
     return false;
   }
   loaded_ = true;
@@ -66,7 +66,7 @@ bool TAvLibraries::Load(const std::string& folder, bool useSystemPath) {
   return true;
 }
 
-void TAvLibraries::Unload() {
+void TAvLibraries::Release() {
   loaded_ = false;
   api_ = TAvApi{};
   while (!handles_.empty()) {

@@ -61,20 +61,23 @@ struct TAvApi {
 std::string AvLibrarySoname(TAvLibrary library);
 
 // Owns the dlopen handles. Loading is all or nothing: on any failure every handle already taken
-// is closed again and the table stays empty.
+// is closed again and the table stays empty. A complete set stays loaded for the life of the
+// process: FFmpeg's dependencies set up global state when they load (and some register exit
+// handlers), which unmapping them would orphan.
 class TAvLibraries {
  public:
   TAvLibraries() = default;
-  ~TAvLibraries() { Unload(); }
+  ~TAvLibraries() = default;
   TAvLibraries(const TAvLibraries&) = delete;
   TAvLibraries& operator=(const TAvLibraries&) = delete;
 
   bool Load(const std::string& folder, bool useSystemPath);
-  void Unload();
   bool Loaded() const { return loaded_; }
   const TAvApi& Api() const { return api_; }
 
  private:
+  void Release();
+
   std::vector<void*> handles_;
   TAvApi api_{};
   bool loaded_ = false;

@@ -71,7 +71,9 @@ TEST_F(FFDecoderTest, ClassifiesEveryKindOfFile) {
   };
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(ClassifyMedia(decoder, Fixture(name)), kind) << name;
-    if (kind == mkNone) EXPECT_EQ(decoder.VideoTrackCount(), 0) << name;
+    if (kind == mkNone) {
+      EXPECT_EQ(decoder.VideoTrackCount(), 0) << name;
+    }
   }
   ASSERT_EQ(ClassifyMedia(decoder, Fixture("seq_%03d.png")), mkImage);
   EXPECT_EQ(decoder.ContainerName(), "image2");
@@ -137,7 +139,14 @@ TEST_F(FFDecoderTest, KeyFrameJumpsLandOnTheKeyFrames) {
     ASSERT_TRUE(decoder.JumpToNextKeyFrame());
     EXPECT_EQ(decoder.FrameTime(), key);
   }
-  for (int64_t key : {1'200'000, 800'000, 400'000, 0}) {
+  // No key frame after the last one: the jump fails and the picture stays, also from inside the
+  // last group of pictures.
+  EXPECT_FALSE(decoder.JumpToNextKeyFrame());
+  EXPECT_EQ(decoder.FrameTime(), 1'600'000);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(decoder.ReadNextFrame());
+  EXPECT_FALSE(decoder.JumpToNextKeyFrame());
+  EXPECT_EQ(decoder.FrameTime(), 1'800'000);
+  for (int64_t key : {1'600'000, 1'200'000, 800'000, 400'000, 0}) {
     ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
     EXPECT_EQ(decoder.FrameTime(), key);
   }
@@ -359,7 +368,7 @@ TEST(FFDecoderLibraries, AFolderWithoutTheLibrariesFailsAndCanBeRetried) {
   const std::vector<std::string> sonames = {"libavutil.so.", "libswscale.so.", "libavcodec.so.",
                                             "libavformat.so."};
   std::vector<fs::path> found;
-  for (const fs::path& folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
                                  "/usr/lib", "/lib/x86_64-linux-gnu"}) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
