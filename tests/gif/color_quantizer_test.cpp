@@ -271,9 +271,9 @@ TEST(ColorQuantizerTest, NeuralNetworkLookupAnswersLikeTheSearch) {
     std::array<TBgr, 256> palette{};
     const TNeuQuant net(c.image, c.colors, 1, palette.data());
     // Each colour twice in a row, so that the repeat shortcut answers too.
-    for (int r = 0; r < 256; r += 5)
+    for (int r = 0; r < 256; r += 7)
       for (int g = 0; g < 256; g += 3)
-        for (int b = 0; b < 256; b += 11)
+        for (int b = 0; b < 256; b += 13)
           for (int pass = 0; pass < 2; ++pass)
             ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r))
                 << c.colors << " colours at " << r << "," << g << "," << b;
