@@ -232,42 +232,24 @@ void TNeuQuant::BuildIndex() {
 
 int32_t TNeuQuant::Search(int b, int g, int r) const {
   int32_t bestDist = 1000, best = -1;
+  // Weighs one neuron whose green lies `gap` beyond g in the walking direction; false once the
+  // green gap alone reaches the best distance, which ends that direction.
+  auto weigh = [&](const TNeuron& n, int32_t gap) {
+    if (gap >= bestDist) return false;
+    int32_t dist = std::abs(gap) + std::abs(n[0] - b);
+    if (dist < bestDist) {
+      dist += std::abs(n[2] - r);
+      if (dist < bestDist) {
+        bestDist = dist;
+        best = n[3];
+      }
+    }
+    return true;
+  };
   int i = netIndex_[g], j = i - 1;
   while (i < netSize_ || j >= 0) {
-    if (i < netSize_) {
-      const TNeuron& n = network_[i];
-      int32_t dist = n[1] - g;
-      if (dist >= bestDist) {
-        i = netSize_;
-      } else {
-        ++i;
-        dist = std::abs(dist) + std::abs(n[0] - b);
-        if (dist < bestDist) {
-          dist += std::abs(n[2] - r);
-          if (dist < bestDist) {
-            bestDist = dist;
-            best = n[3];
-          }
-        }
-      }
-    }
-    if (j >= 0) {
-      const TNeuron& n = network_[j];
-      int32_t dist = g - n[1];
-      if (dist >= bestDist) {
-        j = -1;
-      } else {
-        --j;
-        dist = std::abs(dist) + std::abs(n[0] - b);
-        if (dist < bestDist) {
-          dist += std::abs(n[2] - r);
-          if (dist < bestDist) {
-            bestDist = dist;
-            best = n[3];
-          }
-        }
-      }
-    }
+    if (i < netSize_) i = weigh(network_[i], network_[i][1] - g) ? i + 1 : netSize_;
+    if (j >= 0) j = weigh(network_[j], g - network_[j][1]) ? j - 1 : -1;
   }
   return best;
 }
