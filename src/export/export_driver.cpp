@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "export/image_ops.h"
+#include "gif/gif_export_writer.h"
 
 namespace clipmint {
 
-struct TExportView::TWriterState {};
+struct TExportView::TWriterState {
+  TGifExportWriter writer;
+};
 
 TExportView::TExportView() : writer_(std::make_unique<TWriterState>()) {
   IO.AttachImage(&Image);
@@ -14,7 +17,7 @@ TExportView::TExportView() : writer_(std::make_unique<TWriterState>()) {
 
 TExportView::~TExportView() = default;
 
-void TExportView::ResetWriter() { writer_ = std::make_unique<TWriterState>(); }
+void TExportView::ResetWriter() { writer_->writer.Reset(); }
 
 void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image) {
   image.Allocate(bitmap.Width, bitmap.Height, pf24RGB);
@@ -72,13 +75,15 @@ void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index
   io.GifScreenWidth = params.OutWidth;
   io.GifScreenHeight = params.OutHeight;
 
+  // Frame 0 starts a new file; a later frame goes in at its index.
   view.IO.AttachImage(&view.Image);
-  if (index == 0) {
+  if (index != 0) io.GifFrameIndex = index;
+  if (view.Route == TGifWriteRoute::Linear)
+    view.writer_->writer.WriteFrame(view.IO, params.FileName, index);
+  else if (index == 0)
     view.IO.SaveGifFile(params.FileName);
-  } else {
-    io.GifFrameIndex = index;
+  else
     view.IO.InsertGifFrame(params.FileName);
-  }
 }
 
 int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,

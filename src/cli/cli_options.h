@@ -1,0 +1,33 @@
+// clipmint-cli's command line: flags to the window's GIF controls, times to microseconds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/export_settings.h"
+
+namespace clipmint::cli {
+
+struct TCliOptions {
+  std::string Input;
+  std::string Output;
+  bool Info = false;
+  bool Help = false;
+  bool Quiet = false;
+  std::optional<int64_t> StartUs;
+  std::optional<int64_t> EndUs;
+  TGifControls Controls;  // the window's design defaults until a flag says otherwise
+};
+
+// Parses the arguments after the program name. On a mistake returns nullopt with a one-line
+// explanation in `error`.
+std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, std::string& error);
+
+// "2.5", "90", "01:02:03.250" or "02:03.5" to microseconds; nullopt when malformed or negative.
+std::optional<int64_t> ParseTimeUs(const std::string& text);
+
+extern const char* const kUsage;
+
+}  // namespace clipmint::cli

@@ -1,0 +1,321 @@
+// clipmint-cli end to end: real videos decoded by FFmpeg, the GIFs read back by giflib.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace clipmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixturePath;
+using test::GifFile;
+using test::ReadGifWithGiflib;
+using test::TempDir;
+
+const fs::path kCli = fs::path(CLIPMINT_BIN_DIR) / "clipmint-cli";
+
+struct CliResult {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs clipmint-cli with `args`; stdout and stderr go to files in `dir`.
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kCli.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  CliResult r;
+  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = ReadText(outPath);
+  r.err = ReadText(errPath);
+  return r;
+}
+
+GifFile ReadGif(const fs::path& path) {
+  std::string error;
+  const auto gif = ReadGifWithGiflib(path, &error);
+  EXPECT_TRUE(gif) << path << ": " << error;
+  return gif.value_or(GifFile{});
+}
+
+std::vector<int> Delays(const GifFile& gif) {
+  std::vector<int> d;
+  for (const auto& f : gif.frames) d.push_back(f.delay);
+  return d;
+}
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "clipmint-cli is not built";
+  }
+  TempDir dir_;
+  fs::path Out(const std::string& name = "out.gif") const { return dir_ / name; }
+};
+
+// h264_gop10.mp4: 160 x 120, 25 pictures per second (FrameDelay 4), 50 pictures.
+TEST_F(CliTest, DefaultsAreTheWindowsDesignDefaults) {
+  const CliResult r = RunCli(dir_, {FixturePath("h264_gop10.mp4").string(), "-o", Out()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no bar when stderr is not a terminal
+  const GifFile gif = ReadGif(Out());
+  EXPECT_EQ(gif.screenWidth, 32);  // 20 %
+  EXPECT_EQ(gif.screenHeight, 24);
+  ASSERT_EQ(gif.frames.size(), 13u);  // pictures 1, 5, ... 49 of 50
+  EXPECT_EQ(Delays(gif), std::vector<int>(13, 16));
+  EXPECT_EQ(gif.loopExtensions, 1);
+  EXPECT_EQ(gif.loopCount, 0);
+  EXPECT_EQ(gif.globalPalette.size(), 64u);
+  for (const auto& f : gif.frames) {
+    EXPECT_EQ(f.width, 32);
+    EXPECT_EQ(f.transparentIndex, -1);
+  }
+}
+
+TEST_F(CliTest, SettingsReachTheFile) {
+  struct Case {
+    std::vector<std::string> args;
+    int width, height, frames, delay;
+    size_t colors;
+  };
+  const std::vector<Case> cases = {
+      {{"--size", "50", "--keep-every", "1", "--colors", "4"}, 80, 60, 50, 4, 4},
+      {{"--size", "100", "--speed", "200", "--keep-every", "4"}, 160, 120, 13, 9, 64},
+      {{"--size", "33", "--speed", "50%", "--keep-every", "10", "--colors", "256"}, 53, 40, 5, 80,
+       256},
+      {{"--size", "40x30", "--speed", "180", "--keep-every", "3"}, 40, 30, 17, 8, 64},
+      {{"--size", "0x30", "--start", "0.4", "--end", "00:00:00.800"}, 160, 30, 3, 16, 64},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    SCOPED_TRACE(label);
+    std::vector<std::string> args = {FixturePath("h264_gop10.mp4").string(), "-o", Out()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = RunCli(dir_, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const GifFile gif = ReadGif(Out());
+    EXPECT_EQ(gif.screenWidth, c.width);
+    EXPECT_EQ(gif.screenHeight, c.height);
+    EXPECT_EQ(gif.frames.size(), static_cast<size_t>(c.frames));
+    EXPECT_EQ(Delays(gif), std::vector<int>(c.frames, c.delay));
+    EXPECT_EQ(gif.globalPalette.size(), c.colors);
+  }
+}
+
+TEST_F(CliTest, NoLoopHoldsTheFinalPicture) {
+  const std::string in = FixturePath("h264_gop10.mp4").string();
+  // The clip ends on picture 48, a kept one (ordinal 49 with 1 in 4): the last frame is held.
+  CliResult r = RunCli(dir_, {in, "-o", Out(), "--no-loop", "--end", "1.92"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  GifFile gif = ReadGif(Out());
+  std::vector<int> expected(13, 16);
+  expected.back() = 65535;
+  EXPECT_EQ(Delays(gif), expected);
+
+  // Ending on picture 47, a skipped one: picture 44 is written again in front of its first copy,
+  // with the long delay.
+  r = RunCli(dir_, {in, "-o", Out(), "--no-loop", "--end", "1.88"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  gif = ReadGif(Out());
+  expected.assign(13, 16);
+  expected[11] = 65535;
+  EXPECT_EQ(Delays(gif), expected);
+  ASSERT_EQ(gif.frames.size(), 13u);
+  EXPECT_EQ(gif.frames[11].indices.size(), gif.frames[12].indices.size());
+  for (size_t i = 0; i < gif.frames[11].indices.size(); i += 7) {
+    const auto& a = gif.frames[11];
+    const auto& b = gif.frames[12];
+    EXPECT_EQ(a.Palette(gif)[a.indices[i]], b.Palette(gif)[b.indices[i]]);
+  }
+
+  // A clip of one picture: a single held frame and no loop extension.
+  r = RunCli(dir_, {in, "-o", Out(), "--no-loop", "--start", "1", "--end", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  gif = ReadGif(Out());
+  EXPECT_EQ(Delays(gif), std::vector<int>{65535});
+  EXPECT_EQ(gif.loopExtensions, 0);
+}
+
+TEST_F(CliTest, FitPadsWithTransparencyAndCutCrops) {
+  const std::string in = FixturePath("h264_gop10.mp4").string();
+  // 160 x 120 into 64 x 64: resampled to 64 x 48, rows 0-7 and 56-63 transparent.
+  CliResult r = RunCli(dir_, {in, "-o", Out(), "--size", "64x64", "--resize", "fit",
+                              "--colors", "8", "--end", "0.5"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  GifFile gif = ReadGif(Out());
+  ASSERT_FALSE(gif.frames.empty());
+  for (const auto& f : gif.frames) {
+    ASSERT_EQ(f.width, 64);
+    ASSERT_EQ(f.height, 64);
+    EXPECT_EQ(f.transparentIndex, 7);
+    for (int y = 0; y < 64; ++y) {
+      const bool padding = y < 8 || y >= 56;
+      for (int x = 0; x < 64; x += 9)
+        EXPECT_EQ(f.indices[y * 64 + x] == 7, padding) << x << "," << y;
+    }
+  }
+  r = RunCli(dir_, {in, "-o", Out(), "--size", "64x64", "--resize", "cut", "--end", "0.5"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  gif = ReadGif(Out());
+  ASSERT_FALSE(gif.frames.empty());
+  EXPECT_EQ(gif.frames[0].width, 64);
+  EXPECT_EQ(gif.frames[0].transparentIndex, -1);
+}
+
+// rgb_ffv1.mkv holds 5 lossless pictures whose BGRA bytes are in rgb_ffv1.bgra: at full size with
+// 256 colours every GIF pixel must lie close to its source pixel (a channel swap would not).
+TEST_F(CliTest, PixelsFollowTheSource) {
+  const CliResult r = RunCli(dir_, {FixturePath("rgb_ffv1.mkv").string(), "-o", Out(), "--size",
+                                    "100", "--keep-every", "1", "--colors", "256"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const GifFile gif = ReadGif(Out());
+  const std::vector<uint8_t> bgra = test::ReadFileBytes(FixturePath("rgb_ffv1.bgra"));
+  ASSERT_EQ(gif.frames.size(), 5u);
+  const size_t frameBytes = 64 * 48 * 4;
+  ASSERT_EQ(bgra.size(), 5 * frameBytes);
+  for (size_t k = 0; k < 5; ++k) {
+    const auto& f = gif.frames[k];
+    ASSERT_EQ(f.indices.size(), 64u * 48u);
+    long total = 0;
+    int worst = 0;
+    for (size_t p = 0; p < f.indices.size(); ++p) {
+      const test::GifColor c = f.Palette(gif)[f.indices[p]];
+      const uint8_t* s = &bgra[k * frameBytes + p * 4];
+      const int d = std::abs(c.b - s[0]) + std::abs(c.g - s[1]) + std::abs(c.r - s[2]);
+      total += d;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LT(static_cast<double>(total) / f.indices.size(), 6.0) << "frame " << k;
+    EXPECT_LT(worst, 96) << "frame " << k;
+  }
+}
+
+TEST_F(CliTest, InfoDescribesTheVideo) {
+  const CliResult r = RunCli(dir_, {FixturePath("h264_gop10.mp4").string(), "--info"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* line : {"Frame size: 160 x 120", "Frame rate: 25/1", "Frame delay: 4",
+                           "Duration: 00:00:02.000", "Pictures: 50"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"no arguments", {}, 2},
+      {"no output", {video}, 2},
+      {"unknown flag", {video, "-o", Out(), "--frobnicate"}, 2},
+      {"bad size", {video, "-o", Out(), "--size", "45"}, 2},
+      {"speed not in the list", {video, "-o", Out(), "--speed", "175"}, 2},
+      {"keep-every out of range", {video, "-o", Out(), "--keep-every", "0"}, 2},
+      {"bad colours", {video, "-o", Out(), "--colors", "100"}, 2},
+      {"bad time", {video, "-o", Out(), "--start", "1:2:3:4"}, 2},
+      {"start after end", {video, "-o", Out(), "--start", "1.5", "--end", "1"}, 2},
+      {"resize without WxH", {video, "-o", Out(), "--resize", "fit"}, 2},
+      {"output over the input", {video, "-o", video}, 2},
+      {"missing file", {(dir_ / "nothing.mp4").string(), "-o", Out()}, 3},
+      {"still image", {FixturePath("still.png").string(), "-o", Out()}, 3},
+      {"audio only", {FixturePath("tone.wav").string(), "-o", Out()}, 3},
+      {"mp3 with cover art", {FixturePath("cover.mp3").string(), "-o", Out()}, 3},
+      {"not a video", {FixturePath("random.mp4").string(), "-o", Out()}, 3},
+      {"empty file", {FixturePath("empty.mp4").string(), "-o", Out()}, 3},
+      {"no picture in the clip", {video, "-o", Out(), "--start", "0.50", "--end", "0.51"}, 5},
+      {"start past the end", {video, "-o", Out(), "--start", "10"}, 5},
+      {"output folder missing", {video, "-o", (dir_ / "no" / "x.gif").string()}, 6},
+      {"output is a folder", {video, "-o", dir_.Path().string()}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult r = RunCli(dir_, c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find("clipmint-cli: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Out()));
+  }
+  const CliResult help = RunCli(dir_, {"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: clipmint-cli"), std::string::npos);
+}
+
+// Ctrl-C works like Cancel: the export stops after the frame in progress and leaves a complete GIF.
+TEST_F(CliTest, InterruptLeavesAValidGif) {
+  const fs::path video = dir_ / "long.mp4";
+  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                           "testsrc2=size=320x240:rate=25:duration=20 -c:v libx264 -preset ultrafast "
+                           "-g 25 " + video.string();
+  ASSERT_EQ(std::system(make.c_str()), 0);
+
+  std::vector<std::string> argv = {kCli.string(), video.string(), "-o", Out().string(), "--size",
+                                   "100", "--keep-every", "1", "--colors", "256"};
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Interrupt once the first frame is being written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  auto written = [&] {
+    std::error_code ec;
+    const auto size = fs::file_size(Out(), ec);
+    return ec ? 0 : size;
+  };
+  while (std::chrono::steady_clock::now() < deadline && written() == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const GifFile gif = ReadGif(Out());
+  EXPECT_GE(gif.frames.size(), 1u);
+  EXPECT_LT(gif.frames.size(), 500u);
+  EXPECT_EQ(Delays(gif), std::vector<int>(gif.frames.size(), 4));
+}
+
+}  // namespace
+}  // namespace clipmint

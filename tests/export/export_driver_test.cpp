@@ -1,0 +1,209 @@
+#include "export/export_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "export/image_ops.h"
+#include "export_fakes.h"
+#include "support/test_support.h"
+#include "video/ff_decoder.h"
+
+namespace clipmint {
+namespace {
+
+using test::RecordingHost;
+using test::ScriptedDecoder;
+
+// A picture whose every pixel is distinct enough to tell crops apart: blue = x, green = y.
+TImageBitmap Gradient(int width, int height) {
+  TImageBitmap image(width, height, pf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.Row(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x ^ y);
+    }
+  return image;
+}
+
+TEST(ResizeExportFrame, Rules) {
+  struct Case {
+    const char* name;
+    TResizeRule rule;
+    int width, height;
+    int pictureW, pictureH;  // the resampled picture inside the canvas
+    int left, top;           // where it sits (negative: cropped by that much)
+  };
+  const Case cases[] = {
+      {"fit, wide into square", rrFit, 400, 400, 400, 225, 0, 87},
+      {"fit, height fixed on a near tie", rrFit, 427, 240, 426, 240, 0, 0},
+      {"fit, equal ratios", rrFit, 320, 180, 320, 180, 0, 0},
+      {"cut, wide into square", rrCut, 400, 400, 711, 400, -155, 0},
+      {"cut, equal ratios", rrCut, 320, 180, 320, 180, 0, 0},
+      {"stretch", rrStretch, 100, 100, 100, 100, 0, 0},
+      {"none", rrNone, 100, 100, 1280, 720, 0, 0},
+  };
+  const TImageBitmap source = Gradient(1280, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExportView view;
+    view.Image = source;
+    ResizeExportFrame(view, c.width, c.height, c.rule);
+    TImageBitmap picture = source;
+    ResampleBitmap(picture, c.pictureW, c.pictureH, rfFastLinear);
+
+    const int canvasW = c.rule == rrNone ? 1280 : c.width;
+    const int canvasH = c.rule == rrNone ? 720 : c.height;
+    ASSERT_EQ(view.Image.Width(), canvasW);
+    ASSERT_EQ(view.Image.Height(), canvasH);
+    const bool padded = c.pictureW < canvasW || c.pictureH < canvasH;
+    EXPECT_EQ(view.Image.HasAlpha(), padded);
+    for (int y = 0; y < canvasH; y += 3)
+      for (int x = 0; x < canvasW; x += 5) {
+        const int px = x - c.left, py = y - c.top;
+        const bool inside = px >= 0 && py >= 0 && px < c.pictureW && py < c.pictureH;
+        ASSERT_EQ(view.Image.Alpha(x, y), inside ? 255 : 0) << x << "," << y;
+        ASSERT_EQ(view.Image.PixelColor(x, y),
+                  (inside ? picture.PixelColor(px, py) : TBgr{255, 255, 255}))
+            << x << "," << y;
+      }
+  }
+}
+
+TEST(CopyFrameToImage, KeepsColourBytesAndDropsTheFourth) {
+  TFrameBitmap frame;
+  frame.SetSize(2, 2);
+  for (size_t i = 0; i < frame.Pixels.size(); ++i) frame.Pixels[i] = static_cast<uint8_t>(i * 10);
+  TImageBitmap image(5, 5, pf24RGB);
+  image.CreateAlpha(0);  // left by an earlier padded frame
+  CopyFrameToImage(frame, image);
+  ASSERT_EQ(image.Width(), 2);
+  ASSERT_EQ(image.Height(), 2);
+  EXPECT_FALSE(image.HasAlpha());
+  EXPECT_EQ(std::vector<uint8_t>(image.Bits(), image.Bits() + 12),
+            (std::vector<uint8_t>{0, 10, 20, 40, 50, 60, 80, 90, 100, 120, 130, 140}));
+}
+
+TEST(WriteGifFrame, FrameParameters) {
+  test::TempDir dir;
+  TExportParams params;
+  params.FileName = (dir / "f.gif").string();
+  params.OutWidth = 4;
+  params.OutHeight = 4;
+  params.OutDelay = 70000;  // stored modulo 65536
+  params.ResizeRule = rrFit;
+  params.OutColorBits = 2;
+  params.Loop = false;
+  TFrameBitmap wide;
+  wide.SetSize(8, 2);
+  TExportView view;
+  WriteGifFrame(view, params, 0, wide, false);
+  EXPECT_EQ(view.IO.Params().ColorBits, 2);
+  EXPECT_EQ(view.IO.Params().ChannelCount, 1);
+  EXPECT_TRUE(view.IO.Params().GifUseTransparency);  // the writer's own, for the padding
+  WriteGifFrame(view, params, 1, wide, true);
+  EXPECT_EQ(view.IO.Params().GifDelay, -1);
+  EXPECT_EQ(view.IO.Params().GifScreenWidth, 4);
+
+  const auto gif = test::ReadGifWithGiflib(params.FileName);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 2u);
+  EXPECT_EQ(gif->frames[0].delay, 70000 - 65536);
+  EXPECT_EQ(gif->frames[1].delay, 65535);
+  for (const auto& f : gif->frames) {
+    EXPECT_EQ(f.transparentIndex, 3);  // the last of 4 entries
+    // Rows 0 and 3 are padding; the black picture fills rows 1 and 2.
+    EXPECT_EQ(f.indices[0], 3);
+    EXPECT_EQ(f.indices[12], 3);
+    EXPECT_NE(f.indices[4], 3);
+  }
+}
+
+TEST(ExportGif, WriteErrorsReachTheCallerAfterTheCleanUp) {
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(10, 40000, 5);
+  RecordingHost host;
+  TExportView view;
+  TFrameBitmap bitmap;
+  test::TempDir dir;
+  TExportParams params;
+  params.FileName = (dir / "missing-folder" / "out.gif").string();
+  params.OutWidth = 1;
+  params.OutHeight = 1;
+  EXPECT_ANY_THROW(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+}
+
+TEST(ExportGif, CancelledExportLeavesACompleteFile) {
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(10, 40000, 5);
+  RecordingHost host;
+  host.cancelFromEventCall = 4;  // during the third picture's pass
+  TExportView view;
+  TFrameBitmap bitmap;
+  test::TempDir dir;
+  TExportParams params;
+  params.FileName = (dir / "out.gif").string();
+  params.OutWidth = 1;
+  params.OutHeight = 1;
+  params.KeepEvery = 1;
+  params.Loop = false;
+  EXPECT_EQ(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params), 3);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  const auto gif = test::ReadGifWithGiflib(params.FileName);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames.size(), 3u);
+  for (const auto& f : gif->frames) EXPECT_EQ(f.delay, 0);  // no held frame after a Cancel
+}
+
+}  // namespace
+}  // namespace clipmint
+
+namespace clipmint {
+namespace {
+
+// The linear route must leave exactly the bytes of SaveGifFile + InsertGifFrame, frame by frame.
+TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
+  struct Case {
+    const char* name;
+    TResizeRule rule;
+    int width, height, keepEvery, lastPicture;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"looping stretch", rrStretch, 40, 30, 2, 49, true},
+      {"fit with padding, held final frame after a skipped picture", rrFit, 40, 40, 4, 46, false},
+      {"held final frame on a kept picture", rrCut, 30, 40, 3, 45, false},
+      {"one picture, held", rrStretch, 16, 12, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<std::vector<uint8_t>> outputs;
+    for (TGifWriteRoute route : {TGifWriteRoute::Linear, TGifWriteRoute::Insertion}) {
+      TFFDecoder decoder;
+      ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+      ASSERT_TRUE(decoder.OpenMedia(test::FixturePath("h264_gop10.mp4").string()));
+      RecordingHost host;
+      TExportView view;
+      view.Route = route;
+      TFrameBitmap bitmap;
+      TExportParams params;
+      params.FileName = (dir / (route == TGifWriteRoute::Linear ? "linear.gif" : "insert.gif")).string();
+      params.OutWidth = c.width;
+      params.OutHeight = c.height;
+      params.ResizeRule = c.rule;
+      params.KeepEvery = c.keepEvery;
+      params.OutDelay = 8;
+      params.OutColorBits = 4;
+      params.Loop = c.loop;
+      ExportGif(decoder, host, view, bitmap, 0, c.lastPicture * 40000, params);
+      outputs.push_back(test::ReadFileBytes(params.FileName));
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+  }
+}
+
+}  // namespace
+}  // namespace clipmint
