@@ -581,6 +581,9 @@ void TFrmVideoToGif::ShowCurrentFrame() {
             TrackPositionForTime(TrackBarPlay->Max(), CurrentPTS, VideoDuration)) {
       TFlagGuard syncing(SyncingTrack);
       TrackBarPlay->SetPosition(*position);
+      // The thumb now stands for the frame on screen, so the next Up or Down is a one-frame
+      // step from it rather than a seek that would land on the next key frame.
+      LastTrackPosition = TrackBarPlay->Position();
     }
   }
   if (decoder_->RenderFrameTo(FrameBitmap)) DrawFramePreview(FrameBitmap);

@@ -55,7 +55,7 @@ QString ApplicationTitle() {
 QString ErrorBoxText(const QString& message) {
   static const QString kMarks = QStringLiteral(".!?\u2026\u3002\uff01\uff1f");
   const QString text = message.trimmed();
-  if (!text.isEmpty() && kMarks.contains(text.back())) return text;
+  if (text.isEmpty() || kMarks.contains(text.back())) return text;
   return text + QLatin1Char('.');
 }
 

@@ -1,0 +1,604 @@
+// The main window driven like a user would: real FFmpeg on the fixtures, real widgets on the
+// offscreen platform, GIFs read back with giflib. Only the modal boxes are answered by a script.
+#include <QDir>
+#include <QRadioButton>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/frm_video_to_gif.h"
+#include "app/window_dialogs.h"
+#include "settings/message_texts.h"
+#include "settings/options.h"
+#include "support/test_support.h"
+#include "video/ff_decoder.h"
+
+using namespace clipmint;
+namespace ct = clipmint::test;
+
+namespace {
+
+// Answers the window's boxes from a script and records what was asked.
+class TScriptedDialogs final : public TWindowDialogs {
+ public:
+  QStringList OpenAnswers;  // taken from the front; an empty list cancels
+  QStringList SaveAnswers;
+  QList<bool> YesNoAnswers;
+  int OpenAsked = 0;
+  int SaveAsked = 0;
+  QString SaveStartName;  // the name the save dialog was offered last
+  QStringList Errors;     // "title|text"
+  QStringList Questions;  // "title|text"
+
+  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override {
+    ++OpenAsked;
+    return OpenAnswers.isEmpty() ? QString() : OpenAnswers.takeFirst();
+  }
+  QString AskSaveFile(QWidget*, const TFileDialogProxy& dialog) override {
+    ++SaveAsked;
+    SaveStartName = dialog.FileName();
+    return SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
+  }
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    Errors << title + '|' + text;
+  }
+  bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+    Questions << title + '|' + text;
+    return !YesNoAnswers.isEmpty() && YesNoAnswers.takeFirst();
+  }
+};
+
+// A decoder whose libraries can never be loaded, as on a machine without FFmpeg.
+class TNoLibraryDecoder final : public TVideoDecoder {
+ public:
+  bool HasCodecLibraries() override { return false; }
+  bool BindCodecLibraries(const std::string&) override { return false; }
+  bool OpenMedia(const std::string&) override { return false; }
+  void CloseMedia() override {}
+  std::string ContainerName() override { return {}; }
+  int32_t VideoTrackCount() override { return 0; }
+  int32_t AudioTrackCount() override { return 0; }
+  TFileStreamInfo QueryFileInfo() override { return {}; }
+  TVideoStreamInfo QueryVideoInfo() override { return {}; }
+  bool ReadNextFrame() override { return false; }
+  bool SeekTo(uint8_t, int64_t) override { return false; }
+  bool JumpToNextKeyFrame() override { return false; }
+  bool JumpToPreviousKeyFrame() override { return false; }
+  bool StepBackOneFrame() override { return false; }
+  int64_t FrameTime() override { return NoTime; }
+  bool RenderFrameTo(TFrameBitmap&) override { return false; }
+};
+
+QString Fixture(const char* name) { return QString::fromStdString(ct::FixturePath(name).string()); }
+
+// A window with scripted boxes, shown and active so that focus moves as it would on a desktop.
+struct TWindowUnderTest {
+  TScriptedDialogs* Dialogs;
+  std::unique_ptr<TFrmVideoToGif> Window;
+
+  explicit TWindowUnderTest(TDecoderFactory factory = {}) {
+    auto dialogs = std::make_unique<TScriptedDialogs>();
+    Dialogs = dialogs.get();
+    Window = std::make_unique<TFrmVideoToGif>(std::move(factory), std::move(dialogs));
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    (void)QTest::qWaitForWindowExposed(Window.get());
+  }
+  TFrmVideoToGif* operator->() { return Window.get(); }
+
+  void Open(const QString& fileName) {
+    Dialogs->OpenAnswers << fileName;
+    QTest::mouseClick(Window->BtnOpen, Qt::LeftButton);
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Window->TrackBarPlay, Qt::Key(key), modifiers);
+  }
+  QString Time() const { return Window->LabelPTS->Caption(); }
+  // Chooses a list item as a user would (the change handler runs).
+  static void Choose(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+};
+
+void StartFromCleanOptions() { QFile::remove(QString::fromStdString((ct::BinDir() / "Options.ini").string())); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { StartFromCleanOptions(); }
+
+  void initialStateAfterStartUp() {
+    TWindowUnderTest w;
+    QCOMPARE(w->size(), QSize(434, 585));
+    QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(w->palette().color(QPalette::Window), QColor(224, 232, 241));
+
+    for (QWidget* enabled : std::initializer_list<QWidget*>{w->BtnOpen, w->BtnSave, w->BtnHelp,
+                                                            w->ImageViewBk})
+      QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
+    for (QWidget* disabled : std::initializer_list<QWidget*>{
+             w->TrackBarPlay, w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame, w->LabelPTS,
+             w->BtnSetStart, w->BtnSetEnd, w->LabelStart, w->LabelEnd, w->ComboBoxSize,
+             w->SpinEditWidth, w->SpinEditHeight, w->RadioGroupResize, w->ComboBoxSpeed,
+             w->LabelGifLoop, w->ComboBoxFrameCount, w->ComboBoxColor})
+      QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
+    QVERIFY(!w->PanelViewBk->isVisible());
+    QVERIFY(!w->PanelState->isVisible());
+    QVERIFY(w->ImageViewBk->isVisible());
+
+    QCOMPARE(w->BtnOpen->Caption(), QString("Open"));
+    QCOMPARE(w->BtnSave->Caption(), QString("Save as GIF"));
+    QCOMPARE(w->BtnNextFrame->Hint(), QString("Next frame (Shift+Right)"));
+    QCOMPARE(w->LabelPTS->Caption(), QString("00:00:00.000"));
+    QCOMPARE(w->LabelStart->Caption(), MessageTexts.MS_NAStr);
+    QCOMPARE(w->LabelEnd->Caption(), MessageTexts.MS_NAStr);
+    QCOMPARE(w->LabelVideoSize->Caption(),
+             VideoSizeText(MessageTexts, -1, -1));
+    QCOMPARE(w->ComboBoxSize->currentText(), QString("20%"));
+    QCOMPARE(w->ComboBoxSpeed->currentText(), QString("100%"));
+    QCOMPARE(w->ComboBoxFrameCount->currentText(), QString("1/4"));
+    QCOMPARE(w->ComboBoxColor->currentText(), QString("64 color"));
+    QCOMPARE(w->ComboBoxSize->count(), 6);
+    QCOMPARE(w->ComboBoxSpeed->count(), 13);
+    QCOMPARE(w->ComboBoxFrameCount->count(), 10);
+    QCOMPARE(w->ComboBoxColor->count(), 7);
+    QCOMPARE(w->RadioGroupResize->Items(), QStringList({"Stretch", "Fit", "Cut"}));
+    QCOMPARE(w->TrackBarPlay->Max(), 100);
+
+    // Save with no clip marks does nothing, not even the dialog.
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->SaveAsked, 0);
+  }
+
+  void controlsSitWhereTheLanguageFilesExpectThem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("bounds");
+    const struct {
+      const char* name;
+      QRect bounds;
+    } rows[] = {
+        {"BtnSysMinSize", {338, 1, 33, 20}},   {"BtnSysClose", {371, 1, 47, 20}},
+        {"BtnOpen", {12, 36, 126, 36}},        {"BtnSave", {140, 36, 126, 36}},
+        {"BtnHelp", {297, 36, 126, 36}},       {"PanelVideo", {12, 114, 410, 257}},
+        {"PanelViewBk", {22, 10, 367, 180}},   {"TrackBarPlay", {1, 197, 408, 23}},
+        {"BtnPrvKeyFrame", {6, 224, 100, 26}}, {"LabelPTS", {107, 227, 94, 21}},
+        {"BtnNextFrame", {203, 224, 100, 26}}, {"BtnNextKeyFrame", {303, 224, 100, 26}},
+        {"PanelState", {70, 74, 271, 71}},     {"RzProgressBar1", {26, 24, 219, 7}},
+        {"BtnCancel", {147, 38, 100, 26}},     {"BtnSetStart", {18, 400, 100, 26}},
+        {"LabelStart", {119, 403, 96, 21}},    {"BtnSetEnd", {217, 400, 100, 26}},
+        {"LabelEnd", {319, 403, 96, 21}},      {"PanelGif", {8, 445, 409, 127}},
+        {"ComboBoxSize", {83, 16, 118, 21}},   {"SpinEditWidth", {255, 5, 59, 21}},
+        {"SpinEditHeight", {255, 29, 59, 21}}, {"RadioGroupResize", {318, -3, 91, 58}},
+        {"ComboBoxSpeed", {83, 58, 118, 21}},  {"LabelGifLoop", {255, 60, 154, 17}},
+        {"ComboBoxFrameCount", {83, 82, 118, 21}}, {"ComboBoxColor", {83, 106, 118, 21}},
+    };
+    for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.bounds;
+  }
+
+  void controlsSitWhereTheLanguageFilesExpectThem() {
+    QFETCH(QString, name);
+    QFETCH(QRect, bounds);
+    TWindowUnderTest w;
+    auto* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(QRect(control->property("Left").toInt(), control->property("Top").toInt(),
+                   control->property("Width").toInt(), control->property("Height").toInt()),
+             bounds);
+  }
+
+  void propertiesAreSetByName() {
+    TWindowUnderTest w;
+    auto set = [&](const char* component, const char* property, const QVariant& value) {
+      QObject* target = w->findChild<QObject*>(component);
+      QVERIFY2(target, component);
+      QVERIFY2(target->setProperty(property, value), property);
+    };
+    set("BtnOpen", "Caption", QString::fromUtf8("Öffnen"));
+    QCOMPARE(w->BtnOpen->text(), QString::fromUtf8("Öffnen"));
+    set("BtnPrvKeyFrame", "Hint", QString("Vorheriges Schlüsselbild"));
+    QCOMPARE(w->BtnPrvKeyFrame->toolTip(), QString("Vorheriges Schlüsselbild"));
+    set("LabelGifLoop", "Caption", QString("Schleife"));
+    QCOMPARE(w->LabelGifLoop->text(), QString("Schleife"));
+    set("PM_German", "Caption", QString("Deutsch"));
+    QCOMPARE(w->PM_German->text(), QString("Deutsch"));
+    set("OpenDialogVideo", "Filter", QString("Videos|*.mp4|Alle|*.*"));
+    QCOMPARE(w->OpenDialogVideo->Filter(), QString("Videos|*.mp4|Alle|*.*"));
+
+    // New item lists keep the chosen position where the new list still has it.
+    w->ComboBoxSpeed->setCurrentIndex(7);
+    set("ComboBoxSpeed", "Items", QStringList({"a", "b", "c", "d", "e", "f", "g", "h"}));
+    QCOMPARE(w->ComboBoxSpeed->currentIndex(), 7);
+    set("ComboBoxSpeed", "Items", QStringList({"a", "b"}));
+    QCOMPARE(w->ComboBoxSpeed->currentIndex(), -1);
+    w->RadioGroupResize->SetItemIndex(2);
+    set("RadioGroupResize", "Items", QStringList({"Strecken", "Einpassen", "Beschneiden"}));
+    QCOMPARE(w->RadioGroupResize->ItemIndex(), 2);
+    QCOMPARE(w->RadioGroupResize->Button(1)->text(), QString("Einpassen"));
+    set("RadioGroupResize", "Items", QStringList({"Strecken", "Einpassen"}));
+    QCOMPARE(w->RadioGroupResize->ItemIndex(), 1);
+
+    // A right-aligned caption keeps its right edge when its text grows, until it is moved.
+    const int right = w->LabelGifSize->x() + w->LabelGifSize->width();
+    set("LabelGifSize", "Caption", QString("Size of the picture"));
+    QCOMPARE(w->LabelGifSize->x() + w->LabelGifSize->width(), right);
+    set("LabelGifSize", "Left", 40);
+    QCOMPARE(w->LabelGifSize->x(), 40);
+    const int movedRight = 40 + w->LabelGifSize->width();
+    set("LabelGifSize", "Caption", QString("Size"));
+    QCOMPARE(w->LabelGifSize->x() + w->LabelGifSize->width(), movedRight);
+  }
+
+  void openFilterOffersNamesWhateverTheirCase() {
+    TWindowUnderTest w;
+    const QStringList filters = w->OpenDialogVideo->QtFilters();
+    QCOMPARE(filters.size(), 2);
+    const QStringList video = TFileDialogProxy::PatternsOf(filters[0]);
+    const QStringList all = TFileDialogProxy::PatternsOf(filters[1]);
+    QCOMPARE(video.size(), 20);
+    for (const char* name : {"clip.mp4", "CLIP.MP4", "holiday.Mkv", "a.rmvb", "b.3gp", "c.ts"})
+      QVERIFY2(QDir::match(video, name), name);
+    for (const char* name : {"notes.txt", "clip.mp4.part", "mp4"}) QVERIFY2(!QDir::match(video, name), name);
+    QVERIFY(QDir::match(all, "README"));
+    QVERIFY(QDir::match(all, "clip.mp4"));
+
+    const QStringList gif = w->SaveDialog1->QtFilters();
+    QCOMPARE(gif.size(), 1);
+    QVERIFY(QDir::match(TFileDialogProxy::PatternsOf(gif[0]), "out.GIF"));
+    QCOMPARE(w->SaveDialog1->DefaultExt(), QString("gif"));
+  }
+
+  void errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Unable to write to /x/out.gif" << "Unable to write to /x/out.gif.";
+    QTest::newRow("full stop") << "Disk full." << "Disk full.";
+    QTest::newRow("exclamation") << "Out of memory!" << "Out of memory!";
+    QTest::newRow("question") << "Really?" << "Really?";
+    QTest::newRow("ideographic") << QString::fromUtf8("写入失败。") << QString::fromUtf8("写入失败。");
+    QTest::newRow("empty") << "" << "";
+  }
+
+  void errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxText(message), shown);
+  }
+
+  void missingLibrariesShowTheErrorBoxAndNoDialog() {
+    TWindowUnderTest w([] { return std::make_unique<TNoLibraryDecoder>(); });
+    for (int click = 1; click <= 2; ++click) {
+      w.Open(Fixture("h264_gop10.mp4"));
+      QCOMPARE(w.Dialogs->Errors.size(), click);
+    }
+    QCOMPARE(w.Dialogs->Errors.first(), QString("Error|Can not load library!"));
+    QCOMPARE(w.Dialogs->OpenAsked, 0);
+    QVERIFY(!w->TrackBarPlay->isEnabled());
+  }
+
+  void openStepDragMarkAndExport() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    w.Open(Fixture("h264_gop10.mp4"));  // 160 x 120, 25 fps, 50 pictures, key frame every 10
+
+    QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, 160, 120));
+    QCOMPARE(w->FrameDelay, 4);
+    QCOMPARE(w->SpinEditWidth->maximum(), 160);
+    QCOMPARE(w->TrackBarPlay->Max(), 50);
+    QCOMPARE(w->TrackBarPlay->PageSize(), 5);
+    QVERIFY(w->PanelViewBk->isVisible());
+    for (QWidget* c : std::initializer_list<QWidget*>{w->TrackBarPlay, w->BtnPrvKeyFrame,
+                                                      w->BtnNextFrame, w->BtnNextKeyFrame,
+                                                      w->BtnSetStart, w->ComboBoxColor})
+      QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!w->SpinEditWidth->isEnabled());  // "20%" is no custom size
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    QVERIFY(w->TrackBarPlay->hasFocus());
+    // The preview is the frame fitted into 367 x 180: 240 x 180 for 4:3.
+    QCOMPARE(w->PanelPlayBk->geometry(), QRect(64, 0, 239, 180));
+    QCOMPARE(w->ImagePlay->Picture().size(), QSize(239, 180));
+
+    // Buttons and keys.
+    QTest::mouseClick(w->BtnNextFrame, Qt::LeftButton);
+    QCOMPARE(w.Time(), QString("00:00:00.040"));
+    QVERIFY(w->TrackBarPlay->hasFocus());
+    w.Key(Qt::Key_Right);
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    QCOMPARE(w->TrackBarPlay->Position(), 10);  // the thumb follows: 50 × 0.4 s ÷ 2 s
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
+    w.Key(Qt::Key_Left);
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    const int before = w->TrackBarPlay->Position();
+    w.Key(Qt::Key_Left, Qt::ShiftModifier);  // swallowed: neither a step nor a thumb move
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    QCOMPARE(w->TrackBarPlay->Position(), before);
+    w.Key(Qt::Key_Up);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
+    w.Key(Qt::Key_Up);
+    QCOMPARE(w.Time(), QString("00:00:00.480"));
+    w.Key(Qt::Key_Down);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
+    // A longer move seeks: the picture shown is the first at or after 0.64 s that the seek
+    // reaches (a key frame seek may land on the next key frame).
+    w.Key(Qt::Key_PageUp);
+    QCOMPARE(w->TrackBarPlay->Position(), 16);
+    QVERIFY(w->CurrentPTS >= 640000 && w->CurrentPTS <= 800000);
+    const QString paged = w.Time();
+    w.Key(Qt::Key_End);  // no picture at 2 s: the frame stays, the thumb goes to the end
+    QCOMPARE(w->TrackBarPlay->Position(), 50);
+    QCOMPARE(w.Time(), paged);
+    w.Key(Qt::Key_Home);
+    QCOMPARE(w->TrackBarPlay->Position(), 0);
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
+
+    // Dragging the thumb: the preview follows every move, the thumb stays under the pointer.
+    TTrackBar* bar = w->TrackBarPlay;
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(0), y));
+    QTest::mouseMove(bar, QPoint(bar->PositionToX(20), y));
+    QCOMPARE(bar->Position(), 20);
+    QCOMPARE(w.Time(), QString("00:00:00.800"));
+    QTest::mouseMove(bar, QPoint(bar->PositionToX(25), y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(25), y));
+    QCOMPARE(bar->Position(), 25);
+    QVERIFY(w->CurrentPTS >= 1000000 && w->CurrentPTS <= 1200000);
+
+    // Pressing beside the thumb pages toward the pointer, then repeats while held.
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(45), y));
+    QCOMPARE(bar->Position(), 30);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Position() >= 35, 2000);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(45), y));
+    const int released = bar->Position();
+    QTest::qWait(250);
+    QCOMPARE(bar->Position(), released);
+    QVERIFY(released <= 45);
+
+    // A click on the preview gives the keys back to the track bar.
+    w->ComboBoxColor->setFocus();
+    QVERIFY(!bar->hasFocus());
+    QTest::mouseClick(w->ImagePlay, Qt::LeftButton);
+    QVERIFY(bar->hasFocus());
+
+    // Marks: the first Set Start also sets the end; the start never passes the end.
+    w.Key(Qt::Key_Home);
+    w.Key(Qt::Key_Right);  // 0.4 s
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+    QCOMPARE(w->LabelStart->Caption(), QString("00:00:00.400"));
+    QCOMPARE(w->LabelEnd->Caption(), QString("00:00:00.400"));
+    QCOMPARE(bar->SelStart(), bar->SelEnd());
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_Right);  // 1.2 s
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+    QCOMPARE(w->ClipStart, int64_t{400000});
+    QCOMPARE(w->ClipEnd, int64_t{1200000});
+    QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.200"));
+    QCOMPARE(bar->SelStart(), 10);
+    QCOMPARE(bar->SelEnd(), 30);
+    QVERIFY(bar->hasFocus());
+
+    // Save: every picture from 0.4 s to 1.2 s, at its own size, looping.
+    WindowChoose(w, 0, /*speed*/ 5, /*frames*/ 0, /*colours*/ 6, true);
+    const QString target = QString::fromStdString((temp / "clip").string());
+    w.Dialogs->SaveAnswers << target;
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->Errors, QStringList());
+    std::string error;
+    const auto gif = ct::ReadGifWithGiflib(temp / "clip.gif", &error);
+    QVERIFY2(gif, error.c_str());
+    QCOMPARE(gif->screenWidth, 160);
+    QCOMPARE(gif->screenHeight, 120);
+    QCOMPARE(int(gif->frames.size()), 21);
+    QCOMPARE(gif->frames[0].delay, 4);
+    QVERIFY(gif->loopExtensions >= 1);
+    // Afterwards the preview shows where the decoder stands: the first picture after the clip.
+    QCOMPARE(w.Time(), QString("00:00:01.240"));
+    QVERIFY(!w->Busy);
+    QVERIFY(w->PanelGif->isEnabled());
+    QVERIFY(!w->PanelState->isVisible());
+    QCOMPARE(w->ClipStart, int64_t{400000});
+
+    // The save dialog remembers its name, with the default extension it added.
+    w.Dialogs->SaveAnswers << QString();
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->SaveStartName, target + ".gif");
+
+    // A refused file: back to the no-video state, without a message.
+    w.Open(Fixture("still.png"));
+    QCOMPARE(w.Dialogs->Errors, QStringList());
+    QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, -1, -1));
+    QVERIFY(!w->PanelViewBk->isVisible());
+    QVERIFY(!bar->isEnabled());
+    QVERIFY(!w->BtnSetStart->isEnabled());
+    QVERIFY(!w->ComboBoxSize->isEnabled());
+    QCOMPARE(bar->Position(), 0);
+    QCOMPARE(bar->SelEnd(), 0);
+    QCOMPARE(w->LabelStart->Caption(), MessageTexts.MS_NAStr);
+    QCOMPARE(w->LabelPTS->Caption(), QString("00:00:00.000"));
+    QCOMPARE(w->ClipStart, kClipStartUnset);
+    QCOMPARE(w->ClipEnd, NoTime);
+    QCOMPARE(w->VideoWidth, -1);
+    QCOMPARE(w->SpinEditWidth->maximum(), 160);  // kept from the last video
+  }
+
+  void clipMarksKeepTheStartBeforeTheEnd() {
+    TWindowUnderTest w;
+    w.Open(Fixture("h264_gop10.mp4"));
+    auto at = [&](int keyFrames) {
+      w.Key(Qt::Key_Home);
+      for (int i = 0; i < keyFrames; ++i) w.Key(Qt::Key_Right);
+    };
+    at(2);
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);  // 0.8 s
+    at(3);
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);  // 1.2 s pulls the end along
+    QCOMPARE(w->LabelStart->Caption(), QString("00:00:01.200"));
+    QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.200"));
+    at(1);
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);  // 0.4 s pulls the start along
+    QCOMPARE(w->ClipStart, int64_t{400000});
+    QCOMPARE(w->ClipEnd, int64_t{400000});
+    QCOMPARE(w->TrackBarPlay->SelStart(), w->TrackBarPlay->SelEnd());
+    at(4);
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+    at(2);
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);  // inside the clip: only the start moves
+    QCOMPARE(w->ClipStart, int64_t{800000});
+    QCOMPARE(w->ClipEnd, int64_t{1600000});
+
+    // Opening another file, even a refused one, clears both marks.
+    w.Open(Fixture("tone.wav"));
+    QCOMPARE(w->ClipStart, kClipStartUnset);
+    QCOMPARE(w->LabelEnd->Caption(), MessageTexts.MS_NAStr);
+  }
+
+  void duringAnExportOnlyCancelActs() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    w.Open(Fixture("h264_gop10.mp4"));
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);  // 0 s
+    for (int i = 0; i < 4; ++i) w.Key(Qt::Key_Right);   // 1.6 s
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+    WindowChoose(w, 1, 5, 0, 4, true);  // 41 pictures, all kept
+
+    int ticks = 0;
+    QStringList refused;
+    QString timeBefore, startBefore;
+    QTimer pump;
+    pump.setInterval(0);
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+      ++ticks;
+      if (ticks == 3) {
+        // Every command but Cancel stands still while the export runs.
+        QVERIFY(w->Busy);
+        QVERIFY(!w->PanelGif->isEnabled());
+        QVERIFY(w->PanelState->isVisible());
+        timeBefore = w.Time();
+        startBefore = w->LabelStart->Caption();
+        const int lastTrack = w->LastTrackPosition;
+        const int64_t pts = w->CurrentPTS;
+        w.Dialogs->OpenAnswers << Fixture("mpeg4.avi");
+        QTest::mouseClick(w->BtnOpen, Qt::LeftButton);
+        QTest::mouseClick(w->ImageViewBk, Qt::LeftButton);
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        for (TBitmapButton* b : {w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame,
+                                 w->BtnSetStart, w->BtnSetEnd, w->BtnSysClose})
+          QTest::mouseClick(b, Qt::LeftButton);
+        w.Key(Qt::Key_Right);
+        w.Key(Qt::Key_End);
+        QVERIFY(!w->close());
+        if (w.Dialogs->OpenAsked != 1) refused << "open";
+        if (w.Dialogs->SaveAsked != 1) refused << "save";
+        if (w.Time() != timeBefore || w->CurrentPTS != pts) refused << "step";
+        if (w->LastTrackPosition != lastTrack) refused << "track";
+        if (w->LabelStart->Caption() != startBefore || w->ClipStart != 0) refused << "marks";
+        if (!w->isVisible()) refused << "close";
+      } else if (ticks == 6) {
+        w.Dialogs->YesNoAnswers << false;
+        QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+      } else if (ticks == 12) {
+        w.Dialogs->YesNoAnswers << true;
+        QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+      }
+    });
+    w.Dialogs->SaveAnswers << QString::fromStdString((temp / "cancelled.gif").string());
+    pump.start();
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    pump.stop();
+
+    QCOMPARE(refused, QStringList());
+    QCOMPARE(w.Dialogs->Questions,
+             QStringList({"Information|Really want to cancel?", "Information|Really want to cancel?"}));
+    std::string error;
+    const auto gif = ct::ReadGifWithGiflib(temp / "cancelled.gif", &error);
+    QVERIFY2(gif, error.c_str());
+    // The first tick comes before the first picture; Yes on tick 12 lets that pass finish.
+    QCOMPARE(int(gif->frames.size()), 11);
+    QCOMPARE(gif->screenWidth, 80);
+    QVERIFY(!w->Busy);
+    QVERIFY(w->PanelGif->isEnabled());
+    QCOMPARE(w->CurrentPTS, int64_t{440000});  // the picture read last
+    QCOMPARE(w->ClipEnd, int64_t{1600000});
+    // With the export over, the same close request is taken.
+    QVERIFY(w->close());
+  }
+
+  void exportErrorShowsTheErrorBoxAndTheWindowGoesOn() {
+    TWindowUnderTest w;
+    w.Open(Fixture("h264_gop10.mp4"));
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+    w.Dialogs->SaveAnswers << QString::fromStdString((ct::BinDir() / "no-such-folder" / "x.gif").string());
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->Errors.size(), 1);
+    QVERIFY2(w.Dialogs->Errors[0].startsWith("Clipmint 1.3.0.0|"), qPrintable(w.Dialogs->Errors[0]));
+    QVERIFY(w.Dialogs->Errors[0].endsWith('.'));
+    QVERIFY(!w->Busy);
+    QVERIFY(w->PanelGif->isEnabled());
+    QVERIFY(!w->PanelState->isVisible());
+    // The preview shows the picture the export read last, and stepping goes on from it.
+    QCOMPARE(w.Time(), QString("00:00:00.040"));
+    QTest::mouseClick(w->BtnNextFrame, Qt::LeftButton);
+    QCOMPARE(w.Time(), QString("00:00:00.080"));
+  }
+
+  void enablingWithoutSteps() {
+    TWindowUnderTest w;
+    w->SetControlsEnabled(true, false);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w->TrackBarPlay, w->LabelPTS, w->BtnSetStart, w->BtnSetEnd, w->LabelStart,
+             w->LabelEnd, w->ComboBoxSize, w->ComboBoxSpeed, w->LabelGifLoop,
+             w->ComboBoxFrameCount, w->ComboBoxColor})
+      QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    for (QWidget* c : std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame,
+                                                      w->BtnNextKeyFrame, w->SpinEditWidth,
+                                                      w->SpinEditHeight, w->RadioGroupResize})
+      QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!w->Applying);
+  }
+
+  void sizeListOnAnHdVideo() {
+    TWindowUnderTest w;
+    w.Open(Fixture("hd720.mp4"));
+    QCOMPARE(w->VideoWidth, 1280);
+    w->RadioGroupResize->SetItemIndex(2);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 3);  // 25%
+    QVERIFY(!w->SpinEditWidth->isEnabled());
+    TWindowUnderTest::Choose(w->ComboBoxSize, 5);  // Custom
+    QVERIFY(w->SpinEditWidth->isEnabled());
+    QVERIFY(w->SpinEditHeight->isEnabled());
+    QVERIFY(w->RadioGroupResize->isEnabled());
+    QCOMPARE(w->SpinEditWidth->value(), 320);
+    QCOMPARE(w->SpinEditHeight->value(), 180);
+    QCOMPARE(w->RadioGroupResize->ItemIndex(), 0);
+    QCOMPARE(w->SpinEditWidth->maximum(), 1280);
+    QCOMPARE(w->SpinEditHeight->maximum(), 720);
+    // The preview keeps the picture's proportions: 1280 x 720 fits as 319 x 180 at 24.
+    QCOMPARE(w->PanelPlayBk->geometry(), QRect(24, 0, 319, 180));
+
+    // Disabling keeps the custom values; the custom controls follow the list.
+    w->SetControlsEnabled(false, false);
+    QVERIFY(!w->SpinEditWidth->isEnabled());
+    QVERIFY(!w->RadioGroupResize->isEnabled());
+    QCOMPARE(w->SpinEditWidth->value(), 320);
+    w->SetControlsEnabled(true, true);
+    QVERIFY(w->SpinEditWidth->isEnabled());
+  }
+
+ private:
+  static void WindowChoose(TWindowUnderTest& w, int size, int speed, int frames, int colours,
+                           bool loop) {
+    TWindowUnderTest::Choose(w->ComboBoxSize, size);
+    TWindowUnderTest::Choose(w->ComboBoxSpeed, speed);
+    TWindowUnderTest::Choose(w->ComboBoxFrameCount, frames);
+    TWindowUnderTest::Choose(w->ComboBoxColor, colours);
+    w->LabelGifLoop->setChecked(loop);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
