@@ -48,6 +48,7 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   void AlterNeighbours(int rad, int i, int32_t b, int32_t g, int32_t r);
   void BuildIndex();
   void BuildCandidates(int b, int g, int r) const;
+  static void DropDominated(std::vector<TCandidate>& list, int shift, int b, int g, int r);
 
   int netSize_;
   // While learning: one array per channel (blue, green, red), padded to a multiple of four
