@@ -49,3 +49,6 @@ PM_Chinese.Caption=简体中文
 PM_Japanese.Caption=日语
 OpenDialogVideo.Filter=视频文件|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|所有文件|*.*
 SaveDialog1.Filter=GIF 图像 (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=126
+ComboBoxSize.Width=118

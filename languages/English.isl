@@ -49,3 +49,6 @@ PM_Chinese.Caption=Chinese simplified
 PM_Japanese.Caption=Japanese
 OpenDialogVideo.Filter=Video files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|All Files|*.*
 SaveDialog1.Filter=GIF Image (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=126
+ComboBoxSize.Width=118

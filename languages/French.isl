@@ -25,8 +25,8 @@ BtnNextKeyFrame.Hint=Image clé suivante (Droite)
 LabelWait.Caption=Traitement en cours...
 BtnCancel.Caption=Annuler
 LabelClip.Caption=Découper un extrait
-BtnSetStart.Caption=Définir le début
-BtnSetEnd.Caption=Définir la fin
+BtnSetStart.Caption=Fixer le début
+BtnSetEnd.Caption=Fixer la fin
 LabelGif.Caption=GIF
 LabelGifSize.Caption=Taille
 ComboBoxSize.Items=100 %||50 %||33 %||25 %||20 %||Personnalisée
@@ -49,3 +49,6 @@ PM_Chinese.Caption=Chinois simplifié
 PM_Japanese.Caption=Japonais
 OpenDialogVideo.Filter=Fichiers vidéo|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tous les fichiers|*.*
 SaveDialog1.Filter=Image GIF (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=153
+ComboBoxSize.Width=118

@@ -32,7 +32,7 @@ LabelGifSize.Caption=Größe
 ComboBoxSize.Items=100 %||50 %||33 %||25 %||20 %||Eigene Größe
 LabelGifWidth.Caption=Breite
 LabelGifHeight.Caption=Höhe
-RadioGroupResize.Items=Strecken||Einpassen||Zuschneiden
+RadioGroupResize.Items=Strecken||Anpassen||Füllen
 LabelGifSpeed.Caption=Tempo
 ComboBoxSpeed.Items=50 %||60 %||70 %||80 %||90 %||100 %||110 %||120 %||130 %||140 %||150 %||180 %||200 %
 LabelGifLoop.Caption=Endlos wiederholen
@@ -49,3 +49,6 @@ PM_Chinese.Caption=Chinesisch (vereinfacht)
 PM_Japanese.Caption=Japanisch
 OpenDialogVideo.Filter=Videodateien|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Alle Dateien|*.*
 SaveDialog1.Filter=GIF-Bild (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=126
+ComboBoxSize.Width=118

@@ -49,3 +49,6 @@ PM_Chinese.Caption=Cinese semplificato
 PM_Japanese.Caption=Giapponese
 OpenDialogVideo.Filter=File video|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tutti i file|*.*
 SaveDialog1.Filter=Immagine GIF (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=126
+ComboBoxSize.Width=110

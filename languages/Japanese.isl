@@ -49,3 +49,6 @@ PM_Chinese.Caption=中国語（簡体字）
 PM_Japanese.Caption=日本語
 OpenDialogVideo.Filter=動画ファイル|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|すべてのファイル|*.*
 SaveDialog1.Filter=GIF 画像 (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=126
+ComboBoxSize.Width=118

@@ -49,3 +49,6 @@ PM_Chinese.Caption=Chino simplificado
 PM_Japanese.Caption=Japonés
 OpenDialogVideo.Filter=Archivos de vídeo|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Todos los archivos|*.*
 SaveDialog1.Filter=Imagen GIF (*.gif)|*.gif
+; Layout: every language sets it, so none inherits another one's room
+BtnSave.Width=153
+ComboBoxSize.Width=118

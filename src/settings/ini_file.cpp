@@ -66,7 +66,7 @@ std::optional<int32_t> ParseProfileInteger(const QString& text) {
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
   QFile file(fileName);
   QByteArray data;
-  if (file.open(QIODevice::ReadOnly)) data = file.readAll();
+  if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly)) data = file.readAll();
   if (data.startsWith(kUtf8Bom)) {
     bom_ = kUtf8Bom;
     data.remove(0, kUtf8Bom.size());

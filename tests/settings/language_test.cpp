@@ -153,6 +153,28 @@ TEST(LanguageFiles, EachIsCompleteAndReadable) {
     }
     return keys;
   };
+  // Room a file makes for its texts must be given back by every other file, or the layout
+  // would depend on the language chosen before.
+  auto layoutKeys = [](const QString& file) {
+    QSet<QString> keys;
+    for (const QString& line : ReadLanguageLines(file)) {
+      const auto parsed = ParseLanguageLine(line);
+      if (!parsed) continue;
+      const QString p = parsed->Property.toLower();
+      if (p == "left" || p == "top" || p == "width" || p == "height")
+        keys.insert((parsed->Component + '.' + parsed->Property).toLower());
+    }
+    return keys;
+  };
+  QSet<QString> layout;
+  for (const TLanguageRow& row : kLanguages)
+    layout += layoutKeys(dir + QString::fromLatin1(row.FileName).section(QLatin1Char('/'), 1));
+  for (const TLanguageRow& row : kLanguages) {
+    const QSet<QString> keys =
+        layoutKeys(dir + QString::fromLatin1(row.FileName).section(QLatin1Char('/'), 1));
+    for (const QString& key : layout)
+      EXPECT_TRUE(keys.contains(key)) << row.FileName << " lacks " << key.toStdString();
+  }
   const QSet<QString> english = textKeys(dir + "English.isl");
   EXPECT_GE(english.size(), 35);
   for (const TLanguageRow& row : kLanguages) {
