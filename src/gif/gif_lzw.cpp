@@ -1,5 +1,7 @@
 #include "gif/gif_lzw.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -17,6 +19,8 @@ constexpr int kHashShift = 4;
 constexpr int kMaxCode = 4096;  // codes are at most 12 bits wide
 constexpr int kMaxBits = 12;
 constexpr int kBlockSize = 254;
+// Packed bytes are gathered for this many blocks before they go to the stream.
+constexpr size_t kPayloadCap = kBlockSize * 32;
 
 // GIF interlace passes: first row and row step.
 constexpr int kPassStart[4] = {0, 4, 2, 1};
@@ -51,7 +55,7 @@ class TLzwEncoder {
       const int32_t key = (c << 12) + prefix;
       int i = (c << kHashShift) ^ prefix;
       int32_t slot = htab_[i];
-      if (slot == key) {
+      if (slot == key) [[likely]] {
         prefix = codetab_[i];
         continue;
       }
@@ -90,21 +94,28 @@ class TLzwEncoder {
   void Finish() {
     if (hasPrefix_) Output(prefix_);
     Output(endCode_);
-    if (pending_ > 0) PutByte(static_cast<uint8_t>(acc_));
-    if (blockLen_ > 0) FlushBlock();
+    if (pending_ > 0) payload_[payloadLen_++] = static_cast<uint8_t>(acc_);
+    FlushBlocks(true);
   }
 
  private:
   void ClearHash() { std::memset(htab_, 0xFF, sizeof htab_); }
 
   void Output(int code) {
-    acc_ |= static_cast<uint32_t>(code) << pending_;
+    // Codes are at most 12 bits and at most 7 bits wait between codes, so whole bytes can be
+    // stored eight at a time and the cursor moved by the number that are complete.
+    acc_ |= static_cast<uint64_t>(code) << pending_;
     pending_ += nBits_;
-    while (pending_ >= 8) {
-      PutByte(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      pending_ -= 8;
+    const int whole = pending_ >> 3;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(payload_ + payloadLen_, &acc_, sizeof acc_);
+    } else {
+      for (int k = 0; k < whole; ++k) payload_[payloadLen_ + k] = static_cast<uint8_t>(acc_ >> (8 * k));
     }
+    payloadLen_ += whole;
+    acc_ >>= whole * 8;
+    pending_ &= 7;
+    if (payloadLen_ >= kPayloadCap) FlushBlocks(false);
     // The width follows the table size as it was when this code went out.
     if (freeCode_ > maxCode_ || clearPending_) {
       if (clearPending_) {
@@ -118,15 +129,20 @@ class TLzwEncoder {
     }
   }
 
-  void PutByte(uint8_t b) {
-    block_[1 + blockLen_++] = b;
-    if (blockLen_ == kBlockSize) FlushBlock();
-  }
-
-  void FlushBlock() {
-    block_[0] = static_cast<uint8_t>(blockLen_);
-    stream_.write(reinterpret_cast<const char*>(block_), blockLen_ + 1);
-    blockLen_ = 0;
+  // Writes the packed bytes as sub-blocks of 254 bytes, each after its length byte; the last,
+  // shorter block only at the end of the frame.
+  void FlushBlocks(bool final) {
+    size_t done = 0, staged = 0;
+    while (payloadLen_ - done >= kBlockSize || (final && done < payloadLen_)) {
+      const size_t len = std::min<size_t>(kBlockSize, payloadLen_ - done);
+      staging_[staged++] = static_cast<uint8_t>(len);
+      std::memcpy(staging_ + staged, payload_ + done, len);
+      staged += len;
+      done += len;
+    }
+    stream_.write(reinterpret_cast<const char*>(staging_), static_cast<std::streamsize>(staged));
+    std::memmove(payload_, payload_ + done, payloadLen_ - done);
+    payloadLen_ -= done;
   }
 
   std::ostream& stream_;
@@ -139,12 +155,13 @@ class TLzwEncoder {
   bool clearPending_ = false;
   int prefix_ = 0;
   bool hasPrefix_ = false;
-  uint32_t acc_ = 0;
+  uint64_t acc_ = 0;
   int pending_ = 0;
-  int blockLen_ = 0;
+  size_t payloadLen_ = 0;
   int32_t htab_[kHashSize];
   uint16_t codetab_[kHashSize];
-  uint8_t block_[kBlockSize + 1];
+  uint8_t payload_[kPayloadCap + sizeof(uint64_t)];
+  uint8_t staging_[kPayloadCap / kBlockSize * (kBlockSize + 1) + kBlockSize + 1];
 };
 
 // Calls f(y) for every row in coding order: top down, or the four GIF interlace passes.
