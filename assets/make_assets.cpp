@@ -128,13 +128,20 @@ QImage Face(int w, int h, const FaceStyle& s, double radius) {
 // Step-button glyphs: bars and triangles in the face's ink colour.
 enum class Glyph { None, PrevKey, NextFrame, NextKey };
 
+void DrawGlyphOnce(QImage& image, Glyph glyph, const QColor& ink, double cx, double cy);
+
 void DrawGlyph(QImage& image, Glyph glyph, const QColor& ink, int shift) {
   if (glyph == Glyph::None) return;
+  const double cx = image.width() / 2.0 + shift, cy = image.height() / 2.0 + shift;
+  DrawGlyphOnce(image, glyph, QColor(0, 30, 70, 80), cx, cy + 1);
+  DrawGlyphOnce(image, glyph, ink, cx, cy);
+}
+
+void DrawGlyphOnce(QImage& image, Glyph glyph, const QColor& ink, double cx, double cy) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(ink);
-  const double cx = image.width() / 2.0 + shift, cy = image.height() / 2.0 + shift;
   auto triangle = [&](double x0, bool right) {
     QPolygonF t;
     if (right) t << QPointF(x0, cy - 5) << QPointF(x0 + 7, cy) << QPointF(x0, cy + 5);
@@ -172,13 +179,15 @@ void MakeButtonFaces() {
   };
   for (int i = 0; i < 4; ++i) Save(Face(126, 36, command[i], 5), QString("command_%1.png").arg(states[i]));
 
+  // The 100 × 26 buttons share the command buttons' blue, a little lighter, so that their white
+  // captions and glyphs read the same way.
   const FaceStyle step[4] = {
-      {{255, 255, 255}, {206, 223, 242}, {122, 156, 198}, {255, 255, 255, 200}},
-      {{255, 255, 255}, {186, 214, 246}, {49, 106, 197}, {255, 255, 255, 230}},
-      {{188, 210, 238}, {228, 238, 250}, {40, 90, 170}, {0, 0, 0, 30}},
-      {{244, 245, 247}, {230, 233, 237}, {184, 190, 198}, {255, 255, 255, 160}},
+      {{98, 162, 222}, {40, 110, 186}, {22, 72, 132}, {255, 255, 255, 70}},
+      {{124, 186, 240}, {56, 134, 210}, {22, 72, 132}, {255, 255, 255, 110}},
+      {{30, 94, 164}, {66, 134, 202}, {16, 56, 104}, {0, 0, 0, 40}},
+      {{184, 196, 210}, {158, 172, 190}, {134, 146, 162}, {255, 255, 255, 60}},
   };
-  const QColor ink[4] = {{24, 74, 146}, {14, 60, 130}, {14, 52, 110}, {160, 168, 178}};
+  const QColor ink[4] = {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {235, 238, 242}};
   const struct { Glyph glyph; const char* name; } kinds[] = {
       {Glyph::None, "step"}, {Glyph::PrevKey, "prevkey"}, {Glyph::NextFrame, "nextframe"},
       {Glyph::NextKey, "nextkey"}};
@@ -279,11 +288,11 @@ void MakeOpenPicture() {
   Save(image, "open_video.png");
 }
 
-// The track-bar thumb, 11 × 19: a rounded blue slider with a light edge.
+// The track-bar thumb, 11 × 16: a rounded blue slider with a light edge and grip lines.
 void MakeThumb() {
   const char* states[2] = {"normal", "disabled"};
   for (int i = 0; i < 2; ++i) {
-    QImage image = Blank(11, 19);
+    QImage image = Blank(11, 16);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 11, 0);
@@ -291,9 +300,9 @@ void MakeThumb() {
     g.setColorAt(1, i ? QColor(168, 176, 188) : QColor(30, 96, 172));
     p.setBrush(g);
     p.setPen(QPen(i ? QColor(140, 148, 160) : QColor(16, 62, 118), 1));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 10, 18), 3, 3);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 10, 15), 3, 3);
     p.setPen(QPen(QColor(255, 255, 255, 150), 1));
-    for (int y = 7; y <= 11; y += 2) p.drawLine(QPointF(3.5, y + 0.5), QPointF(7.5, y + 0.5));
+    for (int y = 5; y <= 9; y += 2) p.drawLine(QPointF(3.5, y + 0.5), QPointF(7.5, y + 0.5));
     p.end();
     Save(image, QString("thumb_%1.png").arg(states[i]));
   }

@@ -447,6 +447,12 @@ int TTrackBar::XToPosition(int x) const {
   return int(std::clamp(p, 0.0, double(max_)));
 }
 
+void TTrackBar::SetThumbPictures(const QImage& normal, const QImage& disabled) {
+  thumbNormal_ = normal;
+  thumbDisabled_ = disabled;
+  update();
+}
+
 void TTrackBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -464,11 +470,17 @@ void TTrackBar::paintEvent(QPaintEvent*) {
     painter.drawRect(QRectF(left, cy - 1.5, right - left, 3));
   }
   const int x = PositionToX(position_);
-  const QRectF thumb(x - kThumbWidth / 2.0, cy - 8, kThumbWidth, 16);
-  painter.setPen(enabled ? QColor(32, 80, 160) : QColor(160, 170, 185));
-  painter.setBrush(enabled ? (dragging_ ? QColor(32, 80, 160) : QColor(49, 106, 197))
-                           : QColor(205, 212, 222));
-  painter.drawRoundedRect(thumb, 2.5, 2.5);
+  const QImage& thumbPicture = enabled ? thumbNormal_ : thumbDisabled_;
+  if (!thumbPicture.isNull()) {
+    painter.drawImage(QPoint(x - thumbPicture.width() / 2, cy - thumbPicture.height() / 2),
+                      thumbPicture);
+  } else {
+    const QRectF thumb(x - kThumbWidth / 2.0, cy - 8, kThumbWidth, 16);
+    painter.setPen(enabled ? QColor(32, 80, 160) : QColor(160, 170, 185));
+    painter.setBrush(enabled ? (dragging_ ? QColor(32, 80, 160) : QColor(49, 106, 197))
+                             : QColor(205, 212, 222));
+    painter.drawRoundedRect(thumb, 2.5, 2.5);
+  }
   if (hasFocus()) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(49, 106, 197), 1, Qt::DotLine));

@@ -284,6 +284,8 @@ class TTrackBar : public QWidget {
   // The x coordinate of the thumb's centre at `position`, and the position nearest to x.
   int PositionToX(int position) const;
   int XToPosition(int x) const;
+  // Pictures for the thumb, centred on it; without them the thumb is painted flat.
+  void SetThumbPictures(const QImage& normal, const QImage& disabled);
 
  signals:
   void changed();
@@ -309,6 +311,7 @@ class TTrackBar : public QWidget {
   bool dragging_ = false;
   int dragOffset_ = 0;
   int pointerX_ = 0;
+  QImage thumbNormal_, thumbDisabled_;
   QTimer repeat_;
 };
 

@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <exception>
 
+#include "app/pictures.h"
+#include "app/skin.h"
+#include "app/web_links.h"
 #include "export/export_settings.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
@@ -367,6 +370,9 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(BtnCancel, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCancelClick);
   on(BtnSysMinSize, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysMinSizeClick);
   on(BtnSysClose, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysCloseClick);
+  on(LabelTitle, &TLabelEx::clicked, &TFrmVideoToGif::LabelTitleClick);
+  on(BtnHelp, &QAbstractButton::clicked, &TFrmVideoToGif::BtnHelpClick);
+  new TTitleStripMover(LabelFormTop, this);
   on(TrackBarPlay, &TTrackBar::changed, &TFrmVideoToGif::TrackBarPlayChange);
   on(ComboBoxSize, &QComboBox::activated, &TFrmVideoToGif::ComboBoxSizeChange);
   on(PanelVideo, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
@@ -390,7 +396,10 @@ void TFrmVideoToGif::FormCreate() {
   FrameBitmap.SetSize(0, 0);
   ExportView = std::make_unique<TExportView>();
   ExportView->BackgroundColor = TBgr{255, 255, 255};
-  // The shadow window, the options file and the language come in here, in that order.
+  Shadow = std::make_unique<TFormShadow>();
+  Shadow->SetTarget(this);
+  Shadow->SetShadowColor(ColorFromValue(8421504));
+  // The options file and the language come in here, in that order.
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
   setWindowTitle(ApplicationTitle());
   // Until a language file is applied, the built-in English texts.
@@ -398,7 +407,9 @@ void TFrmVideoToGif::FormCreate() {
   LabelStart->SetCaption(MessageTexts.MS_NAStr);
   LabelEnd->SetCaption(MessageTexts.MS_NAStr);
   LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
-  // The skin is painted onto ImageBk here.
+  ApplyWindowPictures(*this);
+  ImageBk->Picture() = QImage(ImageBk->size(), QImage::Format_RGB32);
+  ApplySkin(this, ImageBk->Picture(), ImageBkPic->Picture(), ImageBk->height(), ImageBk->width());
   PanelPlayBk->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -406,6 +417,7 @@ void TFrmVideoToGif::FormClose() {
   closed_ = true;
   Applying = true;
   decoder_->CloseMedia();
+  Shadow.reset();
 }
 
 void TFrmVideoToGif::FormDestroy() {
@@ -426,6 +438,7 @@ void TFrmVideoToGif::closeEvent(QCloseEvent* event) {
 
 void TFrmVideoToGif::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (Shadow) Shadow->SetShadowVisible(true);
   if (centred_) return;
   centred_ = true;
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
@@ -454,7 +467,16 @@ void TFrmVideoToGif::FocusTrackBar() {
   if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible()) TrackBarPlay->setFocus(Qt::OtherFocusReason);
 }
 
+void TFrmVideoToGif::hideEvent(QHideEvent* event) {
+  if (Shadow) Shadow->SetShadowVisible(false);
+  QWidget::hideEvent(event);
+}
+
 void TFrmVideoToGif::BtnSysMinSizeClick() { showMinimized(); }
+
+void TFrmVideoToGif::LabelTitleClick() { OpenURL(AboutPageAddress(AppDir)); }
+
+void TFrmVideoToGif::BtnHelpClick() { OpenURL(GuideAddress(AppDir, LanguageIndex)); }
 
 void TFrmVideoToGif::BtnSysCloseClick() {
   if (Busy) return;

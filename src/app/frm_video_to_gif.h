@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/controls.h"
+#include "app/shadow.h"
 #include "app/window_dialogs.h"
 #include "export/export_driver.h"
 #include "export/export_host.h"
@@ -124,6 +125,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   bool Applying = false;      // code sets controls: change handlers stand still
   bool Busy = false;          // an export runs: commands return at once
   bool FCancelRequested = false;
+  std::unique_ptr<TFormShadow> Shadow;  // the drop shadow; released when the window closes
 
   TVideoDecoder& Decoder() { return *decoder_; }
   TWindowDialogs& Dialogs() { return *dialogs_; }
@@ -168,6 +170,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   // ---- title strip
   void BtnSysMinSizeClick();
   void BtnSysCloseClick();
+  void LabelTitleClick();
+  void BtnHelpClick();
 
   // ---- TExportHost
   void BeginExport() override;
@@ -183,6 +187,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void CreateControls();

@@ -1,5 +1,7 @@
 #include "app/pictures.h"
 
+#include "app/frm_video_to_gif.h"
+
 // The resources live in a static library: the linker keeps them only when they are named.
 static void InitPictureResources() {
   static const bool done = [] {
@@ -60,6 +62,34 @@ QList<QImage> LanguageFlags() {
   QList<QImage> flags;
   for (int i = 1; i <= 7; ++i) flags << FlagPicture(i);
   return flags;
+}
+
+void ApplyWindowPictures(TFrmVideoToGif& w) {
+  w.ImageBkPic->SetPicture(SkinPicture());
+  w.ImageViewBk->SetPicture(OpenVideoPicture());
+  w.TrackBarPlay->SetThumbPictures(TrackThumbPicture(true), TrackThumbPicture(false));
+  const struct {
+    TBitmapButton* button;
+    TFaceKind kind;
+  } dress[] = {
+      {w.BtnOpen, TFaceKind::Command},
+      {w.BtnSave, TFaceKind::Command},
+      {w.BtnHelp, TFaceKind::Command},
+      {w.BtnSetStart, TFaceKind::Step},
+      {w.BtnSetEnd, TFaceKind::Step},
+      {w.BtnCancel, TFaceKind::Step},
+      {w.BtnPrvKeyFrame, TFaceKind::PreviousKeyFrame},
+      {w.BtnNextFrame, TFaceKind::NextFrame},
+      {w.BtnNextKeyFrame, TFaceKind::NextKeyFrame},
+      {w.BtnSysMinSize, TFaceKind::Minimize},
+      {w.BtnSysClose, TFaceKind::Close},
+  };
+  for (const auto& [button, kind] : dress) {
+    const TFaces f = ButtonFaces(kind);
+    button->SetFaces(f.normal, f.hot, f.pressed, f.disabled);
+    if (kind != TFaceKind::Command && kind != TFaceKind::Step)
+      button->SetGlyph(TBitmapButton::TGlyph::None);
+  }
 }
 
 }  // namespace clipmint

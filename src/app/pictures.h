@@ -8,6 +8,8 @@
 
 namespace clipmint {
 
+class TFrmVideoToGif;
+
 // Which set of faces a button wears. Command: the 126 × 36 white-on-blue buttons; Step: the
 // 100 × 26 light buttons with a caption; the three frame-step buttons carry their glyph in the
 // face; Minimize (33 × 20) and Close (47 × 20) sit on the title band.
@@ -29,5 +31,10 @@ QImage TrackThumbPicture(bool enabled);
 // and all seven in menu order.
 QImage FlagPicture(int languageIndex);
 QList<QImage> LanguageFlags();
+
+// Dresses the window: the skin picture of ImageBkPic, the faces of every bitmap button, the open
+// picture and the track-bar thumb. The frame-step and title buttons carry their glyphs in
+// their faces.
+void ApplyWindowPictures(TFrmVideoToGif& window);
 
 }  // namespace clipmint
