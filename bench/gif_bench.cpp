@@ -138,12 +138,13 @@ void BM_WriteGif(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteGif)->ArgName("bits")->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Thirty 160 × 120 frames into one file: every insertion rewrites the file, or only its tail.
+// An animation of n 160 × 120 frames: every plain insertion rewrites the whole file (twice), the
+// export writer only the new frame and the tail.
 void BM_AppendFrames(benchmark::State& state) {
   const bool exportWriter = state.range(0) != 0;
-  constexpr int kFrames = 30;
+  const int kFrames = static_cast<int>(state.range(1));
   std::vector<TImageBitmap> frames;
-  for (int i = 0; i < kFrames; ++i) frames.push_back(MakeFrame(160, 120, static_cast<unsigned>(i)));
+  for (int i = 0; i < 8; ++i) frames.push_back(MakeFrame(160, 120, static_cast<unsigned>(i)));
   const std::string file =
       (std::filesystem::temp_directory_path() / ("clipmint-bench-" + std::to_string(getpid()) +
                                                  ".gif"))
@@ -153,7 +154,7 @@ void BM_AppendFrames(benchmark::State& state) {
     io.Params().ColorBits = 6;
     TGifExportWriter writer;
     for (int i = 0; i < kFrames; ++i) {
-      io.AttachImage(&frames[i]);
+      io.AttachImage(&frames[i % frames.size()]);
       if (exportWriter) {
         writer.WriteFrame(io, file, i);
       } else if (i == 0) {
@@ -167,7 +168,10 @@ void BM_AppendFrames(benchmark::State& state) {
   std::filesystem::remove(file);
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_AppendFrames)->ArgName("export_writer")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFrames)
+    ->ArgNames({"export_writer", "frames"})
+    ->ArgsProduct({{0, 1}, {50, 200}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -31,11 +31,11 @@ class TLzwEncoder {
   TLzwEncoder(std::ostream& stream, int codeSize)
       : stream_(stream),
         initBits_(codeSize + 1),
-        nBits_(codeSize + 1),
-        maxCode_((1 << (codeSize + 1)) - 1),
         clearCode_(1 << codeSize),
-        endCode_((1 << codeSize) + 1),
-        freeCode_((1 << codeSize) + 2) {
+        endCode_((1 << codeSize) + 1) {
+    st_.nBits = initBits_;
+    st_.maxCode = (1 << initBits_) - 1;
+    st_.freeCode = clearCode_ + 2;
     ClearHash();
   }
 
@@ -43,12 +43,14 @@ class TLzwEncoder {
   void Start(int firstPixel) {
     prefix_ = firstPixel;
     hasPrefix_ = true;
-    Output(clearCode_);
+    Output(st_, clearCode_);
   }
-  void StartEmpty() { Output(clearCode_); }
+  void StartEmpty() { Output(st_, clearCode_); }
 
-  // Codes one run of pixels; the hot loop of the coder.
+  // Codes one run of pixels; the hot loop of the coder. The coder state lives in a local copy
+  // so that it stays in registers.
   void Encode(const uint8_t* p, const uint8_t* end) {
+    TState st = st_;
     int prefix = prefix_;
     for (; p != end; ++p) {
       const int c = *p;
@@ -76,88 +78,94 @@ class TLzwEncoder {
           continue;
         }
       }
-      Output(prefix);
+      Output(st, prefix);
       prefix = c;
-      if (freeCode_ < kMaxCode) {
-        codetab_[i] = static_cast<uint16_t>(freeCode_++);
+      if (st.freeCode < kMaxCode) {
+        codetab_[i] = static_cast<uint16_t>(st.freeCode++);
         htab_[i] = key;
       } else {
         ClearHash();
-        freeCode_ = clearCode_ + 2;
-        clearPending_ = true;
-        Output(clearCode_);
+        st.freeCode = clearCode_ + 2;
+        st.clearPending = true;
+        Output(st, clearCode_);
       }
     }
     prefix_ = prefix;
+    st_ = st;
   }
 
   void Finish() {
-    if (hasPrefix_) Output(prefix_);
-    Output(endCode_);
-    if (pending_ > 0) payload_[payloadLen_++] = static_cast<uint8_t>(acc_);
-    FlushBlocks(true);
+    if (hasPrefix_) Output(st_, prefix_);
+    Output(st_, endCode_);
+    if (st_.pending > 0) payload_[st_.len++] = static_cast<uint8_t>(st_.acc);
+    st_.len = FlushBlocks(st_.len, true);
   }
 
  private:
+  struct TState {
+    uint64_t acc = 0;  // bits waiting to be stored, least significant first
+    int pending = 0;   // how many (0..7 between codes)
+    size_t len = 0;    // packed bytes in payload_
+    int nBits = 0;     // current code width
+    int maxCode = 0;   // largest code of that width (4096 at 12 bits)
+    int freeCode = 0;  // next table entry
+    bool clearPending = false;
+  };
+
   void ClearHash() { std::memset(htab_, 0xFF, sizeof htab_); }
 
-  void Output(int code) {
+  void Output(TState& st, int code) {
     // Codes are at most 12 bits and at most 7 bits wait between codes, so whole bytes can be
     // stored eight at a time and the cursor moved by the number that are complete.
-    acc_ |= static_cast<uint64_t>(code) << pending_;
-    pending_ += nBits_;
-    const int whole = pending_ >> 3;
+    st.acc |= static_cast<uint64_t>(code) << st.pending;
+    st.pending += st.nBits;
+    const int whole = st.pending >> 3;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(payload_ + payloadLen_, &acc_, sizeof acc_);
+      std::memcpy(payload_ + st.len, &st.acc, sizeof st.acc);
     } else {
-      for (int k = 0; k < whole; ++k) payload_[payloadLen_ + k] = static_cast<uint8_t>(acc_ >> (8 * k));
+      for (int k = 0; k < whole; ++k) payload_[st.len + k] = static_cast<uint8_t>(st.acc >> (8 * k));
     }
-    payloadLen_ += whole;
-    acc_ >>= whole * 8;
-    pending_ &= 7;
-    if (payloadLen_ >= kPayloadCap) FlushBlocks(false);
+    st.len += whole;
+    st.acc >>= whole * 8;
+    st.pending &= 7;
+    if (st.len >= kPayloadCap) [[unlikely]]
+      st.len = FlushBlocks(st.len, false);
     // The width follows the table size as it was when this code went out.
-    if (freeCode_ > maxCode_ || clearPending_) {
-      if (clearPending_) {
-        nBits_ = initBits_;
-        maxCode_ = (1 << nBits_) - 1;
-        clearPending_ = false;
+    if (st.freeCode > st.maxCode || st.clearPending) {
+      if (st.clearPending) {
+        st.nBits = initBits_;
+        st.maxCode = (1 << st.nBits) - 1;
+        st.clearPending = false;
       } else {
-        ++nBits_;
-        maxCode_ = nBits_ == kMaxBits ? kMaxCode : (1 << nBits_) - 1;
+        ++st.nBits;
+        st.maxCode = st.nBits == kMaxBits ? kMaxCode : (1 << st.nBits) - 1;
       }
     }
   }
 
   // Writes the packed bytes as sub-blocks of 254 bytes, each after its length byte; the last,
-  // shorter block only at the end of the frame.
-  void FlushBlocks(bool final) {
+  // shorter block only at the end of the frame. Returns the bytes kept back.
+  size_t FlushBlocks(size_t len, bool final) {
     size_t done = 0, staged = 0;
-    while (payloadLen_ - done >= kBlockSize || (final && done < payloadLen_)) {
-      const size_t len = std::min<size_t>(kBlockSize, payloadLen_ - done);
-      staging_[staged++] = static_cast<uint8_t>(len);
-      std::memcpy(staging_ + staged, payload_ + done, len);
-      staged += len;
-      done += len;
+    while (len - done >= kBlockSize || (final && done < len)) {
+      const size_t n = std::min<size_t>(kBlockSize, len - done);
+      staging_[staged++] = static_cast<uint8_t>(n);
+      std::memcpy(staging_ + staged, payload_ + done, n);
+      staged += n;
+      done += n;
     }
     stream_.write(reinterpret_cast<const char*>(staging_), static_cast<std::streamsize>(staged));
-    std::memmove(payload_, payload_ + done, payloadLen_ - done);
-    payloadLen_ -= done;
+    std::memmove(payload_, payload_ + done, len - done);
+    return len - done;
   }
 
   std::ostream& stream_;
   const int initBits_;
-  int nBits_;
-  int maxCode_;
   const int clearCode_;
   const int endCode_;
-  int freeCode_;
-  bool clearPending_ = false;
+  TState st_;
   int prefix_ = 0;
   bool hasPrefix_ = false;
-  uint64_t acc_ = 0;
-  int pending_ = 0;
-  size_t payloadLen_ = 0;
   int32_t htab_[kHashSize];
   uint16_t codetab_[kHashSize];
   uint8_t payload_[kPayloadCap + sizeof(uint64_t)];
