@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "video/ff_library.h"
@@ -86,10 +86,6 @@ struct TPacketFreer {
 struct TSwsFreer {
   decltype(&::sws_freeContext) free = nullptr;
   void operator()(SwsContext* p) const { free(p); }
-};
-struct TDictFreer {
-  decltype(&::av_dict_free) free = nullptr;
-  void operator()(AVDictionary* p) const { free(&p); }
 };
 
 using TFormatPtr = std::unique_ptr<AVFormatContext, TFormatCloser>;
@@ -178,22 +174,29 @@ struct TFFDecoder::TImpl {
 
   bool Open(const std::string& fileName) {
     if (!libs.Loaded() || fileName.empty()) return false;
+    // Only regular files: opening a FIFO blocks until a writer comes (no deadline can end that),
+    // and a device such as /dev/zero never ends. A name that does not exist may still be an
+    // image-sequence pattern, which FFmpeg resolves itself.
+    std::error_code ec;
+    const auto status = std::filesystem::status(fileName, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+      return false;
     const ff::TAvApi& av = api();
-    AVFormatContext* raw = av.avformat_alloc_context();
-    if (!raw) return false;
-    raw->interrupt_callback.callback = &Interrupt;
-    raw->interrupt_callback.opaque = this;
-
-    std::unique_ptr<AVDictionary, TDictFreer> options(nullptr, TDictFreer{av.av_dict_free});
-    AVDictionary* dict = nullptr;
-    av.av_dict_set(&dict, "protocol_whitelist", "file", 0);
-    av.av_dict_set(&dict, "format_whitelist", allowedDemuxers.c_str(), 0);
-    options.reset(dict);
     // The name is a path, never a URL: "file:" keeps "concat:…", "http://…" and the like local.
     const std::string url = "file:" + fileName;
-    dict = options.release();
-    const int opened = av.avformat_open_input(&raw, url.c_str(), nullptr, &dict);
-    options.reset(dict);
+
+    // Nothing between here and the open can throw, so the two raw objects cannot be lost.
+    AVDictionary* options = nullptr;
+    av.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av.av_dict_set(&options, "format_whitelist", allowedDemuxers.c_str(), 0);
+    AVFormatContext* raw = av.avformat_alloc_context();
+    int opened = AVERROR(ENOMEM);
+    if (raw) {
+      raw->interrupt_callback.callback = &Interrupt;
+      raw->interrupt_callback.opaque = this;
+      opened = av.avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    }
+    av.av_dict_free(&options);
     if (opened < 0) return false;  // FFmpeg has freed the context
     format = TFormatPtr(raw, TFormatCloser{av.avformat_close_input});
 

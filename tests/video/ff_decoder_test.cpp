@@ -2,6 +2,7 @@
 #include "video/ff_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,11 @@ TEST_F(FFDecoderTest, NothingButTheLocalFileIsRead) {
     EXPECT_FALSE(decoder.OpenMedia(name)) << name;
     EXPECT_EQ(decoder.VideoTrackCount(), 0) << name;
   }
+  // Only regular files: a FIFO would block the open for good, a device would never end.
+  ASSERT_EQ(mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+  for (const std::string& name : {(dir / "fifo.mp4").string(), dir.Path().string(),
+                                  std::string("/dev/zero")})
+    EXPECT_FALSE(decoder.OpenMedia(name)) << name;
   // A local name that merely looks like a protocol is still a file.
   fs::copy_file(clip, dir / "concat:clip.ts");
   EXPECT_TRUE(decoder.OpenMedia((dir / "concat:clip.ts").string()));
