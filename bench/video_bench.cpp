@@ -63,47 +63,26 @@ void Label(benchmark::State& state) {
   state.SetLabel(std::string(state.range(0) == 0 ? "720p " : "1080p ") + modes[state.range(1)]);
 }
 
-void BM_ForwardStep(benchmark::State& state) {
+// Repeats one decoder step, rewinding (untimed) whenever the step reports the end.
+void RunSteps(benchmark::State& state, bool (TFFDecoder::*step)(), bool render) {
   TOpenClip clip(state);
   if (!clip.ok) return state.SkipWithError("cannot open the clip");
   for (auto _ : state) {
-    if (!clip.decoder.ReadNextFrame()) {
+    if (!(clip.decoder.*step)()) {
       state.PauseTiming();
       clip.Rewind();
       state.ResumeTiming();
     }
-    clip.decoder.RenderFrameTo(clip.bitmap);
+    if (render) clip.decoder.RenderFrameTo(clip.bitmap);
   }
   Label(state);
 }
 
+void BM_ForwardStep(benchmark::State& state) { RunSteps(state, &TFFDecoder::ReadNextFrame, true); }
 // The decode alone, to split a forward step into decoding and conversion.
-void BM_DecodeOnly(benchmark::State& state) {
-  TOpenClip clip(state);
-  if (!clip.ok) return state.SkipWithError("cannot open the clip");
-  for (auto _ : state) {
-    if (!clip.decoder.ReadNextFrame()) {
-      state.PauseTiming();
-      clip.Rewind();
-      state.ResumeTiming();
-    }
-  }
-  Label(state);
-}
-
+void BM_DecodeOnly(benchmark::State& state) { RunSteps(state, &TFFDecoder::ReadNextFrame, false); }
 void BM_KeyFrameJump(benchmark::State& state) {
-  TOpenClip clip(state);
-  if (!clip.ok) return state.SkipWithError("cannot open the clip");
-  for (auto _ : state) {
-    if (!clip.decoder.JumpToNextKeyFrame()) {
-      state.PauseTiming();
-      clip.Rewind();
-      state.ResumeTiming();
-      continue;
-    }
-    clip.decoder.RenderFrameTo(clip.bitmap);
-  }
-  Label(state);
+  RunSteps(state, &TFFDecoder::JumpToNextKeyFrame, true);
 }
 
 // Walking back picture by picture through whole groups of pictures: the average over every

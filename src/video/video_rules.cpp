@@ -3,26 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace clipmint {
 namespace {
 
-// Round half to even (the default floating-point rounding mode) and clamp into int32.
-int32_t RoundToInt32(double v) {
+// Round half to even (the default floating-point rounding mode), clamped into T.
+template <class T>
+T RoundClamped(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::nearbyint(v);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
+  // The limits as doubles: the largest rounds up to 2^(bits-1), which no T reaches.
+  if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  if (r <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  return static_cast<T>(r);
 }
 
-int64_t RoundToInt64(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= 9223372036854775807.0) return INT64_MAX;
-  if (r <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<int64_t>(r);
-}
+int32_t RoundToInt32(double v) { return RoundClamped<int32_t>(v); }
 
 }  // namespace
 
@@ -112,7 +109,7 @@ std::optional<int32_t> TrackPositionForTime(int32_t max, int64_t timeUs, int64_t
 
 int64_t SeekTargetForTrackPosition(int32_t position, int32_t max, int64_t durationUs) {
   if (max <= 0 || durationUs <= 0) return 0;
-  return RoundToInt64(static_cast<double>(position) / max * static_cast<double>(durationUs));
+  return RoundClamped<int64_t>(static_cast<double>(position) / max * static_cast<double>(durationUs));
 }
 
 }  // namespace clipmint
