@@ -111,6 +111,9 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
     return Fail(kExitLibraries, "cannot load the FFmpeg libraries (looked in " + libDir.string() +
                                     " and on the system's library path)");
 
+  // The export decodes straight through after one seek, so frame threading only adds speed.
+  decoder.SetDecoderThreads(0, true);
+
   std::error_code ec;
   if (!fs::is_regular_file(options.Input, ec))
     return Fail(kExitInput, "cannot open '" + options.Input + "': " +

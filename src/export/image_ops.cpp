@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace clipmint {
@@ -83,6 +85,31 @@ inline uint8_t Lerp(int a, int b, int32_t w) {
   return static_cast<uint8_t>(a + (((b - a) * w) >> kWeightShift));
 }
 
+// Box averages divide a sum of `count` bytes by `count`. A table of every quotient turns the
+// division into a load; boxes come in very few sizes, so each table is built once per call.
+// Huge boxes (extreme reductions) fall back to dividing.
+class TBoxDividers {
+ public:
+  static constexpr uint32_t kMaxTableCount = 4096;
+  // The quotient table for `count`, or nullptr when the box is too large for one.
+  const uint8_t* For(uint32_t count) {
+    if (count > kMaxTableCount) return nullptr;
+    for (auto& [c, table] : tables_)
+      if (c == count) return table.data();
+    std::vector<uint8_t> table(255 * count + 1);
+    for (uint32_t n = 0; n < table.size(); ++n) table[n] = static_cast<uint8_t>(n / count);
+    tables_.emplace_back(count, std::move(table));
+    return tables_.back().second.data();
+  }
+
+ private:
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> tables_;
+};
+
+inline uint8_t Divide(uint32_t sum, uint32_t count, const uint8_t* table) {
+  return table ? table[sum] : static_cast<uint8_t>(sum / count);
+}
+
 // Horizontal pass of one row with C channels per pixel.
 template <int C>
 void ResampleRowLinear(const uint8_t* src, uint8_t* dst, int32_t srcW, int32_t dstW,
@@ -97,15 +124,19 @@ void ResampleRowLinear(const uint8_t* src, uint8_t* dst, int32_t srcW, int32_t d
 }
 
 template <int C>
-void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisTable& t) {
+void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisTable& t,
+                    const std::vector<const uint8_t*>& dividers) {
   for (int32_t i = 0; i < dstW; ++i) {
-    const int32_t q = t.first[i];
-    const int32_t r = t.last[i];
-    const uint32_t count = static_cast<uint32_t>(r - q + 1);
-    uint32_t sum[C] = {};
-    for (const uint8_t* p = src + q * C; p <= src + r * C; p += C)
+    const uint8_t* p = src + t.first[i] * C;
+    const uint8_t* end = src + t.last[i] * C;
+    uint32_t sum[C];
+    for (int c = 0; c < C; ++c) sum[c] = p[c];
+    while (p < end) {
+      p += C;
       for (int c = 0; c < C; ++c) sum[c] += p[c];
-    for (int c = 0; c < C; ++c) dst[i * C + c] = static_cast<uint8_t>(sum[c] / count);
+    }
+    const uint32_t count = static_cast<uint32_t>(t.last[i] - t.first[i] + 1);
+    for (int c = 0; c < C; ++c) dst[i * C + c] = Divide(sum[c], count, dividers[i]);
   }
 }
 
@@ -122,36 +153,52 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, in
     std::memcpy(dst, src, srcRow * srcH);
     return;
   }
+  TBoxDividers dividers;
 
+  // Horizontal pass into the intermediate image, dstW x srcH; every byte of it is written.
   const TAxisTable cols = ColumnTable(srcW, dstW, sx);
-  std::vector<uint8_t> mid(dstRow * srcH);
-  for (int32_t y = 0; y < srcH; ++y) {
-    if (sx > 1)
-      ResampleRowLinear<C>(src + y * srcRow, mid.data() + y * dstRow, srcW, dstW, cols);
-    else
-      ResampleRowBox<C>(src + y * srcRow, mid.data() + y * dstRow, dstW, cols);
+  const auto mid = std::make_unique_for_overwrite<uint8_t[]>(dstRow * srcH);
+  if (sx > 1) {
+    for (int32_t y = 0; y < srcH; ++y)
+      ResampleRowLinear<C>(src + y * srcRow, mid.get() + y * dstRow, srcW, dstW, cols);
+  } else {
+    std::vector<const uint8_t*> columnDividers(dstW);
+    for (int32_t i = 0; i < dstW; ++i)
+      columnDividers[i] = dividers.For(static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1));
+    for (int32_t y = 0; y < srcH; ++y)
+      ResampleRowBox<C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
   }
 
+  // Vertical pass: two intermediate rows per destination row, or a run of them for a box.
   const TAxisTable rows = RowTable(srcH, dstH, sy);
-  std::vector<uint32_t> sums(sy > 1 ? 0 : dstRow);
-  for (int32_t j = 0; j < dstH; ++j) {
-    uint8_t* out = dst + j * dstRow;
-    if (sy > 1) {
-      const uint8_t* upper = mid.data() + rows.first[j] * dstRow;
-      const uint8_t* lower = mid.data() + rows.last[j] * dstRow;
+  if (sy > 1) {
+    for (int32_t j = 0; j < dstH; ++j) {
+      const uint8_t* upper = mid.get() + rows.first[j] * dstRow;
+      const uint8_t* lower = mid.get() + rows.last[j] * dstRow;
       const int32_t w = rows.weight[j];
+      uint8_t* out = dst + j * dstRow;
       for (size_t k = 0; k < dstRow; ++k) out[k] = Lerp(upper[k], lower[k], w);
-    } else {
-      const int32_t lo = rows.first[j];
-      const int32_t hi = rows.last[j];
-      std::fill(sums.begin(), sums.end(), 0u);
-      for (int32_t r = lo; r <= hi; ++r) {
-        const uint8_t* in = mid.data() + r * dstRow;
-        for (size_t k = 0; k < dstRow; ++k) sums[k] += in[k];
-      }
-      const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
-      for (size_t k = 0; k < dstRow; ++k) out[k] = static_cast<uint8_t>(sums[k] / count);
     }
+    return;
+  }
+  const auto sums = std::make_unique_for_overwrite<uint32_t[]>(dstRow);
+  for (int32_t j = 0; j < dstH; ++j) {
+    const int32_t lo = rows.first[j];
+    const int32_t hi = rows.last[j];
+    const uint8_t* first = mid.get() + lo * dstRow;
+    uint32_t* sum = sums.get();
+    for (size_t k = 0; k < dstRow; ++k) sum[k] = first[k];
+    for (int32_t r = lo + 1; r <= hi; ++r) {
+      const uint8_t* in = mid.get() + r * dstRow;
+      for (size_t k = 0; k < dstRow; ++k) sum[k] += in[k];
+    }
+    const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
+    const uint8_t* table = dividers.For(count);
+    uint8_t* out = dst + j * dstRow;
+    if (table)
+      for (size_t k = 0; k < dstRow; ++k) out[k] = table[sum[k]];
+    else
+      for (size_t k = 0; k < dstRow; ++k) out[k] = static_cast<uint8_t>(sum[k] / count);
   }
 }
 

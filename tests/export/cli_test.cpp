@@ -14,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "export/export_driver.h"
+#include "export/export_settings.h"
+#include "export_fakes.h"
 #include "support/test_support.h"
+#include "video/ff_decoder.h"
 
 extern char** environ;
 
@@ -225,6 +229,34 @@ TEST_F(CliTest, PixelsFollowTheSource) {
     EXPECT_LT(static_cast<double>(total) / f.indices.size(), 6.0) << "frame " << k;
     EXPECT_LT(worst, 96) << "frame " << k;
   }
+}
+
+// The command line and the window share the engine: the same marks and controls give the same
+// bytes as an in-process export with the window's numbers (picture times as marks).
+TEST_F(CliTest, SameBytesAsTheWindowsExport) {
+  const fs::path video = FixturePath("h264_gop10.mp4");
+  const CliResult r = RunCli(dir_, {video.string(), "-o", Out(), "--start", "0.41", "--end", "1.63",
+                                    "--size", "50", "--speed", "150", "--keep-every", "3",
+                                    "--colors", "16", "--no-loop"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+  ASSERT_TRUE(decoder.OpenMedia(video.string()));
+  TGifControls controls;
+  controls.SizeIndex = 1;
+  controls.SpeedIndex = 10;
+  controls.FrameCountIndex = 2;
+  controls.ColorIndex = 2;
+  controls.Loop = false;
+  TExportParams params = ExportParamsFromControls(controls, 160, 120, 4);
+  params.FileName = Out("window.gif").string();
+  test::RecordingHost host;
+  TExportView view;
+  TFrameBitmap bitmap;
+  // Set Start on picture 11 (0.44 s), Set End on picture 40 (1.60 s).
+  ASSERT_EQ(ExportGif(decoder, host, view, bitmap, 440000, 1600000, params), 10);
+  EXPECT_TRUE(test::ReadFileBytes(Out()) == test::ReadFileBytes(params.FileName));
 }
 
 TEST_F(CliTest, InfoDescribesTheVideo) {
