@@ -1,8 +1,6 @@
 #include "app/skin.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -147,22 +145,6 @@ QRect SeparatorGeometry(const QRect& label, int separatorTop, int separatorHeigh
 void PlaceSeparator(const QWidget* label, QWidget* separator) {
   if (!label || !separator) return;
   separator->setGeometry(SeparatorGeometry(label->geometry(), separator->y(), separator->height()));
-}
-
-void PaintSeparator(QPainter& painter, const QRect& rect, const QColor& highlight,
-                    const QColor& color) {
-  if (rect.width() <= 0 || rect.height() <= 0) return;
-  const int y = rect.top() + (rect.height() - 2) / 2;
-  QLinearGradient line(rect.left(), 0, rect.right() + 1, 0);
-  line.setColorAt(0, highlight);
-  line.setColorAt(1, color);
-  painter.fillRect(QRect(rect.left(), y, rect.width(), 1), line);
-  QColor light(255, 255, 255, 200);
-  QLinearGradient under(rect.left(), 0, rect.right() + 1, 0);
-  under.setColorAt(0, light);
-  light.setAlpha(0);
-  under.setColorAt(1, light);
-  painter.fillRect(QRect(rect.left(), y + 1, rect.width(), 1), under);
 }
 
 bool StartSystemMove(QWidget* window) {

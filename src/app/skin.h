@@ -4,7 +4,6 @@
 // pixel by pixel without a display.
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -12,7 +11,6 @@
 #include <QRect>
 #include <QRegion>
 
-class QPainter;
 class QWidget;
 
 namespace clipmint {
@@ -46,11 +44,6 @@ void ApplySkin(QWidget* window, QImage& canvas, const QImage& picture, int heigh
 // shorter than 410 as the heading is wide, so with headings at x = 12 it always ends at 422.
 QRect SeparatorGeometry(const QRect& label, int separatorTop, int separatorHeight);
 void PlaceSeparator(const QWidget* label, QWidget* separator);
-
-// A separator line: a one-pixel line fading from `highlight` at its left end into `color`,
-// with a light line under it so it reads as engraved on the window colour.
-void PaintSeparator(QPainter& painter, const QRect& rect, const QColor& highlight,
-                    const QColor& color);
 
 // Starts moving `window` with the mouse, as a grab of a caption bar does. Uses the window
 // system's own move when it offers one; otherwise the window follows the pointer until the
