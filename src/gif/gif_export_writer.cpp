@@ -13,8 +13,6 @@ namespace clipmint {
 
 namespace {
 
-size_t TableBytes(uint8_t packed) { return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0; }
-
 // Walks complete data sub-blocks; false when they run past the end.
 bool SkipSubBlocks(const std::vector<uint8_t>& b, size_t& pos) {
   for (;;) {
@@ -108,13 +106,7 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
 
   if (!io.AbortFlag) {
     // The loop pass: a larger logical screen, and the loop extension the first time.
-    auto enlarge = [&](size_t at, int32_t wanted) {
-      const int32_t v = std::max<int32_t>(header_[at] | (header_[at + 1] << 8), wanted);
-      header_[at] = static_cast<uint8_t>(v & 0xFF);
-      header_[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    };
-    enlarge(6, params.GifScreenWidth);
-    enlarge(8, params.GifScreenHeight);
+    EnlargeGifScreen(header_.data(), params.GifScreenWidth, params.GifScreenHeight);
     file.WriteAt(6, header_.data() + 6, 4);
     if (!hasLoop_) {
       const auto loop = GifLoopExtension(0);
@@ -158,7 +150,7 @@ bool TGifExportWriter::ScanBytes(const std::vector<uint8_t>& b) {
   imageEnds_.clear();
   if (b.size() < 13 || std::memcmp(b.data(), "GIF", 3) != 0) return false;
   std::copy(b.begin(), b.begin() + 13, header_.begin());
-  tableEnd_ = 13 + TableBytes(b[10]);
+  tableEnd_ = 13 + GifColourTableBytes(b[10]);
   if (tableEnd_ > b.size()) return false;
   const auto loop = GifLoopExtension(0);
   const size_t at = tableEnd_;
@@ -179,7 +171,7 @@ bool TGifExportWriter::ScanBytes(const std::vector<uint8_t>& b) {
       if (++pos > b.size() || !SkipSubBlocks(b, pos)) return false;
     } else if (type == 0x2C) {
       if (b.size() - pos < 10) return false;
-      pos += 9 + TableBytes(b[pos + 8]) + 1;
+      pos += 9 + GifColourTableBytes(b[pos + 8]) + 1;
       if (pos > b.size() || !SkipSubBlocks(b, pos)) return false;
       imageEnds_.push_back(pos);
     } else {

@@ -214,10 +214,6 @@ struct TCursor {
   const uint8_t* Here() const { return data.data() + pos; }
 };
 
-size_t ColourTableBytes(uint8_t packed) {
-  return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0;
-}
-
 // Copies data sub-blocks up to their terminator. Strict: a block or terminator beyond the end of
 // the file fails without copying it. Lenient: copies what is there and stops at the end.
 bool CopySubBlocks(TCursor& in, std::ostream& out, bool strict) {
@@ -377,7 +373,7 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   out.write("89a", 3);
   out.write(reinterpret_cast<const char*>(data.data() + 6), 7);
   in.pos = 13;
-  const size_t globalTable = ColourTableBytes(data[10]);
+  const size_t globalTable = GifColourTableBytes(data[10]);
   if (in.Left() < globalTable) {
     abort = true;  // the colour table runs past the end: leave the file alone
     return 0;
@@ -416,7 +412,7 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
       }
       out.put(static_cast<char>(kImageSeparator));
       out.write(reinterpret_cast<const char*>(in.Here()), 9);
-      const size_t localTable = ColourTableBytes(data[in.pos + 8]);
+      const size_t localTable = GifColourTableBytes(data[in.pos + 8]);
       in.pos += 9;
       if (in.Left() < localTable + 1) {
         abort = true;
@@ -457,6 +453,20 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   return count;
 }
 
+size_t GifColourTableBytes(uint8_t packed) {
+  return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0;
+}
+
+void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height) {
+  auto enlarge = [&](size_t at, int32_t wanted) {
+    const int32_t size = std::max<int32_t>(header[at] | (header[at + 1] << 8), wanted);
+    header[at] = static_cast<uint8_t>(size & 0xFF);
+    header[at + 1] = static_cast<uint8_t>((size >> 8) & 0xFF);
+  };
+  enlarge(6, width);
+  enlarge(8, height);
+}
+
 std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount) {
   std::array<uint8_t, 19> ext{kExtensionIntroducer, kApplicationLabel, 0x0B};
   std::memcpy(ext.data() + 3, kLoopApplication, 11);
@@ -471,18 +481,11 @@ std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount) {
 bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t screenWidth,
                      int32_t screenHeight) {
   if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0) return false;
-  const size_t q = 13 + ColourTableBytes(bytes[10]);
+  const size_t q = 13 + GifColourTableBytes(bytes[10]);
   if (q > bytes.size()) return false;  // the colour table runs past the end
 
   std::memcpy(bytes.data() + 3, "89a", 3);
-  auto enlarge = [&](size_t at, int32_t wanted) {
-    const int32_t current = bytes[at] | (bytes[at + 1] << 8);
-    const int32_t size = std::max(current, wanted);
-    bytes[at] = static_cast<uint8_t>(size & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>((size >> 8) & 0xFF);
-  };
-  enlarge(6, screenWidth);
-  enlarge(8, screenHeight);
+  EnlargeGifScreen(bytes.data(), screenWidth, screenHeight);
 
   // A loop extension already in place is replaced, not repeated.
   size_t rest = q;

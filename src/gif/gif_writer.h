@@ -56,6 +56,12 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
                        TGifProgress& progress);
 
+// Size in bytes of the colour table announced by a logical screen or image descriptor packed byte.
+size_t GifColourTableBytes(uint8_t packed);
+
+// Makes the logical screen of a 13-byte GIF header at least width × height (low 16 bits kept).
+void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height);
+
 // The bytes of the NETSCAPE2.0 looping application extension.
 std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount);
 
