@@ -555,6 +555,15 @@ void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void TTrackBar::wheelEvent(QWheelEvent* event) {
+  // One notch is one step, like Up and Down; a touch pad's small deltas add up to notches.
+  wheelDelta_ += event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  const int steps = wheelDelta_ / QWheelEvent::DefaultDeltasPerStep;
+  wheelDelta_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+  if (steps != 0) SetPosition(position_ + steps);
+  event->accept();
+}
+
 void TTrackBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::EnabledChange && !isEnabled()) {

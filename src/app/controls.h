@@ -297,6 +297,7 @@ class TTrackBar : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -311,6 +312,7 @@ class TTrackBar : public QWidget {
   bool dragging_ = false;
   int dragOffset_ = 0;
   int pointerX_ = 0;
+  int wheelDelta_ = 0;
   QImage thumbNormal_, thumbDisabled_;
   QTimer repeat_;
 };

@@ -324,6 +324,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Time(), QString("00:00:00.480"));
     w.Key(Qt::Key_Down);
     QCOMPARE(w.Time(), QString("00:00:00.440"));
+    // The wheel steps like Up and Down, one notch a frame.
+    auto wheel = [&](int delta) {
+      const QPointF at(w->TrackBarPlay->width() / 2.0, w->TrackBarPlay->height() / 2.0);
+      QWheelEvent event(at, w->TrackBarPlay->mapToGlobal(at), {}, {0, delta}, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w->TrackBarPlay, &event);
+    };
+    wheel(120);
+    QCOMPARE(w.Time(), QString("00:00:00.480"));
+    wheel(-60);
+    wheel(-60);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
     // A longer move seeks: the picture shown is the first at or after 0.64 s that the seek
     // reaches (a key frame seek may land on the next key frame).
     w.Key(Qt::Key_PageUp);
