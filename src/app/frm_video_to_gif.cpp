@@ -12,10 +12,13 @@
 #include <QScreen>
 #include <exception>
 
+#include "app/language_window.h"
+#include "app/options_window.h"
 #include "app/pictures.h"
 #include "app/skin.h"
 #include "app/web_links.h"
 #include "export/export_settings.h"
+#include "settings/language.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
 #include "video/ff_decoder.h"
@@ -399,9 +402,13 @@ void TFrmVideoToGif::FormCreate() {
   Shadow = std::make_unique<TFormShadow>();
   Shadow->SetTarget(this);
   Shadow->SetShadowColor(ColorFromValue(8421504));
-  // The options file and the language come in here, in that order.
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
   setWindowTitle(ApplicationTitle());
+  LoadOptions(*this);
+  if (LanguageIndex == 0) LanguageIndex = DetectLanguage();
+  if (LanguageIndex == 0) LanguageIndex = 1;
+  SetUpLanguageMenu(*this);
+  ApplyLanguage(*this, LanguageIndex);
   // Until a language file is applied, the built-in English texts.
   if (MessageTexts.MS_NAStr.isEmpty()) MessageTexts = BuiltInMessageTexts();
   LabelStart->SetCaption(MessageTexts.MS_NAStr);
@@ -423,6 +430,8 @@ void TFrmVideoToGif::FormClose() {
 void TFrmVideoToGif::FormDestroy() {
   FrameBitmap.SetSize(0, 0);
   ExportView.reset();
+  // A folder that cannot be written shows the error box; the shut-down goes on.
+  RunHandler([this] { SaveOptions(*this); });
 }
 
 void TFrmVideoToGif::closeEvent(QCloseEvent* event) {
