@@ -445,10 +445,10 @@ class LanguageTest : public QObject {
     QStringList problems;
     for (const TLanguageRow& row : kLanguages) {
       ApplyLanguage(*w, row.Index);
-      w->PanelState->show();  // the progress box, to check its texts as well
       QApplication::processEvents();
-      for (const QString& p : LayoutProblems(*w)) problems << QString(row.FileName) + ": " + p;
       w->grab().save(shots + QFileInfo(row.FileName).baseName() + ".png");
+      w->PanelState->show();  // the progress box, to check its texts as well
+      for (const QString& p : LayoutProblems(*w)) problems << QString(row.FileName) + ": " + p;
       w->PanelState->hide();
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
