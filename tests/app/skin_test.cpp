@@ -4,7 +4,10 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "app/frm_video_to_gif.h"
 #include "app/pictures.h"
+#include "settings/options.h"
+#include "support/test_support.h"
 #include "app/skin.h"
 
 using namespace clipmint;
@@ -13,6 +16,11 @@ class SkinTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The windows made here keep their options in a scratch folder, never beside the executable.
+  void initTestCase() {
+    SetOptionsFileForTesting(QString::fromStdString((options_ / "Options.ini").string()));
+  }
+  void cleanupTestCase() { SetOptionsFileForTesting(std::nullopt); }
   void windowShapeCutsTheCornersRound_data();
   void windowShapeCutsTheCornersRound();
   void windowShapeOfSmallEllipses();
@@ -20,9 +28,13 @@ class SkinTest : public QObject {
   void slicesComeFromTheRightPicturePixels();
   void realSkinShowsBandLineAndWindowColour();
   void applySkinShapesTheWindow();
+  void mainWindowWearsTheSkin();
   void separatorsFollowTheirHeadings_data();
   void separatorsFollowTheirHeadings();
   void titleStripDragsWithAnyButton();
+
+ private:
+  clipmint::test::TempDir options_;
 };
 
 // The shape of the 434 × 585 window: every row of the top and bottom corners, and the edges.
@@ -144,6 +156,17 @@ void SkinTest::applySkinShapesTheWindow() {
   ApplySkin(&window, canvas, SkinPicture(), 585, 434);
   QCOMPARE(window.mask(), SkinWindowRegion(434, 585));
   QCOMPARE(canvas.size(), QSize(434, 585));
+}
+
+void SkinTest::mainWindowWearsTheSkin() {
+  TFrmVideoToGif window;
+  QCOMPARE(window.mask(), SkinWindowRegion(434, 585));
+  const QImage& background = window.ImageBk->Picture();
+  QCOMPARE(background.size(), QSize(434, 585));
+  QImage expected;
+  ApplySkin(expected, SkinPicture(), 585, 434);
+  QCOMPARE(background, expected);
+  QCOMPARE(window.ImageViewBk->Picture(), OpenVideoPicture());
 }
 
 void SkinTest::separatorsFollowTheirHeadings_data() {

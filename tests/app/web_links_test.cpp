@@ -1,7 +1,9 @@
 // The opener behind the title and Help links, driven through a stand-in for the desktop.
 #include <QtTest>
 
+#include "app/frm_video_to_gif.h"
 #include "app/web_links.h"
+#include "settings/options.h"
 #include "support/test_support.h"
 
 using namespace clipmint;
@@ -25,6 +27,11 @@ class WebLinksTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The windows made here keep their options in a scratch folder, never beside the executable.
+  void initTestCase() {
+    SetOptionsFileForTesting(QString::fromStdString((options_ / "Options.ini").string()));
+  }
+  void cleanupTestCase() { SetOptionsFileForTesting(std::nullopt); }
   void init() { SetDesktopServices(&desktop_); desktop_ = TFakeDesktop(); }
   void cleanup() { SetDesktopServices(nullptr); }
   void blankAddressesDoNothing();
@@ -34,8 +41,10 @@ class WebLinksTest : public QObject {
   void extensionComesAfterTheLastSeparator();
   void guideFollowsTheLanguage();
   void systemServicesFailQuietlyOnMissingPages();
+  void windowLinksFollowTheLanguageEvenWhileBusy();
 
  private:
+  test::TempDir options_;
   TFakeDesktop desktop_;
 };
 
@@ -105,6 +114,31 @@ void WebLinksTest::systemServicesFailQuietlyOnMissingPages() {
   const QString missing = QString::fromStdString((dir / "missing.html").string());
   QVERIFY(!SystemDesktopServices().OpenAddress(missing));
   QVERIFY(!SystemDesktopServices().OpenAddress(QStringLiteral("  ")));
+}
+
+void WebLinksTest::windowLinksFollowTheLanguageEvenWhileBusy() {
+  const int32_t language = LanguageIndex;
+  TFrmVideoToGif window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  desktop_.opens = true;
+  window.Busy = true;  // both links stay live during an export
+  const struct {
+    int language;
+    const char* page;
+  } cases[] = {{6, "guide-zh.htm"}, {1, "guide-en.htm"}, {7, "guide-en.htm"}, {6, "guide-zh.htm"}};
+  for (const auto& c : cases) {
+    LanguageIndex = c.language;
+    desktop_.opened.clear();
+    QTest::mouseClick(window.BtnHelp, Qt::LeftButton);
+    QCOMPARE(desktop_.opened, QStringList{AppDir + c.page});
+  }
+  desktop_.opened.clear();
+  QTest::mouseClick(window.LabelTitle, Qt::LeftButton);
+  QCOMPARE(desktop_.opened, QStringList{AppDir + "about.htm"});
+  QVERIFY(QFileInfo::exists(desktop_.opened.value(0)));
+  window.Busy = false;
+  LanguageIndex = language;
 }
 
 QTEST_MAIN(WebLinksTest)
