@@ -33,16 +33,14 @@ int32_t Weight(double position, int32_t whole) {
 
 // Per destination column (or row): first source index, last source index (box) or weight (linear).
 struct TAxisTable {
+  explicit TAxisTable(int32_t size) : first(size), last(size), weight(size) {}
   std::vector<int32_t> first;
   std::vector<int32_t> last;
   std::vector<int32_t> weight;
 };
 
 TAxisTable ColumnTable(int32_t srcW, int32_t dstW, double sx) {
-  TAxisTable t;
-  t.first.resize(dstW);
-  t.last.resize(dstW);
-  t.weight.resize(dstW);
+  TAxisTable t(dstW);
   for (int32_t i = 0; i < dstW; ++i) {
     const double f = SourcePosition(i, sx);
     const int32_t q = std::min(static_cast<int32_t>(f), srcW - 1);
@@ -57,10 +55,7 @@ TAxisTable ColumnTable(int32_t srcW, int32_t dstW, double sx) {
 }
 
 TAxisTable RowTable(int32_t srcH, int32_t dstH, double sy) {
-  TAxisTable t;
-  t.first.resize(dstH);
-  t.last.resize(dstH);
-  t.weight.resize(dstH);
+  TAxisTable t(dstH);
   for (int32_t j = 0; j < dstH; ++j) {
     if (sy > 1) {
       const double g = SourcePosition(j, sy);
@@ -105,6 +100,12 @@ class TBoxDividers {
  private:
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> tables_;
 };
+
+// For a box of 2 to 16 bytes, sum div count equals (sum * m) >> 16 with m = ceil(65536 / count):
+// the excess e = m * count - 65536 is below count, and sum * e stays below 65536 for every sum up
+// to 255 * count, so the error never reaches the next integer.
+constexpr uint32_t kShortBoxMax = 16;
+constexpr uint32_t ShortBoxMultiplier(uint32_t count) { return (65536 + count - 1) / count; }
 
 inline uint8_t Divide(uint32_t sum, uint32_t count, const uint8_t* table) {
   return table ? table[sum] : static_cast<uint8_t>(sum / count);
@@ -182,19 +183,38 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, in
     return;
   }
   const auto sums = std::make_unique_for_overwrite<uint32_t[]>(dstRow);
+  const auto shortSums = std::make_unique_for_overwrite<uint16_t[]>(dstRow);
   for (int32_t j = 0; j < dstH; ++j) {
     const int32_t lo = rows.first[j];
     const int32_t hi = rows.last[j];
-    const uint8_t* first = mid.get() + lo * dstRow;
+    const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
+    uint8_t* out = dst + j * dstRow;
+    if (count <= kShortBoxMax) {
+      // Short boxes, the usual case, sum in 16 bits and divide by a multiply-high, so the
+      // compiler can run the row in vector registers.
+      uint16_t* sum = shortSums.get();
+      const uint8_t* first = mid.get() + lo * dstRow;
+      for (size_t k = 0; k < dstRow; ++k) sum[k] = first[k];
+      for (int32_t r = lo + 1; r <= hi; ++r) {
+        const uint8_t* in = mid.get() + r * dstRow;
+        for (size_t k = 0; k < dstRow; ++k) sum[k] = static_cast<uint16_t>(sum[k] + in[k]);
+      }
+      if (count == 1) {
+        for (size_t k = 0; k < dstRow; ++k) out[k] = static_cast<uint8_t>(sum[k]);
+      } else {
+        const uint32_t m = ShortBoxMultiplier(count);
+        for (size_t k = 0; k < dstRow; ++k) out[k] = static_cast<uint8_t>((sum[k] * m) >> 16);
+      }
+      continue;
+    }
     uint32_t* sum = sums.get();
+    const uint8_t* first = mid.get() + lo * dstRow;
     for (size_t k = 0; k < dstRow; ++k) sum[k] = first[k];
     for (int32_t r = lo + 1; r <= hi; ++r) {
       const uint8_t* in = mid.get() + r * dstRow;
       for (size_t k = 0; k < dstRow; ++k) sum[k] += in[k];
     }
-    const uint32_t count = static_cast<uint32_t>(hi - lo + 1);
     const uint8_t* table = dividers.For(count);
-    uint8_t* out = dst + j * dstRow;
     if (table)
       for (size_t k = 0; k < dstRow; ++k) out[k] = table[sum[k]];
     else

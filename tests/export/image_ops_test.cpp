@@ -181,3 +181,83 @@ TEST(ResizeCanvas, DegenerateRequestsChangeNothing) {
 
 }  // namespace
 }  // namespace clipmint
+
+namespace clipmint {
+namespace {
+
+// The steps of the fast-linear filter written out plainly (one division per byte, no tables), as
+// the oracle for the optimised passes on many sizes and every box length they treat apart.
+TImageBitmap PlainFastLinear(const TImageBitmap& src, int dstW, int dstH) {
+  const int srcW = src.Width(), srcH = src.Height();
+  const double sx = double(dstW) / srcW, sy = double(dstH) / srcH;
+  std::vector<int> mid(size_t(dstW) * srcH * 3);
+  for (int y = 0; y < srcH; ++y)
+    for (int i = 0; i < dstW; ++i) {
+      const double f = double((long double)i / sx);
+      const int q = int(f);
+      for (int c = 0; c < 3; ++c) {
+        int v;
+        if (sx > 1) {
+          const int w = int((f - q) * 131072);
+          const int a = src.Row(y)[3 * q + c], b = src.Row(y)[3 * std::min(q + 1, srcW - 1) + c];
+          v = a + (((b - a) * w) >> 17);
+        } else {
+          const int r = int((long double)std::min(i + 1, dstW - 1) / sx + 0.0000000001L);
+          int sum = 0;
+          for (int x = q; x <= r; ++x) sum += src.Row(y)[3 * x + c];
+          v = sum / (r - q + 1);
+        }
+        mid[(size_t(y) * dstW + i) * 3 + c] = v;
+      }
+    }
+  TImageBitmap dst(dstW, dstH, pf24RGB);
+  for (int j = 0; j < dstH; ++j)
+    for (int k = 0; k < dstW * 3; ++k) {
+      int v;
+      if (sy > 1) {
+        const double g = double((long double)j / sy);
+        const int h = int(g), w = int((g - h) * 131072);
+        const int up = mid[size_t(h) * dstW * 3 + k];
+        const int lo = mid[size_t(h + 1 < srcH ? h + 1 : h) * dstW * 3 + k];
+        v = up + (((lo - up) * w) >> 17);
+      } else {
+        const int lo = int((long double)j / sy);
+        const int hi = int((long double)std::min(j + 1, dstH - 1) / sy);
+        int sum = 0;
+        for (int r = lo; r <= hi; ++r) sum += mid[size_t(r) * dstW * 3 + k];
+        v = sum / (hi - lo + 1);
+      }
+      dst.Row(j)[k] = uint8_t(v);
+    }
+  return dst;
+}
+
+TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
+  uint32_t seed = 7;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  struct Size {
+    int srcW, srcH, dstW, dstH;
+  };
+  std::vector<Size> sizes = {{9000, 1, 2, 1},  {1, 5000, 1, 2},  {1, 9000, 1, 2},  {3, 200, 2, 5},  {640, 480, 128, 96},
+                             {37, 23, 17, 29}, {28, 10, 18, 2},  {1280, 720, 427, 240},
+                             {33, 400, 33, 19}, {5, 7, 11, 3}};
+  for (int n = 0; n < 60; ++n)
+    sizes.push_back({int(1 + next(90)), int(1 + next(90)), int(1 + next(120)), int(1 + next(120))});
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.srcW << "x" << s.srcH << " -> " << s.dstW << "x" << s.dstH);
+    TImageBitmap image(s.srcW, s.srcH, pf24RGB);
+    for (size_t b = 0; b < image.RowBytes() * s.srcH; ++b) image.Bits()[b] = uint8_t(next(256));
+    const TImageBitmap expected = PlainFastLinear(image, s.dstW, s.dstH);
+    ResampleBitmap(image, s.dstW, s.dstH, rfFastLinear);
+    ASSERT_EQ(image.Width(), s.dstW);
+    ASSERT_EQ(image.Height(), s.dstH);
+    if (s.dstW == s.srcW && s.dstH == s.srcH) continue;
+    ASSERT_TRUE(std::equal(image.Bits(), image.Bits() + image.RowBytes() * s.dstH, expected.Bits()));
+  }
+}
+
+}  // namespace
+}  // namespace clipmint
