@@ -1,6 +1,7 @@
 #include "export/export_driver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "export/image_ops.h"
 #include "gif/gif_export_writer.h"
@@ -22,13 +23,13 @@ void TExportView::ResetWriter() { writer_->writer.Reset(); }
 void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image) {
   image.Allocate(bitmap.Width, bitmap.Height, pf24RGB);
   const size_t pixels = static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height);
+  if (pixels == 0) return;
   const uint8_t* src = bitmap.Pixels.data();
   uint8_t* dst = image.Bits();
-  for (size_t n = 0; n < pixels; ++n, src += 4, dst += 3) {
-    dst[0] = src[0];
-    dst[1] = src[1];
-    dst[2] = src[2];
-  }
+  // Each pixel is moved as 4 bytes; the fourth lands where the next pixel's blue goes and is
+  // overwritten by it. The last pixel moves its 3 colour bytes alone.
+  for (size_t n = 0; n + 1 < pixels; ++n) std::memcpy(dst + 3 * n, src + 4 * n, 4);
+  std::memcpy(dst + 3 * (pixels - 1), src + 4 * (pixels - 1), 3);
 }
 
 void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule) {
