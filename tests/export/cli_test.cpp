@@ -45,27 +45,34 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
-// Runs clipmint-cli with `args`; stdout and stderr go to files in `dir`.
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+// Starts clipmint-cli with `args`, its stdout and stderr sent to the given files; -1 on failure.
+pid_t SpawnCli(const std::vector<std::string>& args, const std::string& outPath,
+               const std::string& errPath) {
   std::vector<std::string> argv = {kCli.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  const std::string outPath = (dir / "stdout.txt").string();
-  const std::string errPath = (dir / "stderr.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
+  const bool started = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
+// Runs clipmint-cli with `args`; stdout and stderr go to files in `dir`.
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
   CliResult r;
-  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
+  if (const pid_t pid = SpawnCli(args, outPath, errPath); pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   r.out = ReadText(outPath);
   r.err = ReadText(errPath);
   return r;
@@ -318,17 +325,10 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
                            "-g 25 " + video.string();
   ASSERT_EQ(std::system(make.c_str()), 0);
 
-  std::vector<std::string> argv = {kCli.string(), video.string(), "-o", Out().string(), "--size",
-                                   "100", "--keep-every", "1", "--colors", "256"};
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnCli({video.string(), "-o", Out().string(), "--size", "100", "--keep-every",
+                              "1", "--colors", "256"},
+                             "/dev/null", "/dev/null");
+  ASSERT_GT(pid, 0);
   // Interrupt once the first frame is being written.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   auto written = [&] {
