@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -141,9 +142,19 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
   cli::InstallInterruptHandler();
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
   const TFileStreamInfo file = decoder.QueryFileInfo();
-  const std::optional<TClipMarks> marks =
-      FindClipMarks(decoder, options.StartUs, options.EndUs,
-                    file.DurationUs > 0 ? file.DurationUs : video.DurationUs);
+  const int64_t duration = file.DurationUs > 0 ? file.DurationUs : video.DurationUs;
+  std::optional<TClipMarks> marks;
+  // Without --end the clip runs to the last picture. Finding that picture's time would decode
+  // the video's last key-frame interval once more; any end at or after it selects the same
+  // pictures, so the stated duration stands in (it also gives the progress its total). Should a
+  // picture lie beyond it after all, the export is run again with the exact end.
+  bool endIsDuration = false;
+  if (options.EndUs) {
+    marks = FindClipMarks(decoder, options.StartUs, options.EndUs, duration);
+  } else if (const std::optional<int64_t> start = FindClipStart(decoder, options.StartUs)) {
+    endIsDuration = duration > *start;
+    marks = TClipMarks{*start, endIsDuration ? duration : std::numeric_limits<int64_t>::max()};
+  }
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   if (cli::InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
 
@@ -158,6 +169,13 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
   int32_t frames = 0;
   try {
     frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
+    if (endIsDuration && !cli::InterruptRequested() && decoder.FrameTime() != NoTime &&
+        decoder.FrameTime() > marks->ClipEnd) {
+      marks = FindClipMarks(decoder, options.StartUs, std::nullopt, -1);
+      if (marks)
+        frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd,
+                           params);
+    }
   } catch (const std::bad_alloc&) {
     fs::remove(options.Output, ec);
     return Fail(kExitFailure, "out of memory; '" + options.Output + "' removed");

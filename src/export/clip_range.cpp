@@ -33,13 +33,19 @@ int64_t LatestUpTo(TVideoDecoder& decoder, int64_t endUs) {
 
 }  // namespace
 
-std::optional<TClipMarks> FindClipMarks(TVideoDecoder& decoder, std::optional<int64_t> startUs,
-                                        std::optional<int64_t> endUs, int64_t durationUs) {
+std::optional<int64_t> FindClipStart(TVideoDecoder& decoder, std::optional<int64_t> startUs) {
   const int64_t start = startUs.value_or(0);
   PositionBefore(decoder, start);
   // Without a start the clip begins with whatever picture the decoder finds first.
   if (!AdvanceTo(decoder, startUs ? start : INT64_MIN)) return std::nullopt;
-  const int64_t clipStart = decoder.FrameTime();
+  return decoder.FrameTime();
+}
+
+std::optional<TClipMarks> FindClipMarks(TVideoDecoder& decoder, std::optional<int64_t> startUs,
+                                        std::optional<int64_t> endUs, int64_t durationUs) {
+  const std::optional<int64_t> start = FindClipStart(decoder, startUs);
+  if (!start) return std::nullopt;
+  const int64_t clipStart = *start;
 
   const int64_t end = endUs.value_or(INT64_MAX);
   int64_t clipEnd = NoTime;

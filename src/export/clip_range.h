@@ -19,6 +19,10 @@ struct TClipMarks {
 // duration when known (> 0), used to find the last picture without decoding the whole video.
 // nullopt when no picture lies in the range. Moves the decoder; decodes about one key-frame
 // interval at each end (the whole range when the decoder cannot seek).
+// The time of the first picture at or after `startUs` (nullopt: the first picture of the video);
+// nullopt when there is none. Decodes about one key-frame interval.
+std::optional<int64_t> FindClipStart(TVideoDecoder& decoder, std::optional<int64_t> startUs);
+
 std::optional<TClipMarks> FindClipMarks(TVideoDecoder& decoder, std::optional<int64_t> startUs,
                                         std::optional<int64_t> endUs, int64_t durationUs);
 

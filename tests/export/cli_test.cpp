@@ -19,6 +19,7 @@
 #include "export_fakes.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
+#include "video/video_rules.h"
 
 extern char** environ;
 
@@ -241,29 +242,51 @@ TEST_F(CliTest, PixelsFollowTheSource) {
 // The command line and the window share the engine: the same marks and controls give the same
 // bytes as an in-process export with the window's numbers (picture times as marks).
 TEST_F(CliTest, SameBytesAsTheWindowsExport) {
-  const fs::path video = FixturePath("h264_gop10.mp4");
-  const CliResult r = RunCli(dir_, {video.string(), "-o", Out(), "--start", "0.41", "--end", "1.63",
-                                    "--size", "50", "--speed", "150", "--keep-every", "3",
-                                    "--colors", "16", "--no-loop"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::string> args;
+    TGifControls controls;
+    int64_t clipStart, clipEnd;  // the pictures Set Start and Set End would stand on
+    int32_t frames;
+  };
+  TGifControls custom;
+  custom.SizeIndex = 1;
+  custom.SpeedIndex = 10;
+  custom.FrameCountIndex = 2;
+  custom.ColorIndex = 2;
+  custom.Loop = false;
+  const std::vector<Case> cases = {
+      {"marks between pictures", "h264_gop10.mp4",
+       {"--start", "0.41", "--end", "1.63", "--size", "50", "--speed", "150", "--keep-every", "3",
+        "--colors", "16", "--no-loop"},
+       custom, 440000, 1600000, 10},
+      {"whole video, end from the duration", "h264_gop10.mp4", {}, TGifControls{}, 0, 1960000, 13},
+      {"whole video without a stated duration", "noduration.mkv", {"--no-loop"},
+       TGifControls{.Loop = false}, 0, 960000, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path video = FixturePath(c.file);
+    std::vector<std::string> args = {video.string(), "-o", Out()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = RunCli(dir_, args);
+    ASSERT_EQ(r.code, 0) << r.err;
 
-  TFFDecoder decoder;
-  ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-  ASSERT_TRUE(decoder.OpenMedia(video.string()));
-  TGifControls controls;
-  controls.SizeIndex = 1;
-  controls.SpeedIndex = 10;
-  controls.FrameCountIndex = 2;
-  controls.ColorIndex = 2;
-  controls.Loop = false;
-  TExportParams params = ExportParamsFromControls(controls, 160, 120, 4);
-  params.FileName = Out("window.gif").string();
-  test::RecordingHost host;
-  TExportView view;
-  TFrameBitmap bitmap;
-  // Set Start on picture 11 (0.44 s), Set End on picture 40 (1.60 s).
-  ASSERT_EQ(ExportGif(decoder, host, view, bitmap, 440000, 1600000, params), 10);
-  EXPECT_TRUE(test::ReadFileBytes(Out()) == test::ReadFileBytes(params.FileName));
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+    ASSERT_TRUE(decoder.OpenMedia(video.string()));
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    TExportParams params = ExportParamsFromControls(
+        c.controls, info.FrameWidth, info.FrameHeight,
+        FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen));
+    params.FileName = Out("window.gif").string();
+    test::RecordingHost host;
+    TExportView view;
+    TFrameBitmap bitmap;
+    ASSERT_EQ(ExportGif(decoder, host, view, bitmap, c.clipStart, c.clipEnd, params), c.frames);
+    EXPECT_TRUE(test::ReadFileBytes(Out()) == test::ReadFileBytes(params.FileName));
+  }
 }
 
 TEST_F(CliTest, InfoDescribesTheVideo) {
