@@ -90,14 +90,6 @@ QImage OpenPicture() {
   return image;
 }
 
-QFont TahomaFont(int points, bool bold) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(points);
-  font.setBold(bold);
-  return font;
-}
-
 }  // namespace
 
 TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 
 #include "settings/ini_file.h"
@@ -45,8 +44,7 @@ std::optional<QMetaProperty> FindProperty(const QMetaObject* meta, const QString
   if (index >= 0 && meta->property(index).isWritable()) return meta->property(index);
   for (int i = meta->propertyCount() - 1; i >= 0; --i) {
     const QMetaProperty p = meta->property(i);
-    if (p.isWritable() && QLatin1String(p.name()).compare(name, Qt::CaseInsensitive) == 0)
-      return p;
+    if (p.isWritable() && QLatin1String(p.name()).compare(name, Qt::CaseInsensitive) == 0) return p;
   }
   return std::nullopt;
 }

@@ -19,14 +19,6 @@ namespace {
 
 constexpr QSize kFlagSize(18, 13);
 
-QFont TahomaFont(int points, bool bold) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(points);
-  font.setBold(bold);
-  return font;
-}
-
 // "宋体" where it is installed; otherwise a CJK font of the system, and Qt's own fallback last.
 QFont SongFont(int points, bool bold) {
   QFont font;
@@ -72,6 +64,14 @@ void ApplyLanguageFonts(TFrmVideoToGif& w, bool chinese) {
 }
 
 }  // namespace
+
+QFont TahomaFont(int points, bool bold) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
 
 void SetUpLanguageMenu(TFrmVideoToGif& w) {
   const QList<QImage> flags = LanguageFlags();

@@ -3,12 +3,16 @@
 // follows the texts.
 #pragma once
 
+#include <QFont>
 #include <cstdint>
 
 namespace clipmint {
 
 class TFrmVideoToGif;
 class TMenuItem;
+
+// The window's Latin font ("Tahoma", or a sans-serif face standing in for it) in a size.
+QFont TahomaFont(int points, bool bold);
 
 // Gives the seven menu items their flags and wires the language link and the menu.
 void SetUpLanguageMenu(TFrmVideoToGif& window);

@@ -10,9 +10,7 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 int HexDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -122,8 +120,7 @@ std::optional<QString> TIniFile::Value(const QString& section, const QString& ke
   return std::nullopt;
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key,
-                             const QString& def) const {
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   return Value(section, key).value_or(def);
 }
 

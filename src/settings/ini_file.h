@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -21,8 +20,8 @@
 
 namespace clipmint {
 
-inline constexpr int kIniMaxValueLength = 2047;     // characters of one value
-inline constexpr int kIniMaxKeyListBytes = 16384;   // key names of one section, a NUL byte each
+inline constexpr int kIniMaxValueLength = 2047;    // characters of one value
+inline constexpr int kIniMaxKeyListBytes = 16384;  // key names of one section, a NUL byte each
 
 // A failed write; what() is "Unable to write to <full file name>".
 class TIniWriteError : public std::runtime_error {
@@ -74,8 +73,8 @@ class TIniFile {
   };
   struct TSection {
     QString Name;
-    size_t Header;                 // line of the [Section] header
-    size_t LastContent;            // last non-blank line of the section (the header if none)
+    size_t Header;       // line of the [Section] header
+    size_t LastContent;  // last non-blank line of the section (the header if none)
     std::vector<TKeyLine> Keys;
   };
 

@@ -42,8 +42,8 @@ TMessageTexts ReadMessageTexts(const QString& fileName) {
   const QString section = QStringLiteral("Messages");
   TMessageTexts texts;
   for (const TMessageKey& key : kMessageKeys)
-    texts.*key.Field = ini.ReadString(section, QString::fromLatin1(key.Key),
-                                      QString::fromUtf8(key.BuiltIn));
+    texts.*key.Field =
+        ini.ReadString(section, QString::fromLatin1(key.Key), QString::fromUtf8(key.BuiltIn));
   return texts;
 }
 

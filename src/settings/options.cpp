@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -69,19 +68,19 @@ TOptions LoadOptions(const QString& fileName) {
   o.Language = ini.ReadInteger(kLanguage, QStringLiteral("Default"), defaults.Language);
   if (o.Language < 0 || o.Language > kLanguageCount) o.Language = 0;
   o.Size = ClampToList(ini.ReadInteger(kGif, QStringLiteral("Size"), defaults.Size), kSizeItems);
-  o.Width = std::clamp(ini.ReadInteger(kGif, QStringLiteral("Width"), defaults.Width), 0,
-                       kMaxSpinValue);
+  o.Width =
+      std::clamp(ini.ReadInteger(kGif, QStringLiteral("Width"), defaults.Width), 0, kMaxSpinValue);
   o.Height = std::clamp(ini.ReadInteger(kGif, QStringLiteral("Height"), defaults.Height), 0,
                         kMaxSpinValue);
   // The radio group allows "nothing selected" (-1).
-  o.SizeType = std::clamp(ini.ReadInteger(kGif, QStringLiteral("SizeType"), defaults.SizeType),
-                          -1, kResizeItems - 1);
-  o.Speed = ClampToList(ini.ReadInteger(kGif, QStringLiteral("Speed"), defaults.Speed),
-                        kSpeedItems);
+  o.SizeType = std::clamp(ini.ReadInteger(kGif, QStringLiteral("SizeType"), defaults.SizeType), -1,
+                          kResizeItems - 1);
+  o.Speed =
+      ClampToList(ini.ReadInteger(kGif, QStringLiteral("Speed"), defaults.Speed), kSpeedItems);
   o.FrameCount = ClampToList(
       ini.ReadInteger(kGif, QStringLiteral("FrameCount"), defaults.FrameCount), kFrameCountItems);
-  o.Color = ClampToList(ini.ReadInteger(kGif, QStringLiteral("Color"), defaults.Color),
-                        kColorItems);
+  o.Color =
+      ClampToList(ini.ReadInteger(kGif, QStringLiteral("Color"), defaults.Color), kColorItems);
   o.Loop = ini.ReadBool(kGif, QStringLiteral("Loop"), defaults.Loop);
   return o;
 }

@@ -1,13 +1,14 @@
 // The interface languages on a small tree of controls and on the real window: properties set by
 // name, the seven shipped files applied in full, the lists and labels that must survive a
 // change, fonts and titles, the menu, the options that survive a restart, and texts that fit.
+#include "settings/language.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRadioButton>
 #include <QtTest>
-
 #include <memory>
 
 #include "app/controls.h"
@@ -16,7 +17,6 @@
 #include "app/language_window.h"
 #include "app/options_window.h"
 #include "settings/ini_file.h"
-#include "settings/language.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
 
@@ -85,7 +85,8 @@ QStringList LayoutProblems(TFrmVideoToGif& w) {
       QFont bold = b->font();
       bold.setBold(true);
       const int need = std::max(fm.horizontalAdvance(b->Caption()),
-                                QFontMetrics(bold).horizontalAdvance(b->Caption())) + 8;
+                                QFontMetrics(bold).horizontalAdvance(b->Caption())) +
+                       8;
       check(need <= b->width(), c, b->Caption(), need);
     }
     if (auto* l = qobject_cast<TLabelEx*>(c); l && !l->Caption().isEmpty())
@@ -181,7 +182,8 @@ class LanguageTest : public QObject {
     const QString file = dir.filePath("x.isl");
     WriteFile(file,
               "[FrmVideoToGif]\n"
-              "btnopen.CAPTION = \xc3\x96""ffnen\n"
+              "btnopen.CAPTION = \xc3\x96"
+              "ffnen\n"
               "BtnOpen.Font.Name=Arial\n"
               "Unknown.Caption=x\n"
               "BtnOpen.NoSuch=1\n"
@@ -234,7 +236,8 @@ class LanguageTest : public QObject {
       for (const QString& text : lines) {
         const auto line = ParseLanguageLine(text);
         QVERIFY2(line, qPrintable(text));
-        QObject* target = line->Component.isEmpty() ? w.get() : FindComponent(w.get(), line->Component);
+        QObject* target =
+            line->Component.isEmpty() ? w.get() : FindComponent(w.get(), line->Component);
         QVERIFY2(target, qPrintable(text));
         const QVariant value = PropertyOf(target, line->Property);
         QVERIFY2(value.isValid(), qPrintable(text));
@@ -248,7 +251,8 @@ class LanguageTest : public QObject {
           QCOMPARE(value.toString(), line->Value);
         }
       }
-      QCOMPARE(MessageTexts.MS_NAStr, TIniFile(ShippedLanguageFile(row.Index)).ReadString("Messages", "MS_NAStr", ""));
+      QCOMPARE(MessageTexts.MS_NAStr,
+               TIniFile(ShippedLanguageFile(row.Index)).ReadString("Messages", "MS_NAStr", ""));
     }
   }
 
@@ -270,7 +274,8 @@ class LanguageTest : public QObject {
     QCOMPARE(w->ComboBoxColor->currentText(), QString("256 Farben"));
     QCOMPARE(w->LabelStart->Caption(), QString("k. A."));
     QCOMPARE(w->LabelEnd->Caption(), QString("k. A."));
-    QCOMPARE(w->LabelVideoSize->Caption(), QString::fromUtf8("Bildbreite: k. A.      Bildhöhe: k. A."));
+    QCOMPARE(w->LabelVideoSize->Caption(),
+             QString::fromUtf8("Bildbreite: k. A.      Bildhöhe: k. A."));
     QVERIFY(!w->Applying);
 
     // A marked clip keeps its times.
@@ -412,11 +417,13 @@ class LanguageTest : public QObject {
   void damagedFilesNeverCrash() {
     QTemporaryDir dir;
     QByteArray garbage;
-    for (int i = 0; i < 300000; ++i) garbage += char((i * 7919 + i / 13) & 0xff);
+    for (int i = 0; i < 300000; ++i)
+      garbage += char((unsigned(i) * 7919u + unsigned(i) / 13u) & 0xffu);
     // A value beyond the length limit is cut; a key beyond the key-list limit hides itself and
     // every key after it.
-    garbage += "\n[GIF]\nColor=99\nSpeed=-3\n[FrmVideoToGif]\nBtnOpen.Caption=" +
-               QByteArray(5000, 'y') + "\n" + QByteArray(100000, 'x') + "=1\nBtnHelp.Caption=z\n";
+    garbage +=
+        "\n[GIF]\nColor=99\nSpeed=-3\n[FrmVideoToGif]\nBtnOpen.Caption=" + QByteArray(5000, 'y') +
+        "\n" + QByteArray(100000, 'x') + "=1\nBtnHelp.Caption=z\n";
     WriteFile(dir.filePath("Options.ini"), garbage);
     QDir().mkpath(dir.filePath("Languages"));
     WriteFile(dir.filePath("Languages/English.isl"), garbage);

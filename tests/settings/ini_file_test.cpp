@@ -6,23 +6,16 @@
 
 #include <string>
 
+#include "settings/text_files.h"
 #include "support/test_support.h"
 
 namespace clipmint {
 namespace {
 
+using test::Q;
+using test::ReadText;
 using test::TempDir;
-
-std::string ReadText(const std::filesystem::path& p) {
-  const auto bytes = test::ReadFileBytes(p);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const std::filesystem::path& p, const std::string& text) {
-  test::WriteFileBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using test::WriteText;
 
 TEST(ParseProfileInteger, AcceptsDecimalAndTheHexPrefixes) {
   const struct {

@@ -4,22 +4,19 @@
 
 #include <QFileInfo>
 #include <QSet>
-
 #include <string>
 
 #include "settings/ini_file.h"
+#include "settings/text_files.h"
 #include "support/test_support.h"
 
 namespace clipmint {
 namespace {
 
+using test::Q;
+using test::ReadText;
 using test::TempDir;
-
-void WriteText(const std::filesystem::path& p, const std::string& text) {
-  test::WriteFileBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using test::WriteText;
 
 TEST(SplitText, KeepsLeadingAndInnerEmptyPiecesButNoTrailingOne) {
   const struct {
@@ -119,7 +116,7 @@ TEST(DetectLanguage, DecidesByTheFirstWordFound) {
       {"CHINESE", 6},
       {"Dutch", 0},
       {"", 0},
-      {"German English", 1},        // "english" is tested first
+      {"German English", 1},  // "english" is tested first
       {"French Italian", 5},
       {"Chinese (Simplified)", 0},  // 20 characters do not fit the locale buffer
       {"Chinese Simplified1", 0},   // 19 characters

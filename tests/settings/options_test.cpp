@@ -5,23 +5,16 @@
 #include <string>
 
 #include "settings/ini_file.h"
+#include "settings/text_files.h"
 #include "support/test_support.h"
 
 namespace clipmint {
 namespace {
 
+using test::Q;
+using test::ReadText;
 using test::TempDir;
-
-void WriteText(const std::filesystem::path& p, const std::string& text) {
-  test::WriteFileBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::filesystem::path& p) {
-  const auto bytes = test::ReadFileBytes(p);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using test::WriteText;
 
 TOptions LoadFrom(const std::string& text) {
   TempDir dir;
@@ -65,7 +58,8 @@ TEST(Options, ReadsAndCorrectsStoredValues) {
       {"[GIF]\nSizeType=9", {.SizeType = 2}},
       {"[GIF]\nWidth=20000\nHeight=-5", {.Width = 10000, .Height = 0}},
       {"[GIF]\nWidth=$140\nHeight=X00F0", {.Width = 320, .Height = 240}},
-      {"[GIF]\nSize=9\nSpeed=-3\nFrameCount=10\nColor=7", {.Size = 5, .Speed = 0, .FrameCount = 9, .Color = 6}},
+      {"[GIF]\nSize=9\nSpeed=-3\nFrameCount=10\nColor=7",
+       {.Size = 5, .Speed = 0, .FrameCount = 9, .Color = 6}},
       {"[GIF]\nSize=99999999999\nSpeed=\nColor=four", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadFrom(c.text), c.expected) << c.text;
@@ -106,8 +100,9 @@ TEST(Options, UnwritableFileReportsTheFullNameAndWritesNothingAfter) {
 TEST(Options, AppDirIsTheExecutablesFolder) {
   const QString dir = GetAppDir();
   EXPECT_TRUE(dir.endsWith('/'));
-  EXPECT_EQ(std::filesystem::canonical(dir.toStdString()),
-            std::filesystem::canonical(std::filesystem::read_symlink("/proc/self/exe").parent_path()));
+  EXPECT_EQ(
+      std::filesystem::canonical(dir.toStdString()),
+      std::filesystem::canonical(std::filesystem::read_symlink("/proc/self/exe").parent_path()));
 }
 
 }  // namespace
