@@ -72,15 +72,6 @@ std::string OutputProblem(const std::string& path) {
   return {};
 }
 
-// The codec libraries stay loaded for the life of the process, as in the window: the decoder that
-// holds them is never destroyed, since unloading them at exit would only orphan the libraries' own
-// start-up allocations.
-TFFDecoder& ProcessDecoder() {
-  alignas(TFFDecoder) static std::byte storage[sizeof(TFFDecoder)];
-  static TFFDecoder* const decoder = std::construct_at(reinterpret_cast<TFFDecoder*>(storage));
-  return *decoder;
-}
-
 int PrintInfo(TVideoDecoder& decoder, const std::string& input) {
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
   const TFileStreamInfo file = decoder.QueryFileInfo();
@@ -194,7 +185,7 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
 }
 
 int Run(const cli::TCliOptions& options) {
-  TFFDecoder& decoder = ProcessDecoder();
+  TFFDecoder decoder;
   const int code = Export(decoder, options);
   decoder.CloseMedia();
   return code;
