@@ -245,9 +245,9 @@ void TBitmapButton::paintEvent(QPaintEvent*) {
     PaintGlyph(painter, textColor);
     return;
   }
-  QFont bold = font();
-  bold.setBold(true);
-  painter.setFont(bold);
+  // The caption keeps the button's own font: bold for the command buttons, the window's font for
+  // the others, and the language's font where a language sets one.
+  painter.setFont(font());
   painter.setPen(textColor);
   painter.drawText(rect().translated(isDown() ? 1 : 0, isDown() ? 1 : 0), Qt::AlignCenter, text());
 }
