@@ -693,29 +693,31 @@ void TFrmVideoToGif::PanelPlayBkClick() { FocusTrackBar(); }
 
 // ------------------------------------------------------------------------------- clip marks
 
-void TFrmVideoToGif::BtnSetStartClick() {
-  if (Busy) return;
-  if (ClipEnd < CurrentPTS) {
-    TrackBarPlay->SetSelEnd(TrackBarPlay->Position());
-    LabelEnd->SetCaption(TimeText(CurrentPTS));
-    ClipEnd = CurrentPTS;
-  }
+// The marks are picture times; moving one past the other drags the other along, so the clip
+// never runs backwards.
+void TFrmVideoToGif::MarkClipStart() {
   TrackBarPlay->SetSelStart(TrackBarPlay->Position());
   LabelStart->SetCaption(TimeText(CurrentPTS));
   ClipStart = CurrentPTS;
+}
+
+void TFrmVideoToGif::MarkClipEnd() {
+  TrackBarPlay->SetSelEnd(TrackBarPlay->Position());
+  LabelEnd->SetCaption(TimeText(CurrentPTS));
+  ClipEnd = CurrentPTS;
+}
+
+void TFrmVideoToGif::BtnSetStartClick() {
+  if (Busy) return;
+  if (ClipEnd < CurrentPTS) MarkClipEnd();
+  MarkClipStart();
   FocusTrackBar();
 }
 
 void TFrmVideoToGif::BtnSetEndClick() {
   if (Busy) return;
-  if (ClipStart > CurrentPTS) {
-    TrackBarPlay->SetSelStart(TrackBarPlay->Position());
-    LabelStart->SetCaption(TimeText(CurrentPTS));
-    ClipStart = CurrentPTS;
-  }
-  TrackBarPlay->SetSelEnd(TrackBarPlay->Position());
-  LabelEnd->SetCaption(TimeText(CurrentPTS));
-  ClipEnd = CurrentPTS;
+  if (ClipStart > CurrentPTS) MarkClipStart();
+  MarkClipEnd();
   FocusTrackBar();
 }
 

@@ -190,6 +190,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // Puts the current picture into one clip mark: its time, its label and the track-bar band.
+  void MarkClipStart();
+  void MarkClipEnd();
   void CreateControls();
   void ConnectHandlers();
 
