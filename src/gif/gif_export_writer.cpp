@@ -35,9 +35,8 @@ int32_t TGifExportWriter::WriteFrame(TImageIO& io, const std::string& fileName, 
     return 1;
   }
   const size_t count = imageEnds_.size();
-  const bool fastIndex =
-      (count >= 1 && static_cast<size_t>(index) == count) ||
-      (count >= 2 && static_cast<size_t>(index) == count - 1);
+  const bool fastIndex = (count >= 1 && static_cast<size_t>(index) == count) ||
+                         (count >= 2 && static_cast<size_t>(index) == count - 1);
   if (valid_ && fileName == fileName_ && index > 0 && fastIndex && io.AttachedImage() &&
       FileUnchanged()) {
     lastFast_ = true;
@@ -168,6 +167,8 @@ bool TGifExportWriter::ScanBytes(const std::vector<uint8_t>& b) {
       break;
     }
     if (type == 0x21) {
+      // Insertion drops an empty comment; the fast road would keep it.
+      if (b.size() - pos >= 2 && b[pos] == 0xFE && b[pos + 1] == 0) return false;
       if (++pos > b.size() || !SkipSubBlocks(b, pos)) return false;
     } else if (type == 0x2C) {
       if (b.size() - pos < 10) return false;

@@ -310,18 +310,21 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
       abort = true;
       return;
     }
-    encoder(stream, image.Width(), image.Height(), frame.bits, indices.data(),
-            params.GifInterlace);
+    encoder(stream, image.Width(), image.Height(), frame.bits, indices.data(), params.GifInterlace);
   }
 
-  std::vector<uint8_t> comment = {kExtensionIntroducer, kCommentLabel};
-  for (const std::string& line : params.GifCommentLines) {
-    const size_t len = line.size() % 256;
-    comment.push_back(static_cast<uint8_t>(len));
-    comment.insert(comment.end(), line.begin(), line.begin() + static_cast<ptrdiff_t>(len));
+  // A comment extension without a single sub-block trips giflib's DGifSlurp (and every reader
+  // built on it) into reading one block too many: no lines, no extension.
+  if (!params.GifCommentLines.empty()) {
+    std::vector<uint8_t> comment = {kExtensionIntroducer, kCommentLabel};
+    for (const std::string& line : params.GifCommentLines) {
+      const size_t len = line.size() % 256;
+      comment.push_back(static_cast<uint8_t>(len));
+      comment.insert(comment.end(), line.begin(), line.begin() + static_cast<ptrdiff_t>(len));
+    }
+    comment.push_back(0x00);
+    Put(stream, comment, abort);
   }
-  comment.push_back(0x00);
-  Put(stream, comment, abort);
   Put(stream, {kTrailer}, abort);
   Report(progress, 100);
 }
@@ -340,9 +343,9 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
 
   std::vector<uint8_t> bytes;
   AppendGraphicControl(bytes, params, transparent);
-  AppendImageDescriptor(bytes, params, image,
-                        static_cast<uint8_t>(0x80 + (params.GifInterlace ? 0x40 : 0) +
-                                             (frame.bits - 1)));
+  AppendImageDescriptor(
+      bytes, params, image,
+      static_cast<uint8_t>(0x80 + (params.GifInterlace ? 0x40 : 0) + (frame.bits - 1)));
   AppendColourTable(bytes, frame);
   buffer.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -396,6 +399,11 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
     }
     if (b == kExtensionIntroducer) {
       const uint8_t label = data[in.pos++];
+      // An empty comment (as earlier versions wrote) is dropped: many readers refuse it.
+      if (label == kCommentLabel && in.Left() > 0 && data[in.pos] == 0) {
+        ++in.pos;
+        continue;
+      }
       if (label == kGraphicControlLabel && count == target) {
         WriteInsertedImage(out, frame, params);
         target = -1;

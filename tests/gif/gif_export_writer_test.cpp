@@ -65,6 +65,11 @@ TEST(GifExportWriter, LeavesTheSameBytesAsPlainInsertion) {
     b.insert(b.end(), {'x', 'y'});
     WriteFileBytes(f, b);
   };
+  auto emptyComment = [](const std::string& f) {
+    Bytes b = ReadFileBytes(f);
+    b.insert(b.end() - 1, {0x21, 0xFE, 0x00});
+    WriteFileBytes(f, b);
+  };
   const std::vector<Step> steps = {
       {0, MakeBlocks(16, 12, 40, 1), 6, 10, -1, false, nullptr},
       {1, MakeBlocks(16, 12, 40, 2), 6, 10, 100, true, nullptr},  // the loop pass is skipped
@@ -77,8 +82,9 @@ TEST(GifExportWriter, LeavesTheSameBytesAsPlainInsertion) {
       {5, MakeBlocks(16, 12, 4, 6), 2, -1, -1, true, nullptr},
       {7, MakeBlocks(16, 12, 9, 7), 4, 10, -1, false, junk},  // changed behind our back
       {8, MakeBlocks(16, 12, 2, 8), 1, 10, -1, true, nullptr},
-      {3, MakeBlocks(16, 12, 5, 9), 4, 10, -1, false, nullptr},  // elsewhere: the plain road
-      {10, MakeBlocks(16, 12, 5, 10), 4, 10, -1, true, nullptr},
+      {9, MakeBlocks(16, 12, 6, 13), 3, 10, -1, false, emptyComment},  // dropped on the way
+      {3, MakeBlocks(16, 12, 5, 9), 4, 10, -1, false, nullptr},        // elsewhere: the plain road
+      {11, MakeBlocks(16, 12, 5, 10), 4, 10, -1, true, nullptr},
       {0, MakeBlocks(8, 6, 3, 11), 5, 10, -1, false, nullptr},  // a new export over the old file
       {1, MakeBlocks(8, 6, 3, 12), 5, 10, -1, true, nullptr},
       {1, MakeBlocks(8, 6, 3, 12), 5, -1, -1, true, nullptr},

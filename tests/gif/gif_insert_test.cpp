@@ -76,8 +76,10 @@ TEST(GifInsert, AnimationReadsBackFrameByFrame) {
     bool interlace;
   };
   const std::vector<Frame> frames = {
-      {MakeBlocks(30, 20, 4, 1), 2, 10, 2, false}, {MakeBlocks(30, 20, 200, 2), 8, 20, 1, true},
-      {alphaFrame, 4, -1, 2, false},               {MakeBlocks(40, 25, 16, 4), 4, 5, 3, false},
+      {MakeBlocks(30, 20, 4, 1), 2, 10, 2, false},
+      {MakeBlocks(30, 20, 200, 2), 8, 20, 1, true},
+      {alphaFrame, 4, -1, 2, false},
+      {MakeBlocks(40, 25, 16, 4), 4, 5, 3, false},
       {MakeBlocks(12, 9, 2, 5), 1, 3, 0, true},
   };
   TImageIO io;
@@ -159,8 +161,10 @@ TEST(GifInsert, InsertionPoints) {
   for (int i = 0; i < 3; ++i) {
     io.Params().GifDelay = i + 1;
     io.Params().GifFrameIndex = i;
-    if (i == 0) io.SaveGifFile(file);
-    else io.InsertGifFrame(file);
+    if (i == 0)
+      io.SaveGifFile(file);
+    else
+      io.InsertGifFrame(file);
   }
   const Bytes three = ReadFileBytes(file);
   struct Case {
@@ -189,7 +193,7 @@ TEST(GifInsert, ForeignQuirksAreNormalised) {
   TempDir dir;
   const Bytes clean = SingleFrame(kFrameA, 2);
   const Bytes expected = Insert(dir, clean, kFrameB, 1).bytes;
-  ASSERT_EQ(Bytes(expected.end() - 4, expected.end()), (Bytes{0x21, 0xFE, 0x00, 0x3B}));
+  ASSERT_EQ(Bytes(expected.end() - 2, expected.end()), (Bytes{0x00, 0x3B}));
 
   struct Case {
     const char* name;
@@ -197,8 +201,23 @@ TEST(GifInsert, ForeignQuirksAreNormalised) {
   };
   const Case cases[] = {
       {"version 87a", [](Bytes& b) { b[4] = '7'; }},
-      {"bytes after the trailer", [](Bytes& b) { b.insert(b.end(), {'j', 'u', 'n', 'k'}); }},
-      {"stray bytes between blocks", [](Bytes& b) { b.insert(b.end() - 4, {0x00, 0x55, 0x3A}); }},
+      {"bytes after the trailer",
+       [](Bytes& b) {
+         b.insert(b.end(), {'j', 'u', 'n', 'k'});
+       }},
+      {"stray bytes between blocks",
+       [](Bytes& b) {
+         b.insert(b.end() - 1, {0x00, 0x55, 0x3A});
+       }},
+      // Earlier versions ended every file with a comment extension that held nothing.
+      {"empty comment",
+       [](Bytes& b) {
+         b.insert(b.end() - 1, {0x21, 0xFE, 0x00});
+       }},
+      {"empty comment in front",
+       [](Bytes& b) {
+         b.insert(b.begin() + kTableEnd, {0x21, 0xFE, 0x00});
+       }},
       {"no trailer", [](Bytes& b) { b.pop_back(); }},
       {"last byte not a trailer", [](Bytes& b) { b.back() = 0x00; }},
   };
@@ -210,6 +229,15 @@ TEST(GifInsert, ForeignQuirksAreNormalised) {
     EXPECT_FALSE(r.abort) << c.name;
     EXPECT_EQ(Hex(r.bytes), Hex(expected)) << c.name;
   }
+
+  // The empty comment earlier versions wrote is what giflib's DGifSlurp cannot read; the file
+  // that insertion leaves reads again.
+  Bytes old = clean;
+  old.insert(old.end() - 1, {0x21, 0xFE, 0x00});
+  WriteFileBytes(dir / "old.gif", old);
+  EXPECT_FALSE(ReadGifWithGiflib(dir / "old.gif"));
+  Insert(dir, old, kFrameB, 1);
+  EXPECT_TRUE(ReadGifWithGiflib(dir / "in.gif"));
 
   // An extension cut short keeps what is there and the end of the file becomes the trailer.
   Bytes cut = SingleFrame(kFrameA, 2, {"hello"});
@@ -224,8 +252,8 @@ TEST(GifInsert, ForeignQuirksAreNormalised) {
 TEST(GifInsert, OtherApplicationExtensionStaysBehindTheLoopExtension) {
   TempDir dir;
   Bytes file = SingleFrame(kFrameA, 2);
-  const Bytes app = {0x21, 0xFF, 0x0B, 'X', 'M', 'P', ' ', 'D', 'a', 't',
-                     'a',  'X',  'M',  'P', 0x02, 0xAB, 0xCD, 0x00};
+  const Bytes app = {0x21, 0xFF, 0x0B, 'X', 'M', 'P',  ' ',  'D',  'a',
+                     't',  'a',  'X',  'M', 'P', 0x02, 0xAB, 0xCD, 0x00};
   file.insert(file.begin() + kTableEnd, app.begin(), app.end());
   const Inserted r = Insert(dir, file, kFrameB, 1);
   ASSERT_EQ(r.count, 2);

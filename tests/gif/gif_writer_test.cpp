@@ -19,7 +19,7 @@ using test::ReadFileBytes;
 using test::ReadGifWithGiflib;
 using test::TempDir;
 
-const Bytes kLoopExt = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+const Bytes kLoopExt = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
                         'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
 
 Bytes WriteToMemory(const TImageBitmap& img, TIOParams& params, bool* abort = nullptr) {
@@ -42,12 +42,13 @@ TEST(GifWriter, TwoFrameWorkedExampleIsExact) {
   io.SaveGifFile(file);
   EXPECT_FALSE(io.AbortFlag);
 
-  const Bytes header = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0x91, 0x00,
-                        0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0, 0};
-  const Bytes frame0Bytes = {0x21, 0xF9, 0x04, 0x08, 0x0A, 0x00, 0x00, 0x00, 0x2C, 0x00,
-                             0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03,
-                             0x44, 0x04, 0x05, 0x00};
-  const Bytes tail = {0x21, 0xFE, 0x00, 0x3B};
+  const Bytes header = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02,
+                        0x00, 0x91, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00,
+                        0x00, 0x00, 0xFF, 0x00, 0,    0,    0};
+  const Bytes frame0Bytes = {0x21, 0xF9, 0x04, 0x08, 0x0A, 0x00, 0x00, 0x00,
+                             0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02,
+                             0x00, 0x00, 0x02, 0x03, 0x44, 0x04, 0x05, 0x00};
+  const Bytes tail = {0x3B};  // no comment lines: no comment extension
   const Bytes single = Cat({header, frame0Bytes, tail});
   EXPECT_EQ(Hex(ReadFileBytes(file)), Hex(single));
 
@@ -55,10 +56,10 @@ TEST(GifWriter, TwoFrameWorkedExampleIsExact) {
   io.Params().GifFrameIndex = 1;
   EXPECT_EQ(io.InsertGifFrame(file), 2);
   EXPECT_FALSE(io.AbortFlag);
-  const Bytes frame1Bytes = {0x21, 0xF9, 0x04, 0x08, 0x0A, 0x00, 0x01, 0x00, 0x2C, 0x00, 0x00,
-                             0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x81, 0x00, 0xFF, 0x00, 0x00,
-                             0x00, 0x00, 0xFF, 0x00, 0x00, 0,    0,    0,    0x02, 0x03, 0x04,
-                             0x22, 0x05, 0x00};
+  const Bytes frame1Bytes = {0x21, 0xF9, 0x04, 0x08, 0x0A, 0x00, 0x01, 0x00, 0x2C,
+                             0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x81,
+                             0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
+                             0,    0,    0,    0x02, 0x03, 0x04, 0x22, 0x05, 0x00};
   EXPECT_EQ(Hex(ReadFileBytes(file)), Hex(Cat({header, kLoopExt, frame0Bytes, frame1Bytes, tail})));
 }
 
@@ -80,7 +81,10 @@ TEST(GifWriter, HeaderFieldsFollowTheParameters) {
       {"export packed", [](TIOParams&) {}, 3, true, {0x08}},
       {"interlace", [](TIOParams& p) { p.GifInterlace = true; }, 17, true, {0x40}},
       {"left 5", [](TIOParams& p) { p.GifFrameLeft = 5; }, 9, true, {0x05, 0x00, 0x00, 0x00}},
-      {"signature", [](TIOParams& p) { p.GifSignature = "GIF87a"; }, 0, false,
+      {"signature",
+       [](TIOParams& p) { p.GifSignature = "GIF87a"; },
+       0,
+       false,
        {'G', 'I', 'F', '8', '7', 'a', 7, 0, 5, 0}},
   };
   for (const Case& c : cases) {
@@ -93,7 +97,8 @@ TEST(GifWriter, HeaderFieldsFollowTheParameters) {
     EXPECT_EQ(Bytes(out.begin() + at, out.begin() + at + c.expected.size()), c.expected) << c.name;
     EXPECT_EQ(out[t], 0x21);
     EXPECT_EQ(out[t + 8], 0x2C);
-    EXPECT_EQ(Bytes(out.end() - 4, out.end()), (Bytes{0x21, 0xFE, 0x00, 0x3B})) << c.name;
+    // The image data's terminator, then the trailer: no empty comment extension between them.
+    EXPECT_EQ(Bytes(out.end() - 2, out.end()), (Bytes{0x00, 0x3B})) << c.name;
   }
 }
 
@@ -113,8 +118,11 @@ TEST(GifWriter, FramesReadBackThroughGiflib) {
     int w, h, bits, colours;
     bool interlace;
   };
-  const Case cases[] = {{1, 1, 2, 1, false},   {9, 7, 2, 4, true},     {33, 17, 4, 16, false},
-                        {64, 48, 6, 60, true}, {120, 90, 8, 200, false}};
+  const Case cases[] = {{1, 1, 2, 1, false},
+                        {9, 7, 2, 4, true},
+                        {33, 17, 4, 16, false},
+                        {64, 48, 6, 60, true},
+                        {120, 90, 8, 200, false}};
   for (const Case& c : cases) {
     const TImageBitmap img = MakeBlocks(c.w, c.h, c.colours, c.w);
     TImageIO io;
