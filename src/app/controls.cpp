@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "export/export_driver.h"
+
 namespace clipmint {
 
 QColor ColorFromValue(unsigned value) {
@@ -385,9 +387,7 @@ TProgressBarEx::TProgressBarEx(QWidget* parent) : QProgressBar(parent) {
 }
 
 int TProgressBarEx::Percent(int32_t partsComplete, int32_t totalParts) {
-  if (totalParts <= 0 || partsComplete <= 0) return 0;
-  const double percent = std::nearbyint(100.0 * partsComplete / totalParts);
-  return percent >= 100 ? 100 : int(percent);
+  return ProgressPercent(partsComplete, totalParts);
 }
 
 void TProgressBarEx::SetParts(int32_t partsComplete, int32_t totalParts) {

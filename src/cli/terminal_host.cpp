@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "export/export_driver.h"
+
 namespace clipmint::cli {
 namespace {
 
@@ -44,10 +46,7 @@ void TTerminalHost::ShowProgressBox(bool visible) {
 
 void TTerminalHost::SetProgress(int32_t partsComplete, int32_t totalParts) {
   if (!showBar_ || !visible_) return;
-  int percent = 0;
-  if (totalParts > 0 && partsComplete > 0)
-    percent = static_cast<int>(std::lround(100.0 * partsComplete / totalParts));
-  Draw(percent > 100 ? 100 : percent);
+  Draw(ProgressPercent(partsComplete, totalParts));
 }
 
 void TTerminalHost::Draw(int percent) {

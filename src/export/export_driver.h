@@ -38,8 +38,7 @@ class TExportView {
   void ResetWriter();
 
  private:
-  friend void WriteGifFrame(TExportView&, const TExportParams&, int32_t, const TFrameBitmap&,
-                            bool);
+  friend void WriteGifFrame(TExportView&, const TExportParams&, int32_t, const TFrameBitmap&, bool);
   struct TWriterState;
   std::unique_ptr<TWriterState> writer_;
 };
@@ -81,5 +80,9 @@ struct TProgressParts {
   int32_t Total = 0;
 };
 TProgressParts ScaleProgress(int64_t doneUs, int64_t totalUs);
+
+// The percentage a progress bar shows for done of total: rounded half to even, 0..100, 0 while
+// total is 0. The window and the command line show the same number.
+int ProgressPercent(int32_t partsComplete, int32_t totalParts);
 
 }  // namespace clipmint

@@ -2,20 +2,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/numeric.h"
 #include "export/export_driver.h"
 
 namespace clipmint {
-
-namespace {
-
-int64_t SaturatingSub(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r))
-    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  return r;
-}
-
-}  // namespace
 
 TProgressParts ScaleProgress(int64_t doneUs, int64_t totalUs) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
@@ -29,6 +19,11 @@ TProgressParts ScaleProgress(int64_t doneUs, int64_t totalUs) {
   return {static_cast<int32_t>(doneUs), static_cast<int32_t>(totalUs)};
 }
 
+int ProgressPercent(int32_t partsComplete, int32_t totalParts) {
+  if (totalParts <= 0 || partsComplete <= 0) return 0;
+  return std::min(RoundHalfEven<int>(100.0 * partsComplete / totalParts), 100);
+}
+
 int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
                       int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
                       const TGifFrameSink& sink) {
@@ -40,7 +35,8 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
   int64_t startTime = decoder.FrameTime();
 
   host.ShowProgressBox(true);
-  host.SetProgress(0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
+  host.SetProgress(
+      0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
   host.ProcessPendingEvents();
 
   int32_t ordinal = 1;

@@ -1,7 +1,8 @@
 #include "export/export_settings.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "base/numeric.h"
 
 namespace clipmint {
 namespace {
@@ -15,14 +16,6 @@ int32_t PresetSide(int32_t videoSide, int32_t k) {
 }
 
 }  // namespace
-
-int32_t RoundHalfEven(double value) {
-  // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
-  const double r = std::nearbyint(value);
-  if (!(r >= INT32_MIN)) return INT32_MIN;  // also NaN
-  if (r > INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(r);
-}
 
 int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery) {
   const int32_t s = ClampIndex(speedIndex, kSpeedItemCount);

@@ -37,9 +37,6 @@ struct TGifControls {
   int32_t CustomHeight = 0;     // SpinEditHeight
 };
 
-// Rounds to the nearest integer, an exact half to the even neighbour (640.5 -> 640).
-int32_t RoundHalfEven(double value);
-
 // The export parameters for these controls (FileName left empty).
 // videoWidth/videoHeight: the open video's picture size; frameDelay: one source frame at 100 %
 // speed in 1/100 s. A zero (or negative) custom side takes the video's size on that side;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,7 +19,8 @@ constexpr double kWeightOne = 131072.0;
 // rounding to a double: rounding to a double would move an end such as 1 / 0.2 (just below 5 in
 // extended precision, exactly 5 as a double) onto the next pixel and change the output.
 using Extended = long double;
-static_assert(sizeof(Extended) > sizeof(double), "the box ends need x87 extended precision");
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "the box ends need the x87 80-bit extended format");
 
 int32_t TruncExtended(Extended v) { return static_cast<int32_t>(v); }
 
@@ -64,8 +66,8 @@ TAxisTable RowTable(int32_t srcH, int32_t dstH, double sy) {
       t.last[j] = h + 1 < srcH ? h + 1 : h;
       t.weight[j] = Weight(g, h);
     } else {
-      const int32_t lo = std::min(
-          TruncExtended(static_cast<Extended>(j) / static_cast<Extended>(sy)), srcH - 1);
+      const int32_t lo =
+          std::min(TruncExtended(static_cast<Extended>(j) / static_cast<Extended>(sy)), srcH - 1);
       const int32_t hi = TruncExtended(static_cast<Extended>(std::min(j + 1, dstH - 1)) /
                                        static_cast<Extended>(sy));
       t.first[j] = lo;
@@ -264,8 +266,8 @@ void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height, TResampl
   image = std::move(result);
 }
 
-void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign,
-                  int vertAlign, uint8_t fillAlpha, TBgr fillColor) {
+void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign, int vertAlign,
+                  uint8_t fillAlpha, TBgr fillColor) {
   if (width <= 0 || height <= 0) return;
   const int32_t oldW = image.Width();
   const int32_t oldH = image.Height();

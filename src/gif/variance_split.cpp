@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
+
 namespace clipmint {
-
-namespace {
-
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-}  // namespace
 
 TVarianceSplit::TVarianceSplit(const TImageBitmap& image, int colorCount, TBgr* palette)
     : histogram_(32768, 0) {
@@ -51,9 +47,9 @@ TVarianceSplit::TVarianceSplit(const TImageBitmap& image, int colorCount, TBgr* 
 
   for (size_t i = 0; i < boxes_.size(); ++i) {
     const TBox& box = boxes_[i];
-    palette[i] = {static_cast<uint8_t>(RoundHalfEven(box.mean[kBlue]) * 8),
-                  static_cast<uint8_t>(RoundHalfEven(box.mean[kGreen]) * 8),
-                  static_cast<uint8_t>(RoundHalfEven(box.mean[kRed]) * 8)};
+    palette[i] = {static_cast<uint8_t>(RoundHalfEven<int>(box.mean[kBlue]) * 8),
+                  static_cast<uint8_t>(RoundHalfEven<int>(box.mean[kGreen]) * 8),
+                  static_cast<uint8_t>(RoundHalfEven<int>(box.mean[kRed]) * 8)};
     for (int r = box.lo[kRed]; r < box.hi[kRed]; ++r)
       for (int g = box.lo[kGreen]; g < box.hi[kGreen]; ++g)
         for (int b = box.lo[kBlue]; b < box.hi[kBlue]; ++b)
@@ -89,10 +85,10 @@ bool TVarianceSplit::SplitAxis(const TBox& box, int axis, TBox& lower, TBox& upp
   const auto& h = box.marginal[axis];
   const int64_t n = box.count;
   const double m = box.mean[axis];
-  const int start = RoundHalfEven((lo + m) / 2);
+  const int start = RoundHalfEven<int>((lo + m) / 2);
   // The mean never exceeds hi - 1, so the count is complete before the end passes the box; the
   // bound only guards the marginal's range.
-  const int end = std::min(RoundHalfEven((m + hi) / 2), hi - 1);
+  const int end = std::min(RoundHalfEven<int>((m + hi) / 2), hi - 1);
   int64_t sum = 0;
   for (int v = lo; v < start; ++v) sum += h[v];
   int best = start;

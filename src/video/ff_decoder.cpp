@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "base/numeric.h"
 #include "video/ff_library.h"
 
 namespace clipmint {
@@ -38,18 +39,6 @@ bool IsImageDemuxer(const std::string& name) {
   // FFmpeg's still-image demuxers are "image2", "image2pipe" and one "<codec>_pipe" per format.
   return name == "image2" || name == "image2pipe" ||
          (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-
-int64_t SaturatingMul(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
-  return r;
 }
 
 // Microseconds to a stream's time base, rounded toward the side a seek looks at, so that a

@@ -5,21 +5,12 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/numeric.h"
+
 namespace clipmint {
 namespace {
 
-// Round half to even (the default floating-point rounding mode), clamped into T.
-template <class T>
-T RoundClamped(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  // The limits as doubles: the largest rounds up to 2^(bits-1), which no T reaches.
-  if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  if (r <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  return static_cast<T>(r);
-}
-
-int32_t RoundToInt32(double v) { return RoundClamped<int32_t>(v); }
+int32_t RoundToInt32(double v) { return RoundHalfEven<int32_t>(v); }
 
 }  // namespace
 
@@ -109,7 +100,7 @@ std::optional<int32_t> TrackPositionForTime(int32_t max, int64_t timeUs, int64_t
 
 int64_t SeekTargetForTrackPosition(int32_t position, int32_t max, int64_t durationUs) {
   if (max <= 0 || durationUs <= 0) return 0;
-  return RoundClamped<int64_t>(static_cast<double>(position) / max * static_cast<double>(durationUs));
+  return RoundHalfEven<int64_t>(static_cast<double>(position) / max * static_cast<double>(durationUs));
 }
 
 }  // namespace clipmint

@@ -127,6 +127,18 @@ TEST(ScaleProgress, FitsTheSigned32BitRange) {
   EXPECT_NEAR(static_cast<double>(half.Done) / half.Total, 0.5, 1e-6);
 }
 
+TEST(ProgressPercent, RoundsHalfToEvenWithinTheBar) {
+  struct Case {
+    int32_t done, total;
+    int expected;
+  };
+  const Case cases[] = {{0, 0, 0},     {5, 0, 0},     {-5, 100, 0},      {1, 200, 0},
+                        {3, 200, 2},   {5, 200, 2},   {199, 200, 100},   {300, 200, 100},
+                        {INT32_MAX, INT32_MAX, 100},  {INT32_MAX / 2, INT32_MAX, 50}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.expected) << c.done << " of " << c.total;
+}
+
 }  // namespace
 }  // namespace clipmint
 
