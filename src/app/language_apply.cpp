@@ -16,6 +16,16 @@ namespace {
 
 enum class TKind { Integer, Text, List, Other };
 
+// Positions and sizes a language file may give a control. Anything beyond is no layout but a
+// fault or an attack: a width of 2^31 would have the window allocate a picture of that size.
+constexpr int32_t kMaxGeometry = 4096;
+
+bool IsGeometry(const char* name) {
+  for (const char* g : {"Left", "Top", "Width", "Height"})
+    if (qstricmp(name, g) == 0) return true;
+  return false;
+}
+
 TKind KindOf(QMetaType type) {
   switch (type.id()) {
     case QMetaType::Int:
@@ -61,6 +71,8 @@ bool SetByKind(QObject* object, const char* name, TKind kind, const QString& val
     case TKind::Integer: {
       const std::optional<int32_t> number = ParseProfileInteger(value);
       if (!number) return false;
+      // An unreasonable geometry value is passed over and the control keeps its own.
+      if (IsGeometry(name) && (*number < 0 || *number > kMaxGeometry)) return true;
       object->setProperty(name, *number);
       return true;
     }

@@ -17,7 +17,9 @@ QObject* FindComponent(QObject* window, const QString& name);
 // Sets one property from text. Integer properties take the value in the profile integer syntax,
 // text properties the value as it stands, string-list properties the items of the value split
 // at "||"; properties of any other kind, read-only ones and unknown names are skipped, as is a
-// null component. False only when an integer property is given a text that is not an integer.
+// null component. A geometry property (Left, Top, Width, Height) given a number outside
+// 0 ... 4096 keeps its value. False only when an integer property is given a text that is not an
+// integer.
 bool SetComponentProperty(QObject* component, const QString& propertyName, const QString& value);
 
 // Applies the "FrmVideoToGif" section of a language file to `window` and the objects under it,

@@ -16,7 +16,9 @@ const char* const kUsage =
     "       clipmint-cli INPUT --info\n"
     "\n"
     "Turns a clip of a video into an animated GIF.\n"
-    "  -o, --output FILE  the GIF to write (replaced if it exists)\n"
+    "  -o, --output FILE  the GIF to write; an existing file is replaced once the new GIF is\n"
+    "                     complete; in an existing folder the GIF takes the input's name;\n"
+    "                     - writes it to standard output\n"
     "  --start T, --end T the clip: from the first picture at or after the start to the last\n"
     "                     picture at or before the end; T in seconds (2.5) or HH:MM:SS.mmm\n"
     "                     (default: the whole video)\n"
@@ -28,7 +30,13 @@ const char* const kUsage =
     "  --colors           colours per frame (default 64)\n"
     "  --loop, --no-loop  play endlessly, or hold the last picture (default --loop)\n"
     "  --quiet            no progress bar\n"
-    "  --info             describe the video and exit\n";
+    "  --info             describe the video and exit\n"
+    "  --                 ends the options: an input named -clip.mp4 follows it\n"
+    "\n"
+    "exit status: 0 done, 1 other failure, 2 bad arguments or a GIF size too large to make,\n"
+    "3 input not a readable video, 4 FFmpeg libraries not found, 5 no picture in the clip,\n"
+    "6 output not writable or not a file, 130 cancelled (Ctrl-C; the GIF holds the frames\n"
+    "written so far)\n";
 
 namespace {
 
@@ -60,7 +68,8 @@ std::optional<int64_t> ParseDecimal(const std::string& text, int64_t unitUs) {
   auto digits = [](const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(whole) || !digits(frac) || (dot != std::string::npos && frac.empty())) return std::nullopt;
+  if (!digits(whole) || !digits(frac) || (dot != std::string::npos && frac.empty()))
+    return std::nullopt;
   if (whole.size() > 12) return std::nullopt;
   int64_t us = (whole.empty() ? 0 : *ParseInt(whole)) * unitUs;
   // Fractions finer than a microsecond are dropped.
@@ -91,7 +100,8 @@ std::optional<int64_t> ParseTimeUs(const std::string& text) {
   int64_t total = 0;
   for (size_t i = 0; i < fields; ++i) {
     const std::string& p = parts[i];
-    if (p.empty() || p.size() > 9 || !std::all_of(p.begin(), p.end(), ::isdigit)) return std::nullopt;
+    if (p.empty() || p.size() > 9 || !std::all_of(p.begin(), p.end(), ::isdigit))
+      return std::nullopt;
     total += *ParseInt(p) * kUnits[i + 2 - fields];
   }
   const auto seconds = ParseDecimal(parts.back(), 1000000);
@@ -105,8 +115,22 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
   bool resizeGiven = false;
   bool loopGiven = false;
 
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
+    // After "--" every argument is an input, even one that starts with a dash.
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!o.Input.empty()) {
+        error = "more than one input file ('" + o.Input + "', '" + arg + "')";
+        return std::nullopt;
+      }
+      o.Input = arg;
+      continue;
+    }
     std::string value;
     bool hasInlineValue = false;
     if (arg.rfind("--", 0) == 0) {
@@ -195,13 +219,8 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       const auto pos = PositionOf(value, kColors);
       if (!pos) return bad("expected 4, 8, 16, 32, 64, 128 or 256");
       o.Controls.ColorIndex = *pos;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return std::nullopt;
-    } else if (o.Input.empty()) {
-      o.Input = arg;
     } else {
-      error = "more than one input file ('" + o.Input + "', '" + arg + "')";
+      error = "unknown option " + arg;
       return std::nullopt;
     }
   }

@@ -28,6 +28,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
 // "2.5", "90", "01:02:03.250" or "02:03.5" to microseconds; nullopt when malformed or negative.
 std::optional<int64_t> ParseTimeUs(const std::string& text);
 
+// The --help text: usage, options and exit codes, the one source of the manual page too.
 extern const char* const kUsage;
 
 }  // namespace clipmint::cli

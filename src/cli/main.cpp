@@ -5,21 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/output_target.h"
 #include "cli/terminal_host.h"
 #include "export/clip_range.h"
 #include "export/export_driver.h"
+#include "export/export_limits.h"
 #include "export/export_settings.h"
 #include "video/ff_decoder.h"
 #include "video/video_rules.h"
@@ -41,11 +43,6 @@ enum TExitCode {
   kExitCancelled = 130,
 };
 
-const char* const kExitCodes =
-    "\nexit status: 0 done, 1 other failure, 2 bad arguments, 3 input not a readable video,\n"
-    "4 FFmpeg libraries not found, 5 no picture in the clip, 6 output not writable,\n"
-    "130 cancelled (Ctrl-C; the GIF holds the frames written so far)\n";
-
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "clipmint-cli: %s\n", message.c_str());
   if (code == kExitUsage) std::fprintf(stderr, "Try 'clipmint-cli --help'.\n");
@@ -57,19 +54,6 @@ fs::path ExecutableDir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::current_path() : exe.parent_path();
-}
-
-// Can the output be written? Tries it without harming an existing file; a file made for the test
-// is removed again, so nothing appears until the first frame is written.
-std::string OutputProblem(const std::string& path) {
-  std::error_code ec;
-  const bool existed = fs::exists(path, ec);
-  const int fd = existed ? ::open(path.c_str(), O_WRONLY | O_CLOEXEC)
-                         : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  if (!existed) ::unlink(path.c_str());
-  return {};
 }
 
 int PrintInfo(TVideoDecoder& decoder, const std::string& input) {
@@ -97,6 +81,53 @@ int PrintInfo(TVideoDecoder& decoder, const std::string& input) {
   return kExitOk;
 }
 
+// The input as a video the decoder has open, or the exit code of why not.
+int OpenVideo(TFFDecoder& decoder, const std::string& input) {
+  std::error_code ec;
+  if (!fs::is_regular_file(input, ec))
+    return Fail(kExitInput, "cannot open '" + input + "': " +
+                                (fs::exists(input, ec) ? "not a regular file" : "no such file"));
+  switch (ClassifyMedia(decoder, input)) {
+    case mkVideo:
+      return kExitOk;
+    case mkImage:
+      decoder.CloseMedia();
+      return Fail(kExitInput, "'" + input + "' is a still image, not a video");
+    case mkAudio:
+      decoder.CloseMedia();
+      return Fail(kExitInput, "'" + input + "' holds no video");
+    case mkNone:
+      break;
+  }
+  decoder.CloseMedia();
+  return Fail(kExitInput, "cannot open '" + input + "' as a video");
+}
+
+// Refuses a GIF size that cannot be written, or whose working memory would exceed what this
+// machine should give, before any file is touched; warns about sizes few programs open.
+int CheckGifSize(const TExportParams& params, int32_t videoWidth, int32_t videoHeight) {
+  const std::string size =
+      std::to_string(params.OutWidth) + " x " + std::to_string(params.OutHeight);
+  if (!GifSizeFits(params))
+    return Fail(kExitUsage, "a GIF of " + size + " pixels is impossible (each side 1 to " +
+                                std::to_string(kGifMaxSide) + "); choose a smaller --size");
+  const uint64_t need = ExportWorkingBytes(videoWidth, videoHeight, params);
+  const uint64_t limit = ExportMemoryLimit();
+  if (need > limit) {
+    auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    return Fail(kExitUsage, "a GIF of " + size + " pixels needs about " + mib(need) +
+                                " MiB of working memory, more than the " + mib(limit) +
+                                " MiB allowed here (half the memory, at most 4 GiB); choose a "
+                                "smaller --size");
+  }
+  if (params.OutWidth > kWidelyReadSide || params.OutHeight > kWidelyReadSide)
+    std::fprintf(stderr,
+                 "clipmint-cli: warning: a GIF of %s pixels will not open in many programs "
+                 "(more than %d on a side)\n",
+                 size.c_str(), kWidelyReadSide);
+  return kExitOk;
+}
+
 int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
   const fs::path libDir = ExecutableDir() / "LibAV";
   if (!decoder.BindCodecLibraries(libDir.string()))
@@ -106,32 +137,32 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
   // The export decodes straight through after one seek, so frame threading only adds speed.
   decoder.SetDecoderThreads(0, true);
 
-  std::error_code ec;
-  if (!fs::is_regular_file(options.Input, ec))
-    return Fail(kExitInput, "cannot open '" + options.Input + "': " +
-                                (fs::exists(options.Input, ec) ? "not a regular file"
-                                                               : "no such file"));
-  switch (ClassifyMedia(decoder, options.Input)) {
-    case mkVideo: break;
-    case mkImage:
-      decoder.CloseMedia();
-      return Fail(kExitInput, "'" + options.Input + "' is a still image, not a video");
-    case mkAudio:
-      decoder.CloseMedia();
-      return Fail(kExitInput, "'" + options.Input + "' holds no video");
-    case mkNone:
-      decoder.CloseMedia();
-      return Fail(kExitInput, "cannot open '" + options.Input + "' as a video");
-  }
+  if (const int code = OpenVideo(decoder, options.Input); code != kExitOk) return code;
   if (options.Info) return PrintInfo(decoder, options.Input);
 
-  if (fs::exists(options.Output, ec) && fs::equivalent(options.Input, options.Output, ec))
+  std::string error;
+  std::optional<cli::TOutputTarget> target = cli::TOutputTarget::Resolve(options.Output, error);
+  if (!target) return Fail(kExitOutput, error);
+  if (target->Kind() == cli::TOutputTarget::TKind::Folder) {
+    const fs::path name = fs::path(target->Path()) / fs::path(options.Input).stem();
+    target = cli::TOutputTarget::Resolve(name.string() + ".gif", error);
+    if (!target) return Fail(kExitOutput, error);
+  }
+  // Resolved names compare the files themselves, whatever links lead to them.
+  std::error_code ec;
+  if (target->Kind() == cli::TOutputTarget::TKind::Replace &&
+      fs::equivalent(options.Input, target->Path(), ec))
     return Fail(kExitUsage, "the output would overwrite the input");
-  if (const std::string problem = OutputProblem(options.Output); !problem.empty())
-    return Fail(kExitOutput, "cannot write '" + options.Output + "': " + problem);
+  const bool toStdout = target->Kind() == cli::TOutputTarget::TKind::StandardOutput;
+  const std::string outputName = toStdout ? "standard output" : "'" + target->Path() + "'";
 
-  cli::InstallInterruptHandler();
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  TExportParams params =
+      ExportParamsFromControls(options.Controls, video.FrameWidth, video.FrameHeight,
+                               FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
+  if (const int code = CheckGifSize(params, video.FrameWidth, video.FrameHeight); code != kExitOk)
+    return code;
+
   const TFileStreamInfo file = decoder.QueryFileInfo();
   const int64_t duration = file.DurationUs > 0 ? file.DurationUs : video.DurationUs;
   std::optional<TClipMarks> marks;
@@ -149,37 +180,35 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   if (cli::InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
 
-  TExportParams params =
-      ExportParamsFromControls(options.Controls, video.FrameWidth, video.FrameHeight,
-                               FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
-  params.FileName = options.Output;
+  if (!target->Open(error)) return Fail(kExitOutput, error);
+  params.FileName = target->WritePath();
 
   TExportView view;
   TFrameBitmap frameBitmap;
   cli::TTerminalHost host(!options.Quiet && ::isatty(STDERR_FILENO), stderr);
   int32_t frames = 0;
+  // A failure leaves no trace: the target discards a file it made, and an existing file stays.
   try {
     frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
     if (endIsDuration && !cli::InterruptRequested() && decoder.FrameTime() != NoTime &&
         decoder.FrameTime() > marks->ClipEnd) {
       marks = FindClipMarks(decoder, options.StartUs, std::nullopt, -1);
       if (marks)
-        frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd,
-                           params);
+        frames =
+            ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
     }
   } catch (const std::bad_alloc&) {
-    fs::remove(options.Output, ec);
-    return Fail(kExitFailure, "out of memory; '" + options.Output + "' removed");
+    return Fail(kExitFailure, "out of memory; nothing written to " + outputName);
   } catch (const std::exception& e) {
-    // A file cut short by a failed write is no GIF: leave nothing rather than a broken file.
-    fs::remove(options.Output, ec);
-    return Fail(kExitOutput, "cannot write '" + options.Output + "': " + e.what());
+    return Fail(kExitOutput, "cannot write " + outputName + ": " + e.what());
   }
-  if (frames == 0 && !cli::InterruptRequested())
-    return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
-  if (cli::InterruptRequested() && frames == 0) return Fail(kExitCancelled, "cancelled; nothing written");
+  if (frames == 0)
+    return cli::InterruptRequested()
+               ? Fail(kExitCancelled, "cancelled; nothing written")
+               : Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
+  if (!target->Commit(error)) return Fail(kExitOutput, error);
   if (cli::InterruptRequested())
-    return Fail(kExitCancelled, "cancelled; '" + options.Output + "' holds the " +
+    return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
                                     std::to_string(frames) + " frame(s) written so far");
   return kExitOk;
 }
@@ -194,13 +223,14 @@ int Run(const cli::TCliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that Ctrl-C at any moment takes the orderly way out.
+  cli::InstallInterruptHandler();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const std::optional<cli::TCliOptions> options = cli::ParseCliArgs(args, error);
   if (!options) return Fail(kExitUsage, error);
   if (options->Help) {
     std::fputs(cli::kUsage, stdout);
-    std::fputs(kExitCodes, stdout);
     return kExitOk;
   }
   try {

@@ -25,7 +25,8 @@ void InstallInterruptHandler() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   // One press cancels cleanly; should the export not stop, the next press ends the process.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  // No SA_RESTART: a write that blocks on a stalled pipe returns, so the press is not lost.
+  action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,8 +1,13 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace clipmint {
 
@@ -25,6 +30,38 @@ QString OneLine(QString value) {
   value.replace(QLatin1Char('\r'), QLatin1Char(' '));
   value.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return value;
+}
+
+bool Acceptable(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_size <= kIniMaxFileBytes;
+}
+
+// The whole file when it is a regular file within the size limit, otherwise nullopt. Opening
+// without blocking and checking again through the descriptor keeps a FIFO slipped in after the
+// first look from stalling the read.
+std::optional<QByteArray> ReadBoundedFile(const QByteArray& path) {
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0 || !Acceptable(st)) return std::nullopt;
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct TCloser {
+    int fd;
+    ~TCloser() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0 || !Acceptable(st)) return std::nullopt;
+  // One byte more than allowed tells a file that grew past the limit.
+  QByteArray data(static_cast<qsizetype>(kIniMaxFileBytes + 1), Qt::Uninitialized);
+  qsizetype size = 0;
+  while (size < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + size, static_cast<size_t>(data.size() - size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    size += n;
+  }
+  if (size > kIniMaxFileBytes) return std::nullopt;
+  data.truncate(size);
+  return data;
 }
 
 }  // namespace
@@ -62,9 +99,14 @@ std::optional<int32_t> ParseProfileInteger(const QString& text) {
 }
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
-  QFile file(fileName);
   QByteArray data;
-  if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly)) data = file.readAll();
+  if (!fileName.isEmpty()) {
+    const QByteArray path = QFile::encodeName(fileName);
+    if (std::optional<QByteArray> bytes = ReadBoundedFile(path))
+      data = std::move(*bytes);
+    else
+      refused_ = ::access(path.constData(), F_OK) == 0;
+  }
   if (data.startsWith(kUtf8Bom)) {
     bom_ = kUtf8Bom;
     data.remove(0, kUtf8Bom.size());
@@ -208,6 +250,8 @@ void TIniFile::Save() const {
   // The temporary file would replace even a write-protected file; honour the protection.
   const QFileInfo info(fullName);
   if (info.exists() && !info.isWritable()) throw TIniWriteError(fullName);
+  // Replacing a device, a FIFO or a file too large to have been read would destroy what it is.
+  if (refused_ || (info.exists() && !info.isFile())) throw TIniWriteError(fullName);
   QByteArray data = bom_;
   for (const TLine& line : lines_) data += line.Text + line.End;
   QSaveFile file(fullName);

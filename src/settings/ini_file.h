@@ -7,6 +7,10 @@
 // section at the end) and keeps every other byte of the file. Each write goes straight to disk
 // through a temporary file in the same folder that then replaces the file, so a crash never
 // leaves half a file behind. Files are UTF-8; a byte-order mark is accepted and kept.
+//
+// Only regular files of at most kIniMaxFileBytes are read, without ever blocking: anything else
+// (a FIFO, a device, a link to /dev/zero, a huge file) reads as a file without keys, and is
+// never written over, so a stray name cannot stall start-up or lose what it names.
 #pragma once
 
 #include <QByteArray>
@@ -20,8 +24,9 @@
 
 namespace clipmint {
 
-inline constexpr int kIniMaxValueLength = 2047;    // characters of one value
-inline constexpr int kIniMaxKeyListBytes = 16384;  // key names of one section, a NUL byte each
+inline constexpr int kIniMaxValueLength = 2047;       // characters of one value
+inline constexpr int kIniMaxKeyListBytes = 16384;     // key names of one section, a NUL byte each
+inline constexpr int64_t kIniMaxFileBytes = 1 << 20;  // larger files are treated as absent
 
 // A failed write; what() is "Unable to write to <full file name>".
 class TIniWriteError : public std::runtime_error {
@@ -36,7 +41,7 @@ std::optional<int32_t> ParseProfileInteger(const QString& text);
 
 class TIniFile {
  public:
-  // Reads the file now; a missing or unreadable file is a file without keys.
+  // Reads the file now; a missing, unreadable or refused file is a file without keys.
   explicit TIniFile(const QString& fileName);
 
   const QString& FileName() const { return fileName_; }
@@ -54,7 +59,8 @@ class TIniFile {
   QStringList ReadSectionValues(const QString& section) const;
 
   // Set a value and write the file at once. Throws TIniWriteError when the file cannot be
-  // written; the file on disk is then unchanged.
+  // written, or when the name holds something that was refused for reading; the file on disk is
+  // then unchanged.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int32_t value);
   void WriteBool(const QString& section, const QString& key, bool value);
@@ -84,6 +90,7 @@ class TIniFile {
   QByteArray NewLineEnd() const;
 
   QString fileName_;
+  bool refused_ = false;  // something is there that must not be read, nor replaced
   QByteArray bom_;
   std::vector<TLine> lines_;
   std::vector<TSection> sections_;

@@ -164,8 +164,7 @@ struct TFFDecoder::TImpl {
   bool Open(const std::string& fileName) {
     if (!libs.Loaded() || fileName.empty()) return false;
     // Only regular files: opening a FIFO blocks until a writer comes (no deadline can end that),
-    // and a device such as /dev/zero never ends. A name that does not exist may still be an
-    // image-sequence pattern, which FFmpeg resolves itself.
+    // and a device such as /dev/zero never ends.
     std::error_code ec;
     const auto status = std::filesystem::status(fileName, ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
@@ -178,6 +177,8 @@ struct TFFDecoder::TImpl {
     AVDictionary* options = nullptr;
     av.av_dict_set(&options, "protocol_whitelist", "file", 0);
     av.av_dict_set(&options, "format_whitelist", allowedDemuxers.c_str(), 0);
+    // The name is the one file to read: "seq_%03d.png" must not pull in seq_001.png and on.
+    av.av_dict_set(&options, "pattern_type", "none", 0);
     AVFormatContext* raw = av.avformat_alloc_context();
     int opened = AVERROR(ENOMEM);
     if (raw) {

@@ -441,6 +441,32 @@ class LanguageTest : public QObject {
     AppDir = appDir;
   }
 
+  // A geometry value outside 0 ... 4096 is passed over (the control keeps its own) and the lines
+  // after it still apply; the limits themselves are taken.
+  void unreasonableGeometryIsIgnored() {
+    auto w = NewWindow();
+    const QRect background = w->ImageBk->geometry();
+    const QRect open = w->BtnOpen->geometry();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("x.isl");
+    WriteFile(file,
+              "[FrmVideoToGif]\n"
+              "ImageBk.Width=2147483647\n"
+              "ImageBk.Height=0x7fffffff\n"
+              "BtnOpen.Left=-1\n"
+              "BtnOpen.Top=4097\n"
+              "BtnOpen.width=-2147483648\n"
+              "BtnHelp.Left=4096\n"
+              "BtnHelp.Height=0\n"
+              "BtnSave.Caption=after\n");
+    ApplyLanguageFile(w.get(), file);
+    QCOMPARE(w->ImageBk->geometry(), background);
+    QCOMPARE(w->BtnOpen->geometry(), open);
+    QCOMPARE(w->BtnHelp->x(), 4096);
+    QCOMPARE(w->BtnHelp->height(), 0);
+    QCOMPARE(w->BtnSave->Caption(), QString("after"));
+  }
+
   // Every language fits the window: no text cut off, no control running into another. The
   // window is also photographed in each language for a look by eye.
   void textsFitInEveryLanguage() {

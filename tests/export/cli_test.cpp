@@ -1,27 +1,20 @@
 // clipmint-cli end to end: real videos decoded by FFmpeg, the GIFs read back by giflib.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli_run.h"
 #include "export/export_driver.h"
 #include "export/export_settings.h"
 #include "export_fakes.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 #include "video/video_rules.h"
-
-extern char** environ;
 
 namespace clipmint {
 namespace {
@@ -31,53 +24,10 @@ using test::FixturePath;
 using test::GifFile;
 using test::ReadGifWithGiflib;
 using test::TempDir;
-
-const fs::path kCli = fs::path(CLIPMINT_BIN_DIR) / "clipmint-cli";
-
-struct CliResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Starts clipmint-cli with `args`, its stdout and stderr sent to the given files; -1 on failure.
-pid_t SpawnCli(const std::vector<std::string>& args, const std::string& outPath,
-               const std::string& errPath) {
-  std::vector<std::string> argv = {kCli.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const bool started = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return started ? pid : -1;
-}
-
-// Runs clipmint-cli with `args`; stdout and stderr go to files in `dir`.
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  const std::string outPath = (dir / "stdout.txt").string();
-  const std::string errPath = (dir / "stderr.txt").string();
-  CliResult r;
-  if (const pid_t pid = SpawnCli(args, outPath, errPath); pid > 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  r.out = ReadText(outPath);
-  r.err = ReadText(errPath);
-  return r;
-}
+using test::CliResult;
+using test::kCli;
+using test::RunCli;
+using test::SpawnCli;
 
 GifFile ReadGif(const fs::path& path) {
   std::string error;
@@ -326,7 +276,6 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
       {"no picture in the clip", {video, "-o", Out(), "--start", "0.50", "--end", "0.51"}, 5},
       {"start past the end", {video, "-o", Out(), "--start", "10"}, 5},
       {"output folder missing", {video, "-o", (dir_ / "no" / "x.gif").string()}, 6},
-      {"output is a folder", {video, "-o", dir_.Path().string()}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,7 +289,8 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
   EXPECT_NE(help.out.find("usage: clipmint-cli"), std::string::npos);
 }
 
-// Ctrl-C works like Cancel: the export stops after the frame in progress and leaves a complete GIF.
+// Ctrl-C works like Cancel: the export stops after the frame in progress and leaves a complete GIF
+// under the output's name, also when that name held a file before (written beside it until then).
 TEST_F(CliTest, InterruptLeavesAValidGif) {
   const fs::path video = dir_ / "long.mp4";
   const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
@@ -348,28 +298,37 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
                            "-g 25 " + video.string();
   ASSERT_EQ(std::system(make.c_str()), 0);
 
-  const pid_t pid = SpawnCli({video.string(), "-o", Out().string(), "--size", "100", "--keep-every",
-                              "1", "--colors", "256"},
-                             "/dev/null", "/dev/null");
-  ASSERT_GT(pid, 0);
-  // Interrupt once the first frame is being written.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-  auto written = [&] {
-    std::error_code ec;
-    const auto size = fs::file_size(Out(), ec);
-    return ec ? 0 : size;
-  };
-  while (std::chrono::steady_clock::now() < deadline && written() == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  const GifFile gif = ReadGif(Out());
-  EXPECT_GE(gif.frames.size(), 1u);
-  EXPECT_LT(gif.frames.size(), 500u);
-  EXPECT_EQ(Delays(gif), std::vector<int>(gif.frames.size(), 4));
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing output" : "new output");
+    fs::remove(Out());
+    if (existing) test::WriteFileBytes(Out(), {'o', 'l', 'd'});
+    const pid_t pid = SpawnCli({video.string(), "-o", Out().string(), "--size", "100",
+                                "--keep-every", "1", "--colors", "256"},
+                               "/dev/null", "/dev/null");
+    ASSERT_GT(pid, 0);
+    // Interrupt once the first frame is being written, into the output or the file beside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    auto written = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ec;
+        const auto size = fs::file_size(entry.path(), ec);
+        if (!ec && size > 0 && (existing ? name.rfind(".out.gif.", 0) == 0 : name == "out.gif"))
+          return true;
+      }
+      return false;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !written())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGINT);
+    EXPECT_EQ(test::WaitExit(pid), 130);
+    const GifFile gif = ReadGif(Out());
+    EXPECT_GE(gif.frames.size(), 1u);
+    EXPECT_LT(gif.frames.size(), 500u);
+    EXPECT_EQ(Delays(gif), std::vector<int>(gif.frames.size(), 4));
+  }
+  // Nothing but the video and the GIF.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), {}), 2);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "settings/options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "settings/ini_file.h"
+#include "settings/language.h"
 #include "settings/text_files.h"
 #include "support/test_support.h"
 
@@ -95,6 +101,45 @@ TEST(Options, UnwritableFileReportsTheFullNameAndWritesNothingAfter) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir / "Options.ini"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// Names that hold no settings file: each reads as absent, without blocking or growing, and is
+// never replaced by a write. The language files are read by the same layer.
+TEST(Options, HostileNamesReadAsAbsentAndAreNeverReplaced) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path fifo = dir / "fifo.ini", zero = dir / "zero.ini", big = dir / "big.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", zero);
+  WriteText(big, "[GIF]\nColor=6\n[FrmVideoToGif]\nBtnOpen.Caption=x\n;" +
+                     std::string(kIniMaxFileBytes, 'x'));
+  const std::string bigText = ReadText(big);
+  for (const fs::path& name : {fifo, zero, big}) {
+    SCOPED_TRACE(name.filename().string());
+    // A read that blocks on the FIFO is let go by a writer coming and going, so that a failure
+    // ends the test instead of hanging it.
+    auto read = std::async(std::launch::async, [&] {
+      return std::pair(LoadOptions(Q(name)), ReadLanguageLines(Q(name)));
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "blocked";
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    const auto [options, lines] = read.get();
+    EXPECT_EQ(options, TOptions{});
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_THROW(SaveOptions(Q(name), TOptions{}), TIniWriteError);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(fs::read_symlink(zero), "/dev/zero");
+  EXPECT_EQ(ReadText(big), bigText);
+
+  // Right at the limit the file is still read.
+  std::string text = "[GIF]\nColor=6\n;";
+  text.resize(kIniMaxFileBytes, 'x');
+  WriteText(big, text);
+  EXPECT_EQ(LoadOptions(Q(big)).Color, 6);
 }
 
 TEST(Options, AppDirIsTheExecutablesFolder) {

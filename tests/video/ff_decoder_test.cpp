@@ -88,6 +88,26 @@ TEST_F(FFDecoderTest, ClassifiesEveryKindOfFile) {
   EXPECT_EQ(decoder.AudioTrackCount(), 1);
 }
 
+// A name that reads like an image-sequence pattern names one file: its numbered neighbours are
+// never read, and without a file of that very name no picture comes out.
+TEST_F(FFDecoderTest, PatternNamesAreFileNames) {
+  test::TempDir dir;
+  for (const char* name : {"seq_001.png", "seq_002.png", "seq_003.png"})
+    fs::copy_file(FixturePath(name), dir / name);
+  fs::copy_file(FixturePath("still.png"), dir / "seq_%03d.png");
+  ASSERT_TRUE(decoder.OpenMedia((dir / "seq_%03d.png").string()));
+  decoder.SeekTo(kSeekDefault, 0);
+  int pictures = 0;
+  while (decoder.ReadNextFrame()) ++pictures;
+  EXPECT_EQ(pictures, 1);
+  decoder.CloseMedia();
+  fs::remove(dir / "seq_%03d.png");
+  if (decoder.OpenMedia((dir / "seq_%03d.png").string())) {
+    decoder.SeekTo(kSeekDefault, 0);
+    EXPECT_FALSE(decoder.ReadNextFrame());
+  }
+}
+
 TEST_F(FFDecoderTest, ReportsSizeRateAndDuration) {
   struct Case {
     const char* name;

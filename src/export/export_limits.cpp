@@ -1,0 +1,61 @@
+#include "export/export_limits.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace clipmint {
+namespace {
+
+// Per pixel of the video: the decoder's reference and threaded pictures (measured at about 17
+// bytes for H.264 on two cores, more with more threads) and the BGRA picture with its RGB copy.
+constexpr uint64_t kBytesPerVideoPixel = 24;
+// Per pixel of the GIF while a frame is written: the RGB image and its alpha plane, the palette
+// indices and the coded frame with its copies.
+constexpr uint64_t kBytesPerGifPixel = 7;
+constexpr uint64_t kRgbBytes = 3;
+
+uint64_t Pixels(int64_t width, int64_t height) {
+  return static_cast<uint64_t>(std::max<int64_t>(width, 1)) *
+         static_cast<uint64_t>(std::max<int64_t>(height, 1));
+}
+
+}  // namespace
+
+bool GifSizeFits(const TExportParams& params) {
+  return params.OutWidth >= 1 && params.OutHeight >= 1 && params.OutWidth <= kGifMaxSide &&
+         params.OutHeight <= kGifMaxSide;
+}
+
+uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params) {
+  const int64_t srcW = std::max(videoWidth, 1), srcH = std::max(videoHeight, 1);
+  const int64_t outW = params.OutWidth > 0 ? params.OutWidth : srcW;
+  const int64_t outH = params.OutHeight > 0 ? params.OutHeight : srcH;
+  // The size the resampling reaches before the canvas is cropped or padded: Fit scales to the
+  // narrower ratio, Cut to the wider one, Stretch straight to the output.
+  int64_t scaledW = outW, scaledH = outH;
+  if (params.ResizeRule == rrFit || params.ResizeRule == rrCut) {
+    const bool widthRules = (srcW * outH > outW * srcH) == (params.ResizeRule == rrFit);
+    if (widthRules)
+      scaledH = std::max<int64_t>(srcH * outW / srcW, 1);
+    else
+      scaledW = std::max<int64_t>(srcW * outH / srcH, 1);
+  }
+  const uint64_t video = Pixels(srcW, srcH) * kBytesPerVideoPixel;
+  // Resampling holds the horizontal pass (scaled width x video height) and the result at once;
+  // the canvas and the writer come after it, holding the GIF's planes.
+  const uint64_t resample = (Pixels(scaledW, srcH) + Pixels(scaledW, scaledH)) * kRgbBytes;
+  const uint64_t write =
+      Pixels(scaledW, scaledH) * kRgbBytes + Pixels(outW, outH) * kBytesPerGifPixel;
+  return video + std::max(resample, write);
+}
+
+uint64_t ExportMemoryLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kExportMemoryCap;
+  return std::min(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2,
+                  kExportMemoryCap);
+}
+
+}  // namespace clipmint

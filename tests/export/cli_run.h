@@ -1,0 +1,110 @@
+// Starting clipmint-cli from the tests: the real executable, its output in files, its exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace clipmint::test {
+
+inline const std::filesystem::path kCli = std::filesystem::path(CLIPMINT_BIN_DIR) / "clipmint-cli";
+
+struct CliResult {
+  int code = -1;
+  std::string out, err;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Starts `argv` (the program first), its stdout and stderr sent to the given files and its
+// working folder `cwd` (empty: this one); -1 on failure.
+inline pid_t Spawn(std::vector<std::string> argv, const std::string& outPath,
+                   const std::string& errPath, const std::string& cwd = {}) {
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
+// Starts clipmint-cli with `args`.
+inline pid_t SpawnCli(const std::vector<std::string>& args, const std::string& outPath,
+                      const std::string& errPath, const std::string& cwd = {}) {
+  std::vector<std::string> argv = {kCli.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(std::move(argv), outPath, errPath, cwd);
+}
+
+inline constexpr int kHung = -2;
+
+// Waits for `pid`: its exit code, or 128 + the signal that ended it. A process still running
+// after `limit` is killed and reported as kHung, so a hang fails a test instead of stalling it.
+inline int WaitExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(300)) {
+  if (pid <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return kHung;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs `argv` to its end; stdout and stderr go to files in `dir`.
+inline CliResult RunProgram(const TempDir& dir, std::vector<std::string> argv,
+                            const std::string& cwd = {},
+                            std::chrono::seconds limit = std::chrono::seconds(300)) {
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
+  CliResult r;
+  r.code = WaitExit(Spawn(std::move(argv), outPath, errPath, cwd), limit);
+  r.out = ReadText(outPath);
+  r.err = ReadText(errPath);
+  return r;
+}
+
+// Runs clipmint-cli with `args` to its end.
+inline CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
+                        const std::string& cwd = {},
+                        std::chrono::seconds limit = std::chrono::seconds(300)) {
+  std::vector<std::string> argv = {kCli.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(dir, std::move(argv), cwd, limit);
+}
+
+}  // namespace clipmint::test

@@ -1,0 +1,45 @@
+// The size and memory limits an export is checked against before it writes anything.
+#include "export/export_limits.h"
+
+#include <gtest/gtest.h>
+
+namespace clipmint {
+namespace {
+
+TExportParams Params(int32_t width, int32_t height, TResizeRule rule = rrStretch) {
+  TExportParams p;
+  p.OutWidth = width;
+  p.OutHeight = height;
+  p.ResizeRule = rule;
+  return p;
+}
+
+TEST(ExportLimits, GifSidesFromOneTo65535) {
+  EXPECT_TRUE(GifSizeFits(Params(1, 1)));
+  EXPECT_TRUE(GifSizeFits(Params(65535, 65535)));
+  EXPECT_FALSE(GifSizeFits(Params(70000, 16)));
+  EXPECT_FALSE(GifSizeFits(Params(16, 65536)));
+  EXPECT_FALSE(GifSizeFits(Params(0, 16)));
+}
+
+// The estimate covers what an export holds; sizes from everyday use stay far below any limit,
+// and the sizes that exhausted memory lie above the cap.
+TEST(ExportLimits, WorkingMemoryGrowsWithEveryStage) {
+  constexpr uint64_t kMiB = 1 << 20;
+  // 20 % of a full-HD video: a few dozen megabytes.
+  EXPECT_LT(ExportWorkingBytes(1920, 1080, Params(384, 216)), 100 * kMiB);
+  // Peaks measured with clipmint-cli (RSS above the bare process) stay below the estimate:
+  // 3840 x 2160 decoded at 16 x 16 took 144 MiB, 4000 x 4000 from 160 x 120 took 115 MiB.
+  EXPECT_GT(ExportWorkingBytes(3840, 2160, Params(16, 16)), 144 * kMiB);
+  EXPECT_GT(ExportWorkingBytes(160, 120, Params(4000, 4000)), 115 * kMiB);
+  EXPECT_GT(ExportWorkingBytes(1, 1, Params(65535, 65535)), kExportMemoryCap);
+  // Cut scales a 70000 x 16 picture to 437500 x 100 before it crops to 100 x 100; Fit to
+  // 100 x 1 before it pads.
+  const uint64_t cut = ExportWorkingBytes(70000, 16, Params(100, 100, rrCut));
+  const uint64_t fit = ExportWorkingBytes(70000, 16, Params(100, 100, rrFit));
+  EXPECT_GT(cut, 437500ULL * 100 * 3);
+  EXPECT_LT(fit, 437500ULL * 100);
+}
+
+}  // namespace
+}  // namespace clipmint
