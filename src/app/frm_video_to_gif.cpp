@@ -574,7 +574,8 @@ void TFrmVideoToGif::ResetVideoState() {
 
 void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap) {
   const TRect bounds{0, 0, PanelViewBk->width(), PanelViewBk->height()};
-  const TRect r = FitRect(TRect{0, 0, bitmap.Width, bitmap.Height}, bounds);
+  // The picture's displayed size, so that non-square pixels show at their proper aspect.
+  const TRect r = FitRect(TRect{0, 0, bitmap.DisplayWidth, bitmap.DisplayHeight}, bounds);
   const QSize size(r.Width(), r.Height());
   if (PanelPlayBk->size() != size || ImagePlay->size() != size) {
     PanelPlayBk->setGeometry(r.Left, r.Top, size.width(), size.height());

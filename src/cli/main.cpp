@@ -68,7 +68,18 @@ int PrintInfo(TVideoDecoder& decoder, const std::string& input) {
 
   std::printf("File: %s\n", input.c_str());
   std::printf("Container: %s\n", decoder.ContainerName().c_str());
+  // The displayed size is what every size option works from; how it comes from the stored
+  // pictures follows.
   std::printf("Frame size: %d x %d\n", video.FrameWidth, video.FrameHeight);
+  if (video.StoredWidth != video.FrameWidth || video.StoredHeight != video.FrameHeight)
+    std::printf("Stored size: %d x %d\n", video.StoredWidth, video.StoredHeight);
+  if (video.AspectNum != video.AspectDen)
+    std::printf("Pixel aspect: %d:%d\n", video.AspectNum, video.AspectDen);
+  if (video.Rotation != 0 || video.Mirrored)
+    std::printf("Rotation: %d degrees clockwise%s\n", video.Rotation,
+                video.Mirrored ? ", then mirrored" : "");
+  else
+    std::printf("Rotation: none\n");
   if (video.FrameRateNum > 0 && video.FrameRateDen > 0)
     std::printf("Frame rate: %d/%d (%.3f fps)\n", video.FrameRateNum, video.FrameRateDen,
                 static_cast<double>(video.FrameRateNum) / video.FrameRateDen);

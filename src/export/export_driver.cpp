@@ -32,31 +32,46 @@ void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image) {
   std::memcpy(dst + 3 * (pixels - 1), src + 4 * (pixels - 1), 3);
 }
 
-void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule) {
+void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule,
+                       int32_t displayWidth, int32_t displayHeight) {
   TImageBitmap& image = view.Image;
+  const int32_t shownW = displayWidth > 0 ? displayWidth : image.Width();
+  const int32_t shownH = displayHeight > 0 ? displayHeight : image.Height();
+  const bool squarePixels = shownW == image.Width() && shownH == image.Height();
+  auto resample = [&](int32_t w, int32_t h) {
+    if (squarePixels) {
+      ResampleBitmap(image, w, h, rfFastLinear);
+    } else {
+      const TImageSize size = ResampledSize(shownW, shownH, w, h);
+      ResampleBitmap(image, size.Width, size.Height, rfFastLinear);
+    }
+  };
   if (rule == rrStretch) {
-    ResampleBitmap(image, width, height, rfFastLinear);
+    resample(width, height);
     return;
   }
-  if (rule != rrFit && rule != rrCut) return;
+  if (rule != rrFit && rule != rrCut) {
+    resample(shownW, shownH);
+    return;
+  }
   // A box without a side has no aspect to fit or cut against: the picture's own side stands in.
-  if (width <= 0) width = image.Width();
-  if (height <= 0) height = image.Height();
+  if (width <= 0) width = shownW;
+  if (height <= 0) height = shownH;
   if (width <= 0 || height <= 0) return;
-  const double rw = static_cast<double>(image.Width()) / width;
-  const double rh = static_cast<double>(image.Height()) / height;
+  const double rw = static_cast<double>(shownW) / width;
+  const double rh = static_cast<double>(shownH) / height;
   if (rule == rrFit) {
     if (rw > rh)
-      ResampleBitmap(image, width, -1, rfFastLinear);
+      resample(width, -1);
     else
-      ResampleBitmap(image, -1, height, rfFastLinear);
+      resample(-1, height);
     // The padding is white at alpha 0, which the GIF writer turns into transparent pixels.
     ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 0, view.BackgroundColor);
   } else {
     if (rw > rh)
-      ResampleBitmap(image, -1, height, rfFastLinear);
+      resample(-1, height);
     else
-      ResampleBitmap(image, width, -1, rfFastLinear);
+      resample(width, -1);
     ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 255, view.BackgroundColor);
   }
 }
@@ -66,7 +81,8 @@ void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index
   TIOParams& io = view.IO.Params();
   io.ResetInfo();
   CopyFrameToImage(bitmap, view.Image);
-  ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule);
+  ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule,
+                    bitmap.DisplayWidth, bitmap.DisplayHeight);
 
   io.ColorBits = params.OutColorBits;
   io.ChannelCount = 1;

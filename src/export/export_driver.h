@@ -47,8 +47,11 @@ class TExportView {
 // no alpha plane.
 void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image);
 
-// Brings the holder's picture to width x height by the rule (rrNone: left as decoded).
-void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule);
+// Brings the holder's picture to width x height by the rule (rrNone: the displayed size).
+// A picture of non-square pixels passes its displayed size (else 0, 0: the picture's own):
+// every size is worked out on it, and the stored pixels are resampled to the result in one step.
+void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule,
+                       int32_t displayWidth = 0, int32_t displayHeight = 0);
 
 // Writes `bitmap` as GIF frame `index` of params.FileName: index 0 starts a new file, a later
 // index goes in at that position (the frame count for a new picture; the last kept picture's

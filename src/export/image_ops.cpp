@@ -240,14 +240,19 @@ int32_t NewSide(int32_t requested, int32_t srcSide, int32_t other, int32_t other
 
 }  // namespace
 
+TImageSize ResampledSize(int32_t srcWidth, int32_t srcHeight, int32_t width, int32_t height) {
+  if (srcWidth <= 0 || srcHeight <= 0) return {srcWidth, srcHeight};
+  const int32_t w = NewSide(width, srcWidth, height, srcHeight);
+  return {w, NewSide(height, srcHeight, w, srcWidth)};
+}
+
 void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height, TResampleFilter) {
   const int32_t srcW = image.Width();
   const int32_t srcH = image.Height();
   if (srcW == 0 || srcH == 0) return;
   if (width == srcW && height == srcH) return;
 
-  const int32_t dstW = NewSide(width, srcW, height, srcH);
-  const int32_t dstH = NewSide(height, srcH, dstW, srcW);
+  const auto [dstW, dstH] = ResampledSize(srcW, srcH, width, height);
   if (dstW == srcW && dstH == srcH) return;
 
   // Only pf24RGB frames reach this in the export; other formats are widened to it first.

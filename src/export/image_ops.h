@@ -20,6 +20,14 @@ enum TResampleFilter : int32_t { rfFastLinear = 9 };
 void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height,
                     TResampleFilter filter = rfFastLinear);
 
+// The size ResampleBitmap gives a srcWidth x srcHeight picture for the requested sides (the same
+// rules), so that a size can be worked out on one picture and applied to another.
+struct TImageSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+TImageSize ResampledSize(int32_t srcWidth, int32_t srcHeight, int32_t width, int32_t height);
+
 // Alignment of ResizeCanvas: 0 left/top, 1 centre, 2 right/bottom.
 inline constexpr int kAlignStart = 0;
 inline constexpr int kAlignCenter = 1;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
 #include "base/numeric.h"
 #include "video/ff_library.h"
+#include "video/picture_geometry.h"
 
 namespace clipmint {
 namespace {
@@ -18,6 +20,9 @@ constexpr auto kOperationDeadline = std::chrono::seconds(20);
 // Decode errors in a row after which a stream is taken as unreadable.
 constexpr int kMaxDecodeErrorsInRow = 64;
 constexpr AVRational kMicroseconds{1, 1000000};
+// The share of an open's deadline that indexing a stream without time stamps may take; what is
+// not indexed by then is reached by decoding forward from the last key frame found.
+constexpr auto kIndexBudget = std::chrono::seconds(8);
 
 // Demuxers that read further files or reach other protocols by what a file says (playlists,
 // concatenation lists, manifests, session descriptions, scripts, sidecar subtitle files). A file
@@ -106,10 +111,27 @@ struct TFFDecoder::TImpl {
   int64_t frameTime = NoTime;
   int64_t seekReference = 0;  // the time of the last SeekTo, for a jump before any decode
   bool inputEnded = false;    // the demuxer is exhausted and the codec told to drain
-  // For pictures without a time stamp: the time of the previous picture, valid while the
-  // pictures come in order from the start of the file.
-  bool countFromStart = true;
-  int64_t previousTime = NoTime;
+  // For pictures without a time stamp: the number of the next picture the codec hands out,
+  // known from the start of the file or from a key frame of the index; -1 when unknown.
+  int64_t nextPicture = 0;
+
+  // How the pictures are shown: fixed per file.
+  TOrientation orientation;
+  AVRational aspect{1, 1};
+  std::vector<uint8_t> unturned;  // the converted picture before it is turned
+
+  // One pass over the packets at open, for streams that lack time stamps or a duration.
+  struct TKeyPacket {
+    int64_t picture;
+    int64_t position;
+  };
+  struct {
+    bool built = false;       // the pass ran to the end of the stream
+    bool noTimes = false;     // the stream has no time stamps: times count pictures
+    int64_t pictures = 0;     // packets of the video stream
+    int64_t durationUs = -1;  // end of the last picture
+    std::vector<TKeyPacket> keys;
+  } index;
 
   // What the converter was set up for.
   struct {
@@ -156,8 +178,11 @@ struct TFFDecoder::TImpl {
     frameTime = NoTime;
     seekReference = 0;
     inputEnded = false;
-    countFromStart = true;
-    previousTime = NoTime;
+    nextPicture = 0;
+    orientation = {};
+    aspect = {1, 1};
+    unturned.clear();
+    index = {};
     swsKey = {};
   }
 
@@ -221,23 +246,161 @@ struct TFFDecoder::TImpl {
     scratch = TFramePtr(av.av_frame_alloc(), TFrameFreer{av.av_frame_free});
     packet = TPacketPtr(av.av_packet_alloc(), TPacketFreer{av.av_packet_free});
     sws = TSwsPtr(nullptr, TSwsFreer{av.sws_freeContext});
-    return picture && scratch && packet;
+    if (!picture || !scratch || !packet) return false;
+
+    ReadGeometry();
+    // Raw elementary streams state no duration (their packets carry no time stamps), nor do
+    // files written to a pipe.
+    if (VideoInfo().DurationUs < 0 && format->duration == AV_NOPTS_VALUE) BuildIndex();
+    return true;
+  }
+
+  void ReadGeometry() {
+    const AVStream* st = Stream();
+    size_t size = 0;
+    const uint8_t* matrix = api().av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+      int32_t m[9];
+      std::memcpy(m, matrix, sizeof m);
+      orientation = OrientationFromDisplayMatrix(m);
+    }
+    aspect = st->sample_aspect_ratio.num > 0 && st->sample_aspect_ratio.den > 0
+                 ? st->sample_aspect_ratio
+                 : st->codecpar->sample_aspect_ratio;
+    if (aspect.num <= 0 || aspect.den <= 0) aspect = {1, 1};
+  }
+
+  // Reads every packet of the video stream once (no decoding) for the picture count, the
+  // duration and, where the packets carry no presentation times, where the key frames start.
+  // Then goes back to the start of the file.
+  void BuildIndex() {
+    const ff::TAvApi& av = api();
+    const TClock::time_point openDeadline = deadline;
+    deadline = std::min(deadline, TClock::now() + kIndexBudget);
+    int64_t endTs = AV_NOPTS_VALUE;
+    bool anyPts = false;
+    int read = 0;
+    while ((read = av.av_read_frame(format.get(), packet.get())) >= 0 || read == AVERROR(EAGAIN)) {
+      if (read < 0) continue;
+      if (packet->stream_index == videoIndex) {
+        if ((packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0)
+          index.keys.push_back({index.pictures, packet->pos});
+        ++index.pictures;
+        anyPts = anyPts || packet->pts != AV_NOPTS_VALUE;
+        if (packet->pts != AV_NOPTS_VALUE) {
+          const int64_t end = SaturatingAdd(packet->pts, std::max<int64_t>(packet->duration, 0));
+          if (endTs == AV_NOPTS_VALUE || end > endTs) endTs = end;
+        }
+      }
+      av.av_packet_unref(packet.get());
+    }
+    index.built = read == AVERROR_EOF && !DeadlinePassed();
+    deadline = openDeadline;
+    // Decode times a raw demuxer makes up from the nominal rate are no presentation times: such
+    // a stream is timed by counting its pictures.
+    const bool noTimes = index.pictures > 0 && !anyPts;
+    index.noTimes = noTimes;
+    if (!noTimes) index.keys.clear();
+    if (index.built) {
+      if (noTimes) {
+        index.durationUs = PictureIndexTime(index.pictures);
+      } else if (endTs != AV_NOPTS_VALUE) {
+        int64_t rel;
+        if (!__builtin_sub_overflow(endTs, StreamStart(), &rel) && rel > 0)
+          index.durationUs = av.av_rescale_q(rel, Stream()->time_base, kMicroseconds);
+      }
+    }
+    if (noTimes ||
+        av.av_seek_frame(format.get(), videoIndex, StreamStart(), AVSEEK_FLAG_BACKWARD) < 0)
+      av.av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
+  }
+
+  // The time of picture k of a stream without time stamps: k frame lengths of the nominal rate,
+  // rounded once (half to even), so that the error never adds up.
+  int64_t PictureIndexTime(int64_t k) const {
+    const TVideoStreamInfo info = RateInfo();
+    if (info.FrameRateNum <= 0 || info.FrameRateDen <= 0) return SaturatingMul(k, 40000);
+    const __int128 num = static_cast<__int128>(k) * 1000000 * info.FrameRateDen;
+    const __int128 den = info.FrameRateNum;
+    __int128 q = num / den;
+    const __int128 twiceRest = 2 * (num % den);
+    if (twiceRest > den || (twiceRest == den && (q & 1))) ++q;
+    if (q > INT64_MAX) return INT64_MAX;
+    return static_cast<int64_t>(q);
+  }
+
+  // The number of the first picture at or after `timeUs` (roundUp) or of the last one at or
+  // before it.
+  int64_t PictureIndexAt(int64_t timeUs, bool roundUp) const {
+    const int64_t frame = FrameDuration(RateInfo());
+    int64_t k = timeUs / frame;
+    while (k > 0 && PictureIndexTime(k) > timeUs) --k;
+    while (PictureIndexTime(k + 1) <= timeUs) ++k;
+    if (roundUp && PictureIndexTime(k) < timeUs) ++k;
+    return k;
+  }
+
+  // Moves a stream without time stamps to a key frame of the index: the first at or after
+  // `timeUs`, or with `backward` the last at or before it.
+  bool SeekIndexed(int64_t timeUs, bool backward) {
+    if (index.keys.empty()) return false;
+    const TKeyPacket* key = nullptr;
+    if (backward) {
+      if (timeUs < 0) return false;
+      const int64_t k = PictureIndexAt(timeUs, false);
+      for (const TKeyPacket& candidate : index.keys)
+        if (candidate.picture <= k) key = &candidate;
+    } else {
+      const int64_t k = PictureIndexAt(std::max<int64_t>(timeUs, 0), true);
+      for (const TKeyPacket& candidate : index.keys) {
+        if (candidate.picture >= k) {
+          key = &candidate;
+          break;
+        }
+      }
+      // Beyond an unfinished index the stream goes on from its last known key frame.
+      if (!key && !index.built) key = &index.keys.back();
+    }
+    if (!key || api().av_seek_frame(format.get(), -1, key->position, AVSEEK_FLAG_BYTE) < 0)
+      return false;
+    nextPicture = key->picture;
+    return true;
   }
 
   AVStream* Stream() const { return format->streams[videoIndex]; }
   bool HasVideo() const { return codec != nullptr; }
 
-  TVideoStreamInfo VideoInfo() const {
+  // The stream's rate, the one thing of VideoInfo the index itself needs.
+  TVideoStreamInfo RateInfo() const {
     TVideoStreamInfo info;
-    if (!HasVideo()) return info;
-    const AVStream* st = Stream();
-    info.FrameWidth = st->codecpar->width;
-    info.FrameHeight = st->codecpar->height;
-    AVRational rate = st->avg_frame_rate;
-    if (rate.num == 0 || rate.den == 0) rate = st->r_frame_rate;
+    AVRational rate = Stream()->avg_frame_rate;
+    if (rate.num == 0 || rate.den == 0) rate = Stream()->r_frame_rate;
     info.FrameRateNum = rate.num;
     info.FrameRateDen = rate.den;
-    if (st->duration != AV_NOPTS_VALUE && st->duration >= 0)
+    return info;
+  }
+
+  // Stored size to displayed size: the aspect widens, then the turn may swap the sides.
+  void DisplaySize(int w, int h, int& displayW, int& displayH) const {
+    const int wide = DisplayWidthForAspect(w, aspect.num, aspect.den);
+    displayW = orientation.SwapsSides() ? h : wide;
+    displayH = orientation.SwapsSides() ? wide : h;
+  }
+
+  TVideoStreamInfo VideoInfo() const {
+    if (!HasVideo()) return {};
+    TVideoStreamInfo info = RateInfo();
+    const AVStream* st = Stream();
+    info.StoredWidth = st->codecpar->width;
+    info.StoredHeight = st->codecpar->height;
+    DisplaySize(info.StoredWidth, info.StoredHeight, info.FrameWidth, info.FrameHeight);
+    info.AspectNum = aspect.num;
+    info.AspectDen = aspect.den;
+    info.Rotation = orientation.Rotation();
+    info.Mirrored = orientation.Mirrored();
+    if (index.noTimes || (index.built && index.durationUs >= 0))
+      info.DurationUs = index.durationUs;
+    else if (st->duration != AV_NOPTS_VALUE && st->duration >= 0)
       info.DurationUs = api().av_rescale_q(st->duration, st->time_base, kMicroseconds);
     return info;
   }
@@ -249,11 +412,10 @@ struct TFFDecoder::TImpl {
 
   int64_t PictureTime(const AVFrame* frame) const {
     const int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) {
-      // A stream without time stamps (a raw elementary stream): count frames from the start as
-      // long as the pictures have been read in order from there.
-      if (countFromStart) return previousTime == NoTime ? 0 : SaturatingAdd(previousTime, FrameDurationUs());
-      return NoTime;
+    if (ts == AV_NOPTS_VALUE || index.noTimes) {
+      // A stream without time stamps (a raw elementary stream): pictures are counted from the
+      // start of the file or from the key frame a seek went to.
+      return nextPicture < 0 ? NoTime : PictureIndexTime(nextPicture);
     }
     int64_t rel;
     if (__builtin_sub_overflow(ts, StreamStart(), &rel)) return NoTime;
@@ -274,8 +436,7 @@ struct TFFDecoder::TImpl {
         av.av_frame_unref(scratch.get());
         havePicture = true;
         frameTime = PictureTime(picture.get());
-        previousTime = frameTime;
-        countFromStart = countFromStart && frameTime != NoTime;
+        if (nextPicture >= 0) ++nextPicture;
         return true;
       }
       if (received == AVERROR_EOF) return false;
@@ -315,12 +476,19 @@ struct TFFDecoder::TImpl {
     av.avcodec_flush_buffers(codec.get());
     inputEnded = false;
     seekReference = timeUs;
-    countFromStart = timeUs <= 0;
-    previousTime = NoTime;
+    nextPicture = timeUs <= 0 ? 0 : -1;
     // Half a frame before 0, so that a first picture with a slightly late time stamp is found.
     const int64_t t = timeUs == 0 ? -FrameDurationUs() / 2 : timeUs;
     auto attempt = [&](int seekFlags) {
       const bool backward = seekFlags & AVSEEK_FLAG_BACKWARD;
+      if (index.noTimes) {
+        // Any picture can only be reached from a key frame before it.
+        if (SeekIndexed(t, backward || (seekFlags & AVSEEK_FLAG_ANY))) return true;
+        // Without an index entry to go to, the start of the file is always a place to count from.
+        if (t > 0 || av.av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+        nextPicture = 0;
+        return true;
+      }
       const int64_t ts =
           SaturatingAdd(MicrosecondsToStream(t, Stream()->time_base, !backward), StreamStart());
       return av.av_seek_frame(format.get(), videoIndex, ts, seekFlags) >= 0;
@@ -387,12 +555,20 @@ struct TFFDecoder::TImpl {
       FillBlack(bitmap, 0, 0);
       return false;
     }
+    const bool turned = !orientation.IsIdentity();
+    const int turnedW = orientation.SwapsSides() ? h : w;
+    const int turnedH = orientation.SwapsSides() ? w : h;
+    int displayW = 0, displayH = 0;
+    DisplaySize(w, h, displayW, displayH);
     try {
-      bitmap.SetSize(w, h);
+      bitmap.SetSize(turnedW, turnedH);
+      if (turned) unturned.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     } catch (const std::bad_alloc&) {
       FillBlack(bitmap, 0, 0);
       return false;
     }
+    bitmap.DisplayWidth = displayW;
+    bitmap.DisplayHeight = displayH;
     const auto format = static_cast<AVPixelFormat>(f->format);
     const AVPixFmtDescriptor* desc = av.av_pix_fmt_desc_get(format);
     const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
@@ -407,7 +583,7 @@ struct TFFDecoder::TImpl {
                                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
       sws.reset(ctx);
       if (!ctx) {
-        FillBlack(bitmap, w, h);
+        FillBlack(bitmap, turnedW, turnedH);
         return false;
       }
       if (yuv) {
@@ -418,12 +594,15 @@ struct TFFDecoder::TImpl {
       }
       swsKey = {w, h, f->format, colorspace, fullRange};
     }
-    uint8_t* dst[4] = {bitmap.Pixels.data(), nullptr, nullptr, nullptr};
+    // An upright picture is converted straight into the bitmap; a turned one goes through one
+    // more copy that moves each pixel to its place.
+    uint8_t* dst[4] = {turned ? unturned.data() : bitmap.Pixels.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {w * 4, 0, 0, 0};
     if (av.sws_scale(sws.get(), f->data, f->linesize, 0, h, dst, dstStride) != h) {
-      FillBlack(bitmap, w, h);
+      FillBlack(bitmap, turnedW, turnedH);
       return false;
     }
+    if (turned) OrientPixels(unturned.data(), w, h, w * 4, orientation, bitmap);
     return true;
   }
 };
@@ -462,7 +641,13 @@ int32_t TFFDecoder::AudioTrackCount() { return impl_->audioTracks; }
 
 TFileStreamInfo TFFDecoder::QueryFileInfo() {
   TFileStreamInfo info;
-  if (impl_->format && impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration >= 0)
+  if (!impl_->format) return info;
+  // A stream without time stamps has only the duration its pictures make up: the container's
+  // figure, where there is one, is an estimate from the bit rate.
+  if (impl_->index.noTimes || (impl_->index.built && impl_->index.durationUs >= 0 &&
+                               impl_->format->duration == AV_NOPTS_VALUE))
+    info.DurationUs = impl_->index.durationUs;
+  else if (impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration >= 0)
     info.DurationUs = impl_->format->duration;  // already in AV_TIME_BASE, microseconds
   return info;
 }

@@ -49,6 +49,7 @@ enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvLibraryCount };
   X(kAvFormat, avformat_close_input)    \
   X(kAvFormat, avformat_find_stream_info) \
   X(kAvFormat, av_read_frame)           \
+  X(kAvFormat, av_stream_get_side_data) \
   X(kAvFormat, av_seek_frame)
 
 struct TAvApi {

@@ -23,11 +23,19 @@ struct TFileStreamInfo {
 };
 
 struct TVideoStreamInfo {
+  // The size a player shows: the stored size with the sample aspect ratio applied to the width,
+  // then turned by the display matrix. Every size choice of the export starts from it.
   int32_t FrameWidth = 0;
   int32_t FrameHeight = 0;
   int32_t FrameRateNum = 0;  // average rate when both terms are non-zero, else the base rate
   int32_t FrameRateDen = 0;
   int64_t DurationUs = -1;  // -1 when the stream states none
+  int32_t StoredWidth = 0;   // the decoded pictures' own size
+  int32_t StoredHeight = 0;
+  int32_t AspectNum = 1;     // sample aspect ratio, 1:1 when the stream states none
+  int32_t AspectDen = 1;
+  int32_t Rotation = 0;      // clockwise degrees the pictures are turned for display
+  bool Mirrored = false;     // after the turn, mirrored left to right
 };
 
 // The length of one frame of the stream in microseconds: 1,000,000 × den ÷ num in integer
@@ -39,16 +47,23 @@ inline int64_t FrameDuration(const TVideoStreamInfo& info) {
   return d > 0 ? d : 1;
 }
 
-// A rendered picture: 4 bytes per pixel (blue, green, red, fourth byte), rows top down,
-// no padding between rows.
+// A rendered picture: 4 bytes per pixel (blue, green, red, fourth byte), rows top down as
+// displayed, no padding between rows. Non-square pixels are not resampled here: the picture
+// keeps its stored pixels and says in DisplayWidth × DisplayHeight what size it stands for, so
+// that whoever scales it (the preview, the export) reaches its own size in one step.
 struct TFrameBitmap {
   int Width = 0;
   int Height = 0;
+  int DisplayWidth = 0;
+  int DisplayHeight = 0;
   std::vector<uint8_t> Pixels;
 
+  // Sizes the pixels (all zero) and makes the display size the same.
   void SetSize(int width, int height) {
     Width = width < 0 ? 0 : width;
     Height = height < 0 ? 0 : height;
+    DisplayWidth = Width;
+    DisplayHeight = Height;
     Pixels.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4, 0);
   }
   uint8_t* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }

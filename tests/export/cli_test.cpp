@@ -214,6 +214,18 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
       {"whole video, end from the duration", "h264_gop10.mp4", {}, TGifControls{}, 0, 1960000, 13},
       {"whole video without a stated duration", "noduration.mkv", {"--no-loop"},
        TGifControls{.Loop = false}, 0, 960000, 7},
+      // Raw streams have no time stamps: picture k stands at k frame lengths.
+      {"raw stream, a range", "raw.h264", {"--start", "0.41", "--end", "1.2", "--keep-every", "1"},
+       TGifControls{.FrameCountIndex = 0}, 440000, 1200000, 20},
+      {"raw stream with B-frames, whole", "raw.hevc", {"--no-loop"}, TGifControls{.Loop = false},
+       0, 1960000, 13},
+      {"rotated and mirrored, full size", "rot270_mirror.mp4", {"--size", "100"},
+       TGifControls{.SizeIndex = 0}, 0, 80000, 1},
+      {"non-square pixels, fitted", "anamorphic.m2v",
+       {"--size", "100x100", "--resize", "fit", "--keep-every", "1"},
+       TGifControls{.SizeIndex = 5, .FrameCountIndex = 0, .ResizeIndex = 1, .CustomWidth = 100,
+                    .CustomHeight = 100},
+       0, 160000, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,11 +252,24 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
 }
 
 TEST_F(CliTest, InfoDescribesTheVideo) {
-  const CliResult r = RunCli(dir_, {FixturePath("h264_gop10.mp4").string(), "--info"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* line : {"Frame size: 160 x 120", "Frame rate: 25/1", "Frame delay: 4",
-                           "Duration: 00:00:02.000", "Pictures: 50"})
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::pair<const char*, std::vector<const char*>> cases[] = {
+      {"h264_gop10.mp4",
+       {"Frame size: 160 x 120", "Rotation: none", "Frame rate: 25/1", "Frame delay: 4",
+        "Duration: 00:00:02.000", "Pictures: 50"}},
+      {"rot90.mp4", {"Frame size: 36 x 64", "Stored size: 64 x 36",
+                     "Rotation: 90 degrees clockwise\n", "Pictures: 3"}},
+      {"rot270_mirror.mp4",
+       {"Frame size: 36 x 64", "Rotation: 270 degrees clockwise, then mirrored"}},
+      {"anamorphic.m2v",
+       {"Frame size: 256 x 144", "Stored size: 180 x 144", "Pixel aspect: 64:45", "Pictures: 5"}},
+      {"raw.h264", {"Duration: 00:00:02.000", "Pictures: 50"}},
+  };
+  for (const auto& [file, lines] : cases) {
+    const CliResult r = RunCli(dir_, {FixturePath(file).string(), "--info"});
+    ASSERT_EQ(r.code, 0) << file << r.err;
+    for (const char* line : lines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << file << ": " << line << "\n" << r.out;
+  }
   EXPECT_FALSE(fs::exists(Out()));
 }
 

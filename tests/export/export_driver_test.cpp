@@ -35,6 +35,9 @@ TEST(ResizeExportFrame, Rules) {
     int width, height;
     int pictureW, pictureH;  // the resampled picture inside the canvas
     int left, top;           // where it sits (negative: cropped by that much)
+    // Stored width of the 1280 x 720 picture: below 1280 its pixels are wider than high, and
+    // every size comes from 1280 x 720 while the stored pixels are resampled once.
+    int storedW = 1280;
   };
   const Case cases[] = {
       {"fit, wide into square", rrFit, 400, 400, 400, 225, 0, 87},
@@ -44,17 +47,25 @@ TEST(ResizeExportFrame, Rules) {
       {"cut, equal ratios", rrCut, 320, 180, 320, 180, 0, 0},
       {"stretch", rrStretch, 100, 100, 100, 100, 0, 0},
       {"none", rrNone, 100, 100, 1280, 720, 0, 0},
+      {"wide pixels, none", rrNone, 100, 100, 1280, 720, 0, 0, 960},
+      {"wide pixels, fit", rrFit, 400, 400, 400, 225, 0, 87, 960},
+      {"wide pixels, cut", rrCut, 400, 400, 711, 400, -155, 0, 960},
+      {"wide pixels, stretch keeps the shown width for 0", rrStretch, 0, 100, 1280, 100, 0, 0, 960},
+      {"wide pixels, stored at the output size", rrStretch, 960, 720, 960, 720, 0, 0, 960},
   };
-  const TImageBitmap source = Gradient(1280, 720);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const TImageBitmap source = Gradient(c.storedW, 720);
     TExportView view;
     view.Image = source;
-    ResizeExportFrame(view, c.width, c.height, c.rule);
+    if (c.storedW == 1280)
+      ResizeExportFrame(view, c.width, c.height, c.rule);
+    else
+      ResizeExportFrame(view, c.width, c.height, c.rule, 1280, 720);
     TImageBitmap picture = source;
     ResampleBitmap(picture, c.pictureW, c.pictureH, rfFastLinear);
 
-    const int canvasW = c.rule == rrNone ? 1280 : c.width;
+    const int canvasW = c.rule == rrNone || c.width == 0 ? 1280 : c.width;
     const int canvasH = c.rule == rrNone ? 720 : c.height;
     ASSERT_EQ(view.Image.Width(), canvasW);
     ASSERT_EQ(view.Image.Height(), canvasH);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <cstring>
 
 #include "support/test_support.h"
 #include "video/video_rules.h"
@@ -119,7 +120,12 @@ TEST_F(FFDecoderTest, ReportsSizeRateAndDuration) {
       {"fps8.mp4", 160, 120, 8, 1, 2'000'000, 12, 16},
       {"ntsc.mp4", 160, 120, 30000, 1001, 1'001'000, 3, 30},
       {"hd720.mp4", 1280, 720, 25, 1, 2'000'000, 4, 50},
-      {"noduration.mkv", 160, 120, 25, 1, -1, 4, 0},
+      // Without a stated duration the packets are read once for it at open.
+      {"noduration.mkv", 160, 120, 25, 1, 1'000'000, 4, 25},
+      {"raw.h264", 160, 120, 25, 1, 2'000'000, 4, 50},
+      {"raw.hevc", 160, 120, 25, 1, 2'000'000, 4, 50},
+      {"anamorphic.m2v", 256, 144, 25, 1, 200'000, 4, 5},
+      {"rot90.mp4", 36, 64, 25, 1, 120'000, 4, 3},
   };
   for (const Case& c : cases) {
     Open(c.name);
@@ -149,7 +155,8 @@ TEST_F(FFDecoderTest, SteppingForwardYieldsEveryPictureOnce) {
     EXPECT_EQ(decoder.FrameTime(), times.back()) << name;
     TFrameBitmap bitmap;
     EXPECT_TRUE(decoder.RenderFrameTo(bitmap)) << name;
-    EXPECT_EQ(bitmap.Width, decoder.QueryVideoInfo().FrameWidth) << name;
+    EXPECT_EQ(bitmap.DisplayWidth, decoder.QueryVideoInfo().FrameWidth) << name;
+    EXPECT_EQ(bitmap.DisplayHeight, decoder.QueryVideoInfo().FrameHeight) << name;
   }
 }
 
@@ -187,7 +194,8 @@ TEST_F(FFDecoderTest, KeyFrameJumpsLandOnTheKeyFrames) {
 }
 
 TEST_F(FFDecoderTest, StepBackWalksToTheFirstPicture) {
-  for (const char* name : {"h264_gop10.mp4", "vfr.mkv", "mpeg4.avi", "vp9.webm", "h264.ts"}) {
+  for (const char* name : {"h264_gop10.mp4", "vfr.mkv", "mpeg4.avi", "vp9.webm", "h264.ts",
+                           "raw.h264", "raw.hevc", "anamorphic.m2v"}) {
     Open(name);
     const std::vector<int64_t> forward = ReadToEnd();
     ASSERT_GE(forward.size(), 2u) << name;
@@ -206,7 +214,7 @@ TEST_F(FFDecoderTest, StepBackWalksToTheFirstPicture) {
 
 TEST_F(FFDecoderTest, SeekToZeroFindsTheFirstPictureWithEveryFlag) {
   for (const char* name : {"h264_gop10.mp4", "mpeg4.avi", "vp9.webm", "h264.ts", "vfr.mkv",
-                           "noduration.mkv"}) {
+                           "noduration.mkv", "raw.h264", "raw.hevc"}) {
     Open(name);
     for (uint8_t flags : {kSeekDefault, kSeekBackward, kSeekAny}) {
       for (int i = 0; i < 7; ++i) decoder.ReadNextFrame();
@@ -443,6 +451,92 @@ TEST(FFDecoderCycles, RepeatedOpenAndCloseReleasesEverything) {
       }
       if (i % 2) decoder.CloseMedia();
     }
+  }
+}
+
+// Pictures come out as players show them. The display matrix is applied as the ffmpeg tool
+// applies it: the first picture of each lossless fixture equals the tool's, pixel for pixel.
+// Non-square pixels keep their stored pixels and carry the displayed size.
+TEST_F(FFDecoderTest, ShowsPicturesAsPlayersDo) {
+  struct Case {
+    const char* name;
+    int32_t shownW, shownH, storedW, storedH, aspectNum, aspectDen, rotation;
+    bool mirrored;
+    const char* reference;  // the ffmpeg tool's first picture, or none
+  } cases[] = {
+      {"rot90.mp4", 36, 64, 64, 36, 1, 1, 90, false, "rot90.bgra"},
+      {"rot270_mirror.mp4", 36, 64, 64, 36, 1, 1, 270, true, "rot270_mirror.bgra"},
+      {"anamorphic.m2v", 256, 144, 180, 144, 64, 45, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.name);
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    EXPECT_EQ(info.FrameWidth, c.shownW);
+    EXPECT_EQ(info.FrameHeight, c.shownH);
+    EXPECT_EQ(info.StoredWidth, c.storedW);
+    EXPECT_EQ(info.StoredHeight, c.storedH);
+    EXPECT_EQ(info.AspectNum, c.aspectNum);
+    EXPECT_EQ(info.AspectDen, c.aspectDen);
+    EXPECT_EQ(info.Rotation, c.rotation);
+    EXPECT_EQ(info.Mirrored, c.mirrored);
+    ASSERT_TRUE(decoder.ReadNextFrame());
+    TFrameBitmap bitmap;
+    ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+    const bool turned = c.rotation % 180 != 0;
+    EXPECT_EQ(bitmap.Width, turned ? c.storedH : c.storedW);
+    EXPECT_EQ(bitmap.Height, turned ? c.storedW : c.storedH);
+    EXPECT_EQ(bitmap.DisplayWidth, c.shownW);
+    EXPECT_EQ(bitmap.DisplayHeight, c.shownH);
+    if (!c.reference) continue;
+    const std::vector<uint8_t> expected = test::ReadFileBytes(FixturePath(c.reference));
+    ASSERT_EQ(expected.size(), bitmap.Pixels.size());
+    int differing = 0;
+    for (size_t i = 0; i < expected.size(); i += 4)
+      differing += std::memcmp(&expected[i], &bitmap.Pixels[i], 3) != 0;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A raw stream has no time stamps: picture k is at k frame lengths, also after any jump, and a
+// jump shows the same picture that stepping there shows.
+TEST_F(FFDecoderTest, RawStreamsKeepTheirTimesAcrossJumps) {
+  for (const char* name : {"raw.h264", "raw.hevc"}) {
+    SCOPED_TRACE(name);
+    Open(name);
+    std::vector<std::vector<uint8_t>> pictures;
+    TFrameBitmap bitmap;
+    while (decoder.ReadNextFrame()) {
+      ASSERT_EQ(decoder.FrameTime(), static_cast<int64_t>(pictures.size()) * kGop10Frame);
+      ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+      pictures.push_back(bitmap.Pixels);
+    }
+    const int64_t count = static_cast<int64_t>(pictures.size());
+    EXPECT_EQ(decoder.QueryVideoInfo().DurationUs, count * kGop10Frame);
+    auto expectPicture = [&](int64_t k) {
+      ASSERT_EQ(decoder.FrameTime(), k * kGop10Frame);
+      ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+      EXPECT_TRUE(bitmap.Pixels == pictures[k]) << "picture " << k;
+    };
+    // An exact jump: back to the key frame before, then pictures up to the target.
+    const int64_t jumps[] = {17, 3, 10, count - 1, 0, 22};
+    for (int64_t k : jumps) {
+      const int64_t target = k * kGop10Frame;
+      ASSERT_TRUE(decoder.SeekTo(kSeekBackward, target));
+      while (decoder.ReadNextFrame() && decoder.FrameTime() < target) {
+      }
+      expectPicture(k);
+    }
+    ASSERT_TRUE(decoder.JumpToNextKeyFrame());
+    expectPicture(30);
+    ASSERT_TRUE(decoder.ReadNextFrame());
+    expectPicture(31);
+    ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+    expectPicture(30);
+    ASSERT_TRUE(decoder.JumpToPreviousKeyFrame());
+    expectPicture(20);
+    ASSERT_TRUE(decoder.StepBackOneFrame());
+    expectPicture(19);
   }
 }
 
