@@ -320,13 +320,8 @@ struct TFFDecoder::TImpl {
   int64_t PictureIndexTime(int64_t k) const {
     const TVideoStreamInfo info = RateInfo();
     if (info.FrameRateNum <= 0 || info.FrameRateDen <= 0) return SaturatingMul(k, 40000);
-    const __int128 num = static_cast<__int128>(k) * 1000000 * info.FrameRateDen;
-    const __int128 den = info.FrameRateNum;
-    __int128 q = num / den;
-    const __int128 twiceRest = 2 * (num % den);
-    if (twiceRest > den || (twiceRest == den && (q & 1))) ++q;
-    if (q > INT64_MAX) return INT64_MAX;
-    return static_cast<int64_t>(q);
+    return DivideHalfEven(SaturatingMul(SaturatingMul(k, 1000000), info.FrameRateDen),
+                          info.FrameRateNum);
   }
 
   // The number of the first picture at or after `timeUs` (roundUp) or of the last one at or

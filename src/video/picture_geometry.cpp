@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
+
 namespace clipmint {
 namespace {
 
@@ -35,10 +37,7 @@ TOrientation OrientationFromDisplayMatrix(const int32_t matrix[9]) {
 
 int32_t DisplayWidthForAspect(int32_t width, int32_t num, int32_t den) {
   if (width <= 0 || num <= 0 || den <= 0 || num == den) return width;
-  const int64_t product = static_cast<int64_t>(width) * num;
-  int64_t q = product / den;
-  const int64_t twiceRest = 2 * (product % den);
-  if (twiceRest > den || (twiceRest == den && (q & 1))) ++q;
+  const int64_t q = DivideHalfEven(static_cast<int64_t>(width) * num, den);
   return q >= 1 && q <= 32768 ? static_cast<int32_t>(q) : width;
 }
 
