@@ -13,12 +13,15 @@ const char* const kUsage =
     "                    [--speed 50|60|70|80|90|100|110|120|130|140|150|180|200]\n"
     "                    [--keep-every N] [--colors 4|8|16|32|64|128|256]\n"
     "                    [--loop | --no-loop] [--quiet]\n"
-    "       clipmint-cli INPUT --info\n"
+    "       clipmint-cli INPUT... -o FOLDER/ [--jobs N] [options as above]\n"
+    "       clipmint-cli INPUT... --info\n"
     "\n"
     "Turns a clip of a video into an animated GIF.\n"
     "  -o, --output FILE  the GIF to write; an existing file is replaced once the new GIF is\n"
-    "                     complete; in an existing folder the GIF takes the input's name;\n"
-    "                     - writes it to standard output\n"
+    "                     complete; - writes it to standard output; an existing folder takes\n"
+    "                     one INPUT-NAME.gif per input (never over an input)\n"
+    "  --jobs N           exports at once for several inputs, one decoder each (default: the\n"
+    "                     number of cores); a summary lists each input's result\n"
     "  --start T, --end T the clip: from the first picture at or after the start to the last\n"
     "                     picture at or before the end; T in seconds (2.5) or HH:MM:SS.mmm\n"
     "                     (default: the whole video)\n"
@@ -36,7 +39,8 @@ const char* const kUsage =
     "exit status: 0 done, 1 other failure, 2 bad arguments or a GIF size too large to make,\n"
     "3 input not a readable video, 4 FFmpeg libraries not found, 5 no picture in the clip,\n"
     "6 output not writable or not a file, 130 cancelled (Ctrl-C; the GIF holds the frames\n"
-    "written so far)\n";
+    "written so far). With several inputs: the status of the first input, in command-line\n"
+    "order, that failed.\n";
 
 namespace {
 
@@ -124,11 +128,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       continue;
     }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (!o.Input.empty()) {
-        error = "more than one input file ('" + o.Input + "', '" + arg + "')";
-        return std::nullopt;
-      }
-      o.Input = arg;
+      o.Inputs.push_back(arg);
       continue;
     }
     std::string value;
@@ -172,6 +172,11 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       if (!takeValue()) return std::nullopt;
       if (value.empty()) return bad("empty file name");
       o.Output = value;
+    } else if (arg == "--jobs" || arg == "-j") {
+      if (!takeValue()) return std::nullopt;
+      const auto n = ParseInt(value);
+      if (!n || *n < 1 || *n > kMaxJobs) return bad("expected a number from 1 to 256");
+      o.Jobs = static_cast<int32_t>(*n);
     } else if (arg == "--start" || arg == "--end") {
       if (!takeValue()) return std::nullopt;
       const auto t = ParseTimeUs(value);
@@ -226,7 +231,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
   }
 
   if (o.Help) return o;
-  if (o.Input.empty()) {
+  if (o.Inputs.empty()) {
     error = "no input file";
     return std::nullopt;
   }

@@ -10,9 +10,12 @@
 
 namespace clipmint::cli {
 
+inline constexpr int32_t kMaxJobs = 256;
+
 struct TCliOptions {
-  std::string Input;
+  std::vector<std::string> Inputs;  // in command-line order
   std::string Output;
+  int32_t Jobs = 0;  // exports at once; 0: as many as the machine has cores
   bool Info = false;
   bool Help = false;
   bool Quiet = false;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "cli/exit_codes.h"
 #include "cli/output_target.h"
 #include "cli/terminal_host.h"
 #include "export/clip_range.h"
@@ -28,26 +30,9 @@
 
 namespace fs = std::filesystem;
 using namespace clipmint;
+using namespace clipmint::cli;
 
 namespace {
-
-// Distinct exit codes, so that scripts can tell the failures apart.
-enum TExitCode {
-  kExitOk = 0,
-  kExitFailure = 1,    // anything else (out of memory)
-  kExitUsage = 2,      // bad arguments
-  kExitInput = 3,      // the input cannot be opened or is not a video
-  kExitLibraries = 4,  // the FFmpeg libraries cannot be loaded
-  kExitEmptyClip = 5,  // no picture between start and end
-  kExitOutput = 6,     // the output cannot be written
-  kExitCancelled = 130,
-};
-
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "clipmint-cli: %s\n", message.c_str());
-  if (code == kExitUsage) std::fprintf(stderr, "Try 'clipmint-cli --help'.\n");
-  return code;
-}
 
 // The folder of the executable: the codec libraries are looked for in its LibAV folder first.
 fs::path ExecutableDir() {
@@ -139,32 +124,37 @@ int CheckGifSize(const TExportParams& params, int32_t videoWidth, int32_t videoH
   return kExitOk;
 }
 
-int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
+// The FFmpeg libraries for `decoder`, or the exit code of why not.
+int BindLibraries(TFFDecoder& decoder) {
   const fs::path libDir = ExecutableDir() / "LibAV";
-  if (!decoder.BindCodecLibraries(libDir.string()))
-    return Fail(kExitLibraries, "cannot load the FFmpeg libraries (looked in " + libDir.string() +
-                                    " and on the system's library path)");
+  if (decoder.BindCodecLibraries(libDir.string())) return kExitOk;
+  return Fail(kExitLibraries, "cannot load the FFmpeg libraries (looked in " + libDir.string() +
+                                  " and on the system's library path)");
+}
 
+int Info(const std::string& input) {
+  TFFDecoder decoder;
+  int code = BindLibraries(decoder);
+  if (code == kExitOk) code = OpenVideo(decoder, input);
+  if (code == kExitOk) code = PrintInfo(decoder, input);
+  decoder.CloseMedia();
+  return code;
+}
+
+// One input's GIF. `decoderThreads`: 0 lets FFmpeg choose.
+int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, bool showBar,
+           int decoderThreads) {
+  if (const int code = BindLibraries(decoder); code != kExitOk) return code;
   // The export decodes straight through after one seek, so frame threading only adds speed.
-  decoder.SetDecoderThreads(0, true);
-
-  if (const int code = OpenVideo(decoder, options.Input); code != kExitOk) return code;
-  if (options.Info) return PrintInfo(decoder, options.Input);
+  decoder.SetDecoderThreads(decoderThreads, true);
+  if (const int code = OpenVideo(decoder, job.Input); code != kExitOk) return code;
 
   std::string error;
-  std::optional<cli::TOutputTarget> target = cli::TOutputTarget::Resolve(options.Output, error);
+  std::optional<TOutputTarget> target = TOutputTarget::Resolve(job.Output, error);
   if (!target) return Fail(kExitOutput, error);
-  if (target->Kind() == cli::TOutputTarget::TKind::Folder) {
-    const fs::path name = fs::path(target->Path()) / fs::path(options.Input).stem();
-    target = cli::TOutputTarget::Resolve(name.string() + ".gif", error);
-    if (!target) return Fail(kExitOutput, error);
-  }
-  // Resolved names compare the files themselves, whatever links lead to them.
-  std::error_code ec;
-  if (target->Kind() == cli::TOutputTarget::TKind::Replace &&
-      fs::equivalent(options.Input, target->Path(), ec))
-    return Fail(kExitUsage, "the output would overwrite the input");
-  const bool toStdout = target->Kind() == cli::TOutputTarget::TKind::StandardOutput;
+  if (target->Kind() == TOutputTarget::TKind::Folder)
+    return Fail(kExitOutput, "cannot write '" + job.Output + "': a folder");
+  const bool toStdout = target->Kind() == TOutputTarget::TKind::StandardOutput;
   const std::string outputName = toStdout ? "standard output" : "'" + target->Path() + "'";
 
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
@@ -189,19 +179,19 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
     marks = TClipMarks{*start, endIsDuration ? duration : std::numeric_limits<int64_t>::max()};
   }
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
-  if (cli::InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+  if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
 
   if (!target->Open(error)) return Fail(kExitOutput, error);
   params.FileName = target->WritePath();
 
   TExportView view;
   TFrameBitmap frameBitmap;
-  cli::TTerminalHost host(!options.Quiet && ::isatty(STDERR_FILENO), stderr);
+  TTerminalHost host(showBar, stderr);
   int32_t frames = 0;
   // A failure leaves no trace: the target discards a file it made, and an existing file stays.
   try {
     frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
-    if (endIsDuration && !cli::InterruptRequested() && decoder.FrameTime() != NoTime &&
+    if (endIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
         decoder.FrameTime() > marks->ClipEnd) {
       marks = FindClipMarks(decoder, options.StartUs, std::nullopt, -1);
       if (marks)
@@ -214,41 +204,91 @@ int Export(TFFDecoder& decoder, const cli::TCliOptions& options) {
     return Fail(kExitOutput, "cannot write " + outputName + ": " + e.what());
   }
   if (frames == 0)
-    return cli::InterruptRequested()
+    return InterruptRequested()
                ? Fail(kExitCancelled, "cancelled; nothing written")
                : Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   if (!target->Commit(error)) return Fail(kExitOutput, error);
-  if (cli::InterruptRequested())
+  if (InterruptRequested())
     return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
                                     std::to_string(frames) + " frame(s) written so far");
   return kExitOk;
 }
 
-int Run(const cli::TCliOptions& options) {
-  TFFDecoder decoder;
-  const int code = Export(decoder, options);
-  decoder.CloseMedia();
-  return code;
+// Runs `run`, turning what escapes it into exit codes.
+template <typename F>
+int Guarded(F run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitFailure, "out of memory");
+  } catch (const std::exception& e) {
+    return Fail(kExitFailure, e.what());
+  }
+}
+
+int ExportGuarded(const TCliOptions& options, const TJob& job, bool showBar, int decoderThreads) {
+  return Guarded([&] {
+    TFFDecoder decoder;
+    const int code = Export(decoder, options, job, showBar, decoderThreads);
+    decoder.CloseMedia();
+    return code;
+  });
+}
+
+int Cores() {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int Run(const TCliOptions& options) {
+  if (options.Info) {
+    int first = kExitOk;
+    for (size_t i = 0; i < options.Inputs.size(); ++i) {
+      if (i > 0) std::printf("\n");
+      const int code = Guarded([&] { return Info(options.Inputs[i]); });
+      if (first == kExitOk) first = code;
+    }
+    return first;
+  }
+  int code = kExitOk;
+  std::string error;
+  const std::optional<std::vector<TJob>> jobs =
+      PlanJobs(options.Inputs, options.Output, code, error);
+  if (!jobs) return Fail(code, error);
+  const bool terminal = !options.Quiet && ::isatty(STDERR_FILENO);
+  if (jobs->size() == 1) return ExportGuarded(options, jobs->front(), terminal, 0);
+
+  // One decoder per job, the cores shared among them.
+  const int parallel =
+      std::min<int>(options.Jobs > 0 ? options.Jobs : Cores(), static_cast<int>(jobs->size()));
+  const int decoderThreads = std::max(1, Cores() / parallel);
+  size_t ended = 0;
+  const std::vector<int> codes = RunJobs(
+      *jobs, parallel,
+      [&](const TJob& job) { return ExportGuarded(options, job, false, decoderThreads); },
+      [&](size_t index, int result) {
+        if (terminal)
+          std::fprintf(stderr, "clipmint-cli: [%zu/%zu] %s: %s\n", ++ended, jobs->size(),
+                       (*jobs)[index].Input.c_str(), ExitMeaning(result).c_str());
+      });
+  std::fputs(Summary(*jobs, codes).c_str(), stdout);
+  for (const int result : codes)
+    if (result != kExitOk) return result == kJobNotStarted ? kExitCancelled : result;
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // First of all, so that Ctrl-C at any moment takes the orderly way out.
-  cli::InstallInterruptHandler();
+  InstallInterruptHandler();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  const std::optional<cli::TCliOptions> options = cli::ParseCliArgs(args, error);
+  const std::optional<TCliOptions> options = ParseCliArgs(args, error);
   if (!options) return Fail(kExitUsage, error);
   if (options->Help) {
-    std::fputs(cli::kUsage, stdout);
+    std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  try {
-    return Run(*options);
-  } catch (const std::bad_alloc&) {
-    return Fail(kExitFailure, "out of memory");
-  } catch (const std::exception& e) {
-    return Fail(kExitFailure, e.what());
-  }
+  return Run(*options);
 }

@@ -20,13 +20,13 @@ constexpr int kBarWidth = 40;
 
 }  // namespace
 
-void InstallInterruptHandler() {
+void InstallInterruptHandler(bool secondPressEnds) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   // One press cancels cleanly; should the export not stop, the next press ends the process.
   // No SA_RESTART: a write that blocks on a stalled pipe returns, so the press is not lost.
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = secondPressEnds ? SA_RESETHAND : 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

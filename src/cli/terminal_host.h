@@ -8,8 +8,10 @@
 
 namespace clipmint::cli {
 
-// Makes the first SIGINT (or SIGTERM) ask for a cancel; a second one ends the process as usual.
-void InstallInterruptHandler();
+// Makes the first SIGINT (or SIGTERM) ask for a cancel; a second one ends the process as usual,
+// unless `secondPressEnds` is false (a job of several, which may hear one press twice: from the
+// terminal and passed on by the run that started it).
+void InstallInterruptHandler(bool secondPressEnds = true);
 bool InterruptRequested();
 
 class TTerminalHost final : public TExportHost {

@@ -22,17 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::CliResult;
 using test::FixturePath;
+using test::IsGif;
 using test::kCli;
 using test::ReadText;
 using test::RunCli;
 using test::RunProgram;
 using test::TempDir;
-
-bool IsGif(const fs::path& path) {
-  std::string error;
-  const auto gif = test::ReadGifWithGiflib(path, &error);
-  return gif && !gif->frames.empty();
-}
 
 // The names in a folder besides the test's own stdout and stderr files.
 std::set<std::string> Names(const fs::path& dir) {
@@ -127,7 +122,12 @@ TEST_F(CliOutputTest, FailedRunsKeepTheExistingFile) {
     const char* message;
   };
   // 1.5 GB of address space holds the libraries and threads but not a 65535 x 65535 picture.
+  // AddressSanitizer reserves terabytes of address space for itself, so there it goes without.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string memory = ":";
+#else
   const std::string memory = "ulimit -v 1500000";
+#endif
   // Files past 8 blocks cannot grow; the signal that would end the process is ignored, so the
   // write fails with an error instead.
   const std::string fileSize = "trap '' XFSZ; ulimit -f 8";

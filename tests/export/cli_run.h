@@ -98,6 +98,12 @@ inline CliResult RunProgram(const TempDir& dir, std::vector<std::string> argv,
   return r;
 }
 
+// Whether giflib reads the file as a GIF with at least one frame.
+inline bool IsGif(const std::filesystem::path& path) {
+  const auto gif = ReadGifWithGiflib(path);
+  return gif && !gif->frames.empty();
+}
+
 // Runs clipmint-cli with `args` to its end.
 inline CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
                         const std::string& cwd = {},
