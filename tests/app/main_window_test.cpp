@@ -601,6 +601,77 @@ class MainWindowTest : public QObject {
     QVERIFY(w->SpinEditWidth->isEnabled());
   }
 
+  // A raw stream has no time stamps and states no duration: it steps, jumps, marks and saves
+  // like any video, also after a jump.
+  void rawStreamStepsJumpsMarksAndSaves() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    w.Open(Fixture("raw.h264"));  // 160 x 120, 25 fps, 50 pictures, key frame every 10
+    QCOMPARE(w->TrackBarPlay->Max(), 50);
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    w.Key(Qt::Key_Right);
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
+    w.Key(Qt::Key_Left);
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    w.Key(Qt::Key_PageUp);
+    const int64_t paged = w->CurrentPTS;
+    QVERIFY(paged >= 600000 && paged <= 800000);
+    w.Key(Qt::Key_Up);
+    QCOMPARE(w->CurrentPTS, paged + 40000);
+    w.Key(Qt::Key_Down);
+    QCOMPARE(w->CurrentPTS, paged);
+    w.Key(Qt::Key_Home);
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    TTrackBar* bar = w->TrackBarPlay;
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(0), y));
+    QTest::mouseMove(bar, QPoint(bar->PositionToX(30), y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(30), y));
+    QCOMPARE(w.Time(), QString("00:00:01.200"));
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:01.240"));
+
+    w.Key(Qt::Key_Home);
+    w.Key(Qt::Key_Right);
+    QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_Right);
+    QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+    QCOMPARE(w->ClipStart, int64_t{400000});
+    QCOMPARE(w->ClipEnd, int64_t{1200000});
+    WindowChoose(w, 0, /*speed*/ 5, /*frames*/ 0, /*colours*/ 6, true);
+    w.Dialogs->SaveAnswers << QString::fromStdString((temp / "raw.gif").string());
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->Errors, QStringList());
+    std::string error;
+    const auto gif = ct::ReadGifWithGiflib(temp / "raw.gif", &error);
+    QVERIFY2(gif, error.c_str());
+    QCOMPARE(gif->screenWidth, 160);
+    QCOMPARE(int(gif->frames.size()), 21);
+  }
+
+  // Turned and non-square videos are sized and previewed as players show them.
+  void displayedSizeDrivesSizesAndPreview() {
+    struct Case {
+      const char* file;
+      int width, height;
+      QRect preview;  // the displayed aspect fitted into 367 x 180
+    } cases[] = {
+        {"rot90.mp4", 36, 64, QRect(133, 0, 101, 180)},
+        {"anamorphic.m2v", 256, 144, QRect(24, 0, 319, 180)},
+    };
+    TWindowUnderTest w;
+    for (const Case& c : cases) {
+      w.Open(Fixture(c.file));
+      QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, c.width, c.height));
+      QCOMPARE(w->SpinEditWidth->maximum(), c.width);
+      QCOMPARE(w->SpinEditHeight->maximum(), c.height);
+      QCOMPARE(w->PanelPlayBk->geometry(), c.preview);
+    }
+  }
+
  private:
   static void WindowChoose(TWindowUnderTest& w, int size, int speed, int frames, int colours,
                            bool loop) {
