@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -23,6 +24,16 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // The share of an open's deadline that indexing a stream without time stamps may take; what is
 // not indexed by then is reached by decoding forward from the last key frame found.
 constexpr auto kIndexBudget = std::chrono::seconds(8);
+
+// HDR to SDR BT.709: to linear light (100 nits at SDR white), BT.709 primaries, mobius tone
+// curve (it keeps SDR-range content close to its SDR look), back to BT.709 video levels.
+constexpr const char* kToneMapChain =
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:desat=0,"
+    "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+
+bool IsHdr(const AVFrame* f) {
+  return f->color_trc == AVCOL_TRC_SMPTE2084 || f->color_trc == AVCOL_TRC_ARIB_STD_B67;
+}
 
 // Demuxers that read further files or reach other protocols by what a file says (playlists,
 // concatenation lists, manifests, session descriptions, scripts, sidecar subtitle files). A file
@@ -77,6 +88,10 @@ struct TPacketFreer {
   decltype(&::av_packet_free) free = nullptr;
   void operator()(AVPacket* p) const { free(&p); }
 };
+struct TGraphFreer {
+  decltype(&::avfilter_graph_free) free = nullptr;
+  void operator()(AVFilterGraph* p) const { free(&p); }
+};
 struct TSwsFreer {
   decltype(&::sws_freeContext) free = nullptr;
   void operator()(SwsContext* p) const { free(p); }
@@ -87,6 +102,7 @@ using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFreer>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFreer>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFreer>;
 using TSwsPtr = std::unique_ptr<SwsContext, TSwsFreer>;
+using TGraphPtr = std::unique_ptr<AVFilterGraph, TGraphFreer>;
 
 }  // namespace
 
@@ -133,6 +149,17 @@ struct TFFDecoder::TImpl {
     std::vector<TKeyPacket> keys;
   } index;
 
+  // The tone-mapping graph for HDR pictures, made for the first one and again when the
+  // pictures change; `toned` receives its output.
+  TGraphPtr toneGraph;
+  AVFilterContext* toneSource = nullptr;
+  AVFilterContext* toneSink = nullptr;
+  TFramePtr toned;
+  struct TToneKey {
+    int width = 0, height = 0, format = -1, transfer = -1, primaries = -1, space = -1, range = -1;
+    friend bool operator==(const TToneKey&, const TToneKey&) = default;
+  } toneKey;
+
   // What the converter was set up for.
   struct {
     int width = 0, height = 0, format = -1, colorspace = -1, fullRange = -1;
@@ -166,6 +193,10 @@ struct TFFDecoder::TImpl {
   }
 
   void Close() {
+    toneGraph.reset();
+    toneSource = toneSink = nullptr;
+    toned.reset();
+    toneKey = {};
     sws.reset();
     packet.reset();
     scratch.reset();
@@ -541,10 +572,73 @@ struct TFFDecoder::TImpl {
     }
   }
 
+  bool BuildToneGraph(const AVFrame* f) {
+    const ff::TAvApi& av = api();
+    toneGraph = TGraphPtr(av.avfilter_graph_alloc(), TGraphFreer{av.avfilter_graph_free});
+    toneSource = toneSink = nullptr;
+    toneKey = {};
+    if (!toneGraph) return false;
+    char args[160];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
+                  f->width, f->height, f->format);
+    if (av.avfilter_graph_create_filter(&toneSource, av.avfilter_get_by_name("buffer"), "in", args,
+                                        nullptr, toneGraph.get()) < 0 ||
+        av.avfilter_graph_create_filter(&toneSink, av.avfilter_get_by_name("buffersink"), "out",
+                                        nullptr, nullptr, toneGraph.get()) < 0)
+      return false;
+    // The chain's open ends: its input is fed by the source, its output feeds the sink.
+    AVFilterInOut* outputs = av.avfilter_inout_alloc();
+    AVFilterInOut* inputs = av.avfilter_inout_alloc();
+    bool parsed = false;
+    if (outputs && inputs) {
+      outputs->name = av.av_strdup("in");
+      outputs->filter_ctx = toneSource;
+      inputs->name = av.av_strdup("out");
+      inputs->filter_ctx = toneSink;
+      parsed = outputs->name && inputs->name &&
+               av.avfilter_graph_parse_ptr(toneGraph.get(), kToneMapChain, &inputs, &outputs,
+                                           nullptr) >= 0;
+    }
+    av.avfilter_inout_free(&inputs);
+    av.avfilter_inout_free(&outputs);
+    if (!parsed || av.avfilter_graph_config(toneGraph.get(), nullptr) < 0) return false;
+    toneKey = {f->width, f->height, f->format, f->color_trc, f->color_primaries, f->colorspace,
+               f->color_range};
+    return true;
+  }
+
+  // The HDR picture tone-mapped to SDR, or null when the graph cannot be made or run (the
+  // picture is then converted as it is: pale, but shown).
+  const AVFrame* ToneMapped(const AVFrame* f) {
+    const ff::TAvApi& av = api();
+    const TToneKey key{f->width,         f->height,     f->format,     f->color_trc,
+                       f->color_primaries, f->colorspace, f->color_range};
+    if (!toneGraph || !(toneKey == key)) {
+      if (!BuildToneGraph(f)) {
+        toneGraph.reset();
+        return nullptr;
+      }
+    }
+    if (!toned) toned = TFramePtr(av.av_frame_alloc(), TFrameFreer{av.av_frame_free});
+    if (!toned) return nullptr;
+    av.av_frame_unref(toned.get());
+    if (av.av_buffersrc_add_frame_flags(toneSource, const_cast<AVFrame*>(f),
+                                        AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+        av.av_buffersink_get_frame(toneSink, toned.get()) < 0) {
+      // A graph that took the picture but gave nothing back is in an unknown state: start anew.
+      toneGraph.reset();
+      return nullptr;
+    }
+    return toned.get();
+  }
+
   bool Render(TFrameBitmap& bitmap) {
     if (!HasVideo() || !havePicture) return false;
     const ff::TAvApi& av = api();
     const AVFrame* f = picture.get();
+    if (IsHdr(f)) {
+      if (const AVFrame* sdr = ToneMapped(f)) f = sdr;
+    }
     const int w = f->width, h = f->height;
     if (w <= 0 || h <= 0) {
       FillBlack(bitmap, 0, 0);

@@ -1,7 +1,12 @@
 // TFFDecoder: the video decoder on FFmpeg 5.1. The FFmpeg libraries are not linked: the first
-// BindCodecLibraries loads libavutil, libswscale, libavcodec and libavformat by the sonames of
-// the major versions this build was compiled against, from the given folder first and then from
-// the system's library path, and resolves every function it calls into a table of its own.
+// BindCodecLibraries loads libavutil, libswscale, libavcodec, libavformat and libavfilter by the
+// sonames of the major versions this build was compiled against, from the given folder first and
+// then from the system's library path, and resolves every function it calls into a table of its
+// own.
+//
+// Pictures come out as players show them: turned and mirrored by the stream's display matrix,
+// with their displayed size for non-square pixels, and HDR pictures (PQ or HLG transfer)
+// tone-mapped to SDR BT.709 by libavfilter; SDR pictures take no extra step.
 //
 // Only local files are read: URLs and protocol chains are refused, and demuxers that would pull
 // in other files (playlists, concatenation lists, manifests, scripts) are not offered. Every

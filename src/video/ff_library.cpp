@@ -19,6 +19,7 @@ constexpr TLibraryName kLibraries[kAvLibraryCount] = {
     {"swscale", LIBSWSCALE_VERSION_MAJOR},
     {"avcodec", LIBAVCODEC_VERSION_MAJOR},
     {"avformat", LIBAVFORMAT_VERSION_MAJOR},
+    {"avfilter", LIBAVFILTER_VERSION_MAJOR},
 };
 
 void* OpenLibrary(const std::string& folder, const std::string& soname, bool useSystemPath) {

@@ -7,6 +7,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/pixdesc.h>
@@ -15,7 +18,7 @@ extern "C" {
 
 namespace clipmint::ff {
 
-enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvLibraryCount };
+enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvFilter, kAvLibraryCount };
 
 // Every function the decoder uses, with the library it comes from.
 #define CLIPMINT_AV_FUNCTIONS(X)        \
@@ -27,6 +30,7 @@ enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvLibraryCount };
   X(kAvUtil, av_dict_free)              \
   X(kAvUtil, av_rescale_q)              \
   X(kAvUtil, av_pix_fmt_desc_get)       \
+  X(kAvUtil, av_strdup)                 \
   X(kSwScale, sws_getCachedContext)     \
   X(kSwScale, sws_freeContext)          \
   X(kSwScale, sws_scale)                \
@@ -50,7 +54,17 @@ enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvLibraryCount };
   X(kAvFormat, avformat_find_stream_info) \
   X(kAvFormat, av_read_frame)           \
   X(kAvFormat, av_stream_get_side_data) \
-  X(kAvFormat, av_seek_frame)
+  X(kAvFormat, av_seek_frame)           \
+  X(kAvFilter, avfilter_get_by_name)    \
+  X(kAvFilter, avfilter_graph_alloc)    \
+  X(kAvFilter, avfilter_graph_free)     \
+  X(kAvFilter, avfilter_graph_create_filter) \
+  X(kAvFilter, avfilter_graph_parse_ptr) \
+  X(kAvFilter, avfilter_graph_config)   \
+  X(kAvFilter, avfilter_inout_alloc)    \
+  X(kAvFilter, avfilter_inout_free)     \
+  X(kAvFilter, av_buffersrc_add_frame_flags) \
+  X(kAvFilter, av_buffersink_get_frame)
 
 struct TAvApi {
 #define CLIPMINT_AV_POINTER(lib, name) decltype(&::name) name = nullptr;

@@ -400,7 +400,7 @@ TEST(FFDecoderLibraries, AFolderWithoutTheLibrariesFailsAndCanBeRetried) {
   TFFDecoder probe;
   ASSERT_TRUE(probe.BindCodecLibraries(""));
   const std::vector<std::string> sonames = {"libavutil.so.", "libswscale.so.", "libavcodec.so.",
-                                            "libavformat.so."};
+                                            "libavformat.so.", "libavfilter.so."};
   std::vector<fs::path> found;
   for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
                                  "/usr/lib", "/lib/x86_64-linux-gnu"}) {
@@ -495,6 +495,25 @@ TEST_F(FFDecoderTest, ShowsPicturesAsPlayersDo) {
     for (size_t i = 0; i < expected.size(); i += 4)
       differing += std::memcmp(&expected[i], &bitmap.Pixels[i], 3) != 0;
     EXPECT_EQ(differing, 0);
+  }
+}
+
+// HDR pictures are tone-mapped to SDR as the ffmpeg tool does with the same filter chain; a
+// straight conversion of the same pictures is far from it (pale and grey).
+TEST_F(FFDecoderTest, ToneMapsHdrPicturesToSdr) {
+  for (const char* name : {"hlg", "pq"}) {
+    SCOPED_TRACE(name);
+    Open(std::string(name) + ".mp4");
+    ASSERT_TRUE(decoder.ReadNextFrame());
+    TFrameBitmap bitmap;
+    ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
+    const std::vector<uint8_t> expected =
+        test::ReadFileBytes(FixturePath(std::string(name) + ".bgra"));
+    ASSERT_EQ(expected.size(), bitmap.Pixels.size());
+    int largest = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (i % 4 != 3) largest = std::max(largest, std::abs(expected[i] - bitmap.Pixels[i]));
+    EXPECT_LE(largest, 1);
   }
 }
 
