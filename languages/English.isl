@@ -47,7 +47,7 @@ PM_Italian.Caption=Italian
 PM_French.Caption=French
 PM_Chinese.Caption=Chinese simplified
 PM_Japanese.Caption=Japanese
-OpenDialogVideo.Filter=Video files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|All Files|*.*
+OpenDialogVideo.Filter=Video files|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|All Files|*.*
 SaveDialog1.Filter=GIF Image (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=126

@@ -47,7 +47,7 @@ PM_Italian.Caption=Italien
 PM_French.Caption=Français
 PM_Chinese.Caption=Chinois simplifié
 PM_Japanese.Caption=Japonais
-OpenDialogVideo.Filter=Fichiers vidéo|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tous les fichiers|*.*
+OpenDialogVideo.Filter=Fichiers vidéo|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|Tous les fichiers|*.*
 SaveDialog1.Filter=Image GIF (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=153

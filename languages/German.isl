@@ -47,7 +47,7 @@ PM_Italian.Caption=Italienisch
 PM_French.Caption=Französisch
 PM_Chinese.Caption=Chinesisch (vereinfacht)
 PM_Japanese.Caption=Japanisch
-OpenDialogVideo.Filter=Videodateien|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Alle Dateien|*.*
+OpenDialogVideo.Filter=Videodateien|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|Alle Dateien|*.*
 SaveDialog1.Filter=GIF-Bild (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=126

@@ -47,7 +47,7 @@ PM_Italian.Caption=Italiano
 PM_French.Caption=Francese
 PM_Chinese.Caption=Cinese semplificato
 PM_Japanese.Caption=Giapponese
-OpenDialogVideo.Filter=File video|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Tutti i file|*.*
+OpenDialogVideo.Filter=File video|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|Tutti i file|*.*
 SaveDialog1.Filter=Immagine GIF (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=126

@@ -47,7 +47,7 @@ PM_Italian.Caption=イタリア語
 PM_French.Caption=フランス語
 PM_Chinese.Caption=中国語（簡体字）
 PM_Japanese.Caption=日本語
-OpenDialogVideo.Filter=動画ファイル|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|すべてのファイル|*.*
+OpenDialogVideo.Filter=動画ファイル|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|すべてのファイル|*.*
 SaveDialog1.Filter=GIF 画像 (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=126

@@ -47,7 +47,7 @@ PM_Italian.Caption=Italiano
 PM_French.Caption=Francés
 PM_Chinese.Caption=Chino simplificado
 PM_Japanese.Caption=Japonés
-OpenDialogVideo.Filter=Archivos de vídeo|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|Todos los archivos|*.*
+OpenDialogVideo.Filter=Archivos de vídeo|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|Todos los archivos|*.*
 SaveDialog1.Filter=Imagen GIF (*.gif)|*.gif
 ; Layout: every language sets it, so none inherits another one's room
 BtnSave.Width=153

@@ -318,8 +318,9 @@ void TFrmVideoToGif::CreateControls() {
   // Components without a place on screen.
   OpenDialogVideo = named(new TFileDialogProxy(this), "OpenDialogVideo");
   OpenDialogVideo->SetFilter(QStringLiteral(
-      "Video files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;"
-      "*.NSV;*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;|All Files|*.*"));
+      "Video files|*.264;*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.DIVX;*.F4V;*.FLV;*.H264;*.H265;"
+      "*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;"
+      "*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|All Files|*.*"));
   SaveDialog1 = named(new TFileDialogProxy(this), "SaveDialog1");
   SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
   SaveDialog1->SetDefaultExt(QStringLiteral("gif"));

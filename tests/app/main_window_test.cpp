@@ -240,8 +240,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(filters.size(), 2);
     const QStringList video = TFileDialogProxy::PatternsOf(filters[0]);
     const QStringList all = TFileDialogProxy::PatternsOf(filters[1]);
-    QCOMPARE(video.size(), 20);
-    for (const char* name : {"clip.mp4", "CLIP.MP4", "holiday.Mkv", "a.rmvb", "b.3gp", "c.ts"})
+    QCOMPARE(video.size(), 34);
+    for (const char* name : {"clip.mp4", "CLIP.MP4", "holiday.Mkv", "a.rmvb", "b.3gp", "c.ts",
+                             "phone.webm", "cam.MTS", "disc.m2ts", "raw.h264", "raw.H265",
+                             "x.hevc", "y.264", "z.m2v", "a.y4m", "b.ogv", "c.mxf", "d.divx",
+                             "e.f4v", "f.m4v"})
       QVERIFY2(QDir::match(video, name), name);
     for (const char* name : {"notes.txt", "clip.mp4.part", "mp4"}) QVERIFY2(!QDir::match(video, name), name);
     QVERIFY(QDir::match(all, "README"));
