@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "export/best_quality_export.h"
 #include "export/image_ops.h"
 #include "gif/gif_export_writer.h"
 
@@ -32,26 +33,22 @@ void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image) {
   std::memcpy(dst + 3 * (pixels - 1), src + 4 * (pixels - 1), 3);
 }
 
-void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule,
-                       int32_t displayWidth, int32_t displayHeight) {
-  TImageBitmap& image = view.Image;
+void ResizeExportFrame(TImageBitmap& image, TBgr background, int32_t width, int32_t height,
+                       TResizeRule rule, int32_t displayWidth, int32_t displayHeight,
+                       const TResampler& resample) {
   const int32_t shownW = displayWidth > 0 ? displayWidth : image.Width();
   const int32_t shownH = displayHeight > 0 ? displayHeight : image.Height();
-  const bool squarePixels = shownW == image.Width() && shownH == image.Height();
-  auto resample = [&](int32_t w, int32_t h) {
-    if (squarePixels) {
-      ResampleBitmap(image, w, h, rfFastLinear);
-    } else {
-      const TImageSize size = ResampledSize(shownW, shownH, w, h);
-      ResampleBitmap(image, size.Width, size.Height, rfFastLinear);
-    }
+  // Every size is worked out on the displayed picture; the stored pixels go there in one step.
+  auto resampleTo = [&](int32_t w, int32_t h) {
+    const TImageSize size = ResampledSize(shownW, shownH, w, h);
+    resample(image, size.Width, size.Height);
   };
   if (rule == rrStretch) {
-    resample(width, height);
+    resampleTo(width, height);
     return;
   }
   if (rule != rrFit && rule != rrCut) {
-    resample(shownW, shownH);
+    resampleTo(shownW, shownH);
     return;
   }
   // A box without a side has no aspect to fit or cut against: the picture's own side stands in.
@@ -62,18 +59,25 @@ void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResize
   const double rh = static_cast<double>(shownH) / height;
   if (rule == rrFit) {
     if (rw > rh)
-      resample(width, -1);
+      resampleTo(width, -1);
     else
-      resample(-1, height);
+      resampleTo(-1, height);
     // The padding is white at alpha 0, which the GIF writer turns into transparent pixels.
-    ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 0, view.BackgroundColor);
+    ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 0, background);
   } else {
     if (rw > rh)
-      resample(-1, height);
+      resampleTo(-1, height);
     else
-      resample(width, -1);
-    ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 255, view.BackgroundColor);
+      resampleTo(width, -1);
+    ResizeCanvas(image, width, height, kAlignCenter, kAlignCenter, 255, background);
   }
+}
+
+void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule,
+                       int32_t displayWidth, int32_t displayHeight) {
+  ResizeExportFrame(
+      view.Image, view.BackgroundColor, width, height, rule, displayWidth, displayHeight,
+      [](TImageBitmap& image, int32_t w, int32_t h) { ResampleBitmap(image, w, h, rfFastLinear); });
 }
 
 void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index,
@@ -117,9 +121,14 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
   int32_t written = 0;
   try {
     view.ResetWriter();
+    std::unique_ptr<TBestQualityFrames> best;
+    if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
     written = RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, params.KeepEvery,
                             params.Loop, [&](int32_t index, const TFrameBitmap& bitmap, bool last) {
-                              WriteGifFrame(view, params, index, bitmap, last);
+                              if (best)
+                                best->WriteFrame(params, index, bitmap, last);
+                              else
+                                WriteGifFrame(view, params, index, bitmap, last);
                             });
   } catch (...) {
     cleanUp();

@@ -53,6 +53,13 @@ void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image);
 void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResizeRule rule,
                        int32_t displayWidth = 0, int32_t displayHeight = 0);
 
+// The same rules with another resampler, which gets the final size (both sides positive);
+// `background` fills the Fit padding.
+using TResampler = std::function<void(TImageBitmap& image, int32_t width, int32_t height)>;
+void ResizeExportFrame(TImageBitmap& image, TBgr background, int32_t width, int32_t height,
+                       TResizeRule rule, int32_t displayWidth, int32_t displayHeight,
+                       const TResampler& resample);
+
 // Writes `bitmap` as GIF frame `index` of params.FileName: index 0 starts a new file, a later
 // index goes in at that position (the frame count for a new picture; the last kept picture's
 // index again for the held final frame of a non-looping clip, last = true, delay 65535).

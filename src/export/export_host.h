@@ -9,7 +9,7 @@ namespace clipmint {
 
 enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
 
-// The eight arguments of one export.
+// The eight arguments of one export, and the export mode.
 struct TExportParams {
   std::string FileName;
   int32_t OutWidth = 0;
@@ -19,6 +19,9 @@ struct TExportParams {
   int32_t KeepEvery = 1;     // 1..10
   int32_t OutColorBits = 6;  // 2..8
   bool Loop = true;
+  // Proper scaling, libimagequant palettes and frames that store only what changed, instead of
+  // the standard bytes (see best_quality_export.h).
+  bool BestQuality = false;
 };
 
 class TExportHost {

@@ -42,6 +42,7 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   p.OutDelay = ExportDelay(frameDelay, controls.SpeedIndex, p.KeepEvery);
   p.OutColorBits = ClampIndex(controls.ColorIndex, kColorItemCount) + 2;
   p.Loop = controls.Loop;
+  p.BestQuality = controls.BestQuality;
   return p;
 }
 

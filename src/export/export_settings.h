@@ -35,6 +35,7 @@ struct TGifControls {
   bool Loop = true;             // the Loop check box
   int32_t CustomWidth = 0;      // SpinEditWidth, used with "Custom" only
   int32_t CustomHeight = 0;     // SpinEditHeight
+  bool BestQuality = false;     // the Best quality check box
 };
 
 // The export parameters for these controls (FileName left empty).

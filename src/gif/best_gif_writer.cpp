@@ -1,0 +1,410 @@
+#include "gif/best_gif_writer.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "gif/gif_file.h"
+#include "gif/gif_lzw.h"
+#include "gif/gif_writer.h"
+
+namespace clipmint {
+
+namespace {
+
+struct TRgba {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// A pixel counts as unchanged while its source stays within this many levels (every channel) of
+// the source it was drawn from: the decoder then shows that pixel's quantization error plus at
+// most this drift, and the frame need not store it.
+constexpr int kDrift = 3;
+// A frame takes the global colour table when remapping with it costs at most this much more
+// error (mean square, libimagequant's units) than a palette of its own.
+constexpr double kReuseSlack = 1.15;
+constexpr double kReuseMargin = 0.5;
+// libimagequant's quality range: no floor, so a frame always gets a palette.
+constexpr int kMinQuality = 0;
+constexpr int kMaxQuality = 100;
+constexpr uint8_t kOpaque = 128;  // alpha at or above it is opaque
+
+template <class T, void (*Free)(T*)>
+struct TLiqFree {
+  void operator()(T* p) const { Free(p); }
+};
+using TAttrPtr = std::unique_ptr<liq_attr, TLiqFree<liq_attr, liq_attr_destroy>>;
+using TImagePtr = std::unique_ptr<liq_image, TLiqFree<liq_image, liq_image_destroy>>;
+using TResultPtr = std::unique_ptr<liq_result, TLiqFree<liq_result, liq_result_destroy>>;
+
+void Check(liq_error error) {
+  if (error == LIQ_OK) return;
+  if (error == LIQ_OUT_OF_MEMORY) throw std::bad_alloc();
+  throw std::runtime_error("The colour palette of a frame could not be made");
+}
+
+template <class T>
+T* Made(T* object) {
+  if (!object) throw std::bad_alloc();
+  return object;
+}
+
+// Indices into a palette of up to 256 colours, one of which may be the transparent one.
+struct TPaletted {
+  std::vector<TRgba> palette;
+  std::vector<uint8_t> indices;
+  int transparent = -1;
+  double error = 0;  // mean square remapping error
+};
+
+int BitsFor(size_t colours) {
+  int bits = 1;
+  while ((size_t{1} << bits) < colours) ++bits;
+  return bits;
+}
+
+// Quantizes and dithers w x h RGBA pixels. With `fixed` the palette is exactly those colours in
+// their order (nullopt when libimagequant would not keep them as they are); otherwise it has at
+// most maxColors entries, one of them transparent when `reserveTransparent`.
+std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
+                                  const std::vector<TRgba>* fixed, bool reserveTransparent) {
+  if (fixed && (fixed->size() < 2 || fixed->size() > 256)) return std::nullopt;
+  TAttrPtr attr(Made(liq_attr_create()));
+  Check(liq_set_max_colors(attr.get(), fixed ? static_cast<int>(fixed->size()) : maxColors));
+  Check(liq_set_quality(attr.get(), kMinQuality, kMaxQuality));
+  TImagePtr image(Made(liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0)));
+  if (fixed) {
+    for (const TRgba& c : *fixed)
+      Check(liq_image_add_fixed_color(image.get(), {c.r, c.g, c.b, c.a}));
+  } else if (reserveTransparent) {
+    Check(liq_image_add_fixed_color(image.get(), {0, 0, 0, 0}));
+  }
+  liq_result* raw = nullptr;
+  Check(liq_image_quantize(image.get(), attr.get(), &raw));
+  TResultPtr result(raw);
+  Check(liq_set_dithering_level(result.get(), 1.0f));
+
+  TPaletted out;
+  out.indices.resize(static_cast<size_t>(w) * h);
+  Check(
+      liq_write_remapped_image(result.get(), image.get(), out.indices.data(), out.indices.size()));
+  out.error = liq_get_remapping_error(result.get());
+  const liq_palette* palette = liq_get_palette(result.get());
+  const int count = static_cast<int>(palette->count);
+  for (int i = 0; i < count; ++i) {
+    const liq_color& c = palette->entries[i];
+    out.palette.push_back(c.a < kOpaque ? TRgba{} : TRgba{c.r, c.g, c.b, 255});
+    if (c.a < kOpaque && out.transparent < 0) out.transparent = i;
+  }
+  if (!fixed) {
+    // Transparent is transparent: every entry below kOpaque becomes the one transparent index.
+    if (out.transparent >= 0)
+      for (uint8_t& index : out.indices)
+        if (palette->entries[index].a < kOpaque) index = static_cast<uint8_t>(out.transparent);
+    return out;
+  }
+
+  // Back to the order of the fixed colours.
+  uint8_t map[256];
+  for (int i = 0; i < count; ++i) {
+    const TRgba& c = out.palette[i];
+    auto same = [&](const TRgba& f) {
+      return f.a < kOpaque ? c.a < kOpaque
+                           : c.a >= kOpaque && c.r == f.r && c.g == f.g && c.b == f.b;
+    };
+    const auto it = std::find_if(fixed->begin(), fixed->end(), same);
+    if (it == fixed->end()) return std::nullopt;
+    map[i] = static_cast<uint8_t>(it - fixed->begin());
+  }
+  for (uint8_t& index : out.indices) index = map[index];
+  out.palette = *fixed;
+  out.transparent = -1;
+  for (size_t i = 0; i < fixed->size(); ++i)
+    if ((*fixed)[i].a < kOpaque) {
+      out.transparent = static_cast<int>(i);
+      break;
+    }
+  return out;
+}
+
+void Put16(std::vector<uint8_t>& out, int32_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+void PutTable(std::vector<uint8_t>& out, const std::vector<TRgba>& palette, int bits) {
+  for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+    const TRgba c = i < palette.size() ? palette[i] : TRgba{};
+    out.insert(out.end(), {c.r, c.g, c.b});
+  }
+}
+
+// Offset of the delay inside the bytes PutFrame appends.
+constexpr size_t kDelayOffset = 4;
+
+// Graphic control extension (disposal 1: the frame stays as the next one's background), image
+// descriptor, the local colour table when `local` and the LZW-coded indices.
+void PutFrame(std::vector<uint8_t>& out, int left, int top, int w, int h, int32_t delay,
+              int transparent, const std::vector<TRgba>* local, int bits, const uint8_t* indices) {
+  out.insert(out.end(), {0x21, 0xF9, 0x04, static_cast<uint8_t>(1 << 2 | (transparent >= 0))});
+  Put16(out, delay);
+  out.insert(out.end(), {static_cast<uint8_t>(std::max(transparent, 0)), 0x00, 0x2C});
+  Put16(out, left);
+  Put16(out, top);
+  Put16(out, w);
+  Put16(out, h);
+  out.push_back(local ? static_cast<uint8_t>(0x80 | (bits - 1)) : 0);
+  if (local) PutTable(out, *local, bits);
+  TByteOStream data;
+  GifLzwCompress(data, w, h, bits, indices, false);
+  out.insert(out.end(), data.Bytes().begin(), data.Bytes().end());
+}
+
+}  // namespace
+
+struct TBestGifWriter::TImpl {
+  std::string fileName;
+  int width = 0, height = 0;
+  int32_t count = 0;
+  std::vector<TRgba> global;
+  int globalBits = 1;
+  int globalTransparent = 0;
+  // What a decoder shows after the last frame, and the source each shown pixel was drawn from.
+  std::vector<uint8_t> shown;  // r, g, b
+  std::vector<uint8_t> drawn;  // r, g, b
+  std::vector<uint8_t> opaque;
+  uint64_t tableEnd = 0;
+  uint64_t trailerAt = 0;
+  uint64_t lastDelayAt = 0;
+  int32_t lastDelay = 0;
+  std::vector<uint8_t> firstFrame;  // kept until the loop extension goes in front of it
+  bool usedGlobal = false;
+
+  void Start(const TImageBitmap& picture, int colorBits, int32_t delay);
+  void Append(const TImageBitmap& picture, int colorBits, int32_t delay);
+  void Hold(int32_t delay);
+  // Appends a frame's bytes (and the trailer) to the file.
+  void Write(const std::vector<uint8_t>& frame);
+  void Draw(const TImageBitmap& picture, const TPaletted& q, int left, int top, int w, int h,
+            const std::vector<uint8_t>& changed);
+};
+
+namespace {
+
+void SourcePixel(const TImageBitmap& picture, int x, int y, uint8_t* rgb, bool* opaque) {
+  const uint8_t* p = picture.Row(y) + 3 * x;
+  rgb[0] = p[2];
+  rgb[1] = p[1];
+  rgb[2] = p[0];
+  *opaque = picture.Alpha(x, y) >= kOpaque;
+}
+
+}  // namespace
+
+void TBestGifWriter::TImpl::Draw(const TImageBitmap& picture, const TPaletted& q, int left, int top,
+                                 int w, int h, const std::vector<uint8_t>& changed) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const int index = q.indices[i];
+      if (!changed[i] || index == q.transparent) continue;
+      const size_t at = static_cast<size_t>(top + y) * width + (left + x);
+      const TRgba& c = q.palette[index];
+      shown[3 * at] = c.r;
+      shown[3 * at + 1] = c.g;
+      shown[3 * at + 2] = c.b;
+      bool unused;
+      SourcePixel(picture, left + x, top + y, &drawn[3 * at], &unused);
+      opaque[at] = 1;
+    }
+}
+
+void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, int32_t delay) {
+  width = picture.Width();
+  height = picture.Height();
+  const size_t pixels = static_cast<size_t>(width) * height;
+  std::vector<uint8_t> rgba(4 * pixels);
+  std::vector<uint8_t> changed(pixels);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      bool visible;
+      SourcePixel(picture, x, y, &rgba[4 * i], &visible);
+      rgba[4 * i + 3] = visible ? 255 : 0;
+      if (!visible) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
+      changed[i] = visible;
+    }
+  // One entry stays transparent, so that later frames can use this palette too.
+  TPaletted q = *Quantize(rgba, width, height, 1 << colorBits, nullptr, true);
+  global = q.palette;
+  globalBits = BitsFor(global.size());
+  globalTransparent = q.transparent;
+
+  shown.assign(3 * pixels, 0);
+  drawn.assign(3 * pixels, 0);
+  opaque.assign(pixels, 0);
+  Draw(picture, q, 0, 0, width, height, changed);
+
+  std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
+  Put16(bytes, width);
+  Put16(bytes, height);
+  bytes.insert(bytes.end(),
+               {static_cast<uint8_t>(0x80 | (globalBits - 1) << 4 | (globalBits - 1)), 0, 0});
+  PutTable(bytes, global, globalBits);
+  tableEnd = bytes.size();
+  firstFrame.clear();
+  PutFrame(firstFrame, 0, 0, width, height, delay, globalTransparent, nullptr, globalBits,
+           q.indices.data());
+  bytes.insert(bytes.end(), firstFrame.begin(), firstFrame.end());
+  bytes.push_back(0x3B);
+
+  TGifFile file(fileName, TGifFile::TMode::Create);
+  file.WriteAt(0, bytes);
+  file.Close();
+  trailerAt = bytes.size() - 1;
+  lastDelayAt = tableEnd + kDelayOffset;
+  lastDelay = delay;
+  usedGlobal = true;
+  count = 1;
+}
+
+void TBestGifWriter::TImpl::Write(const std::vector<uint8_t>& frame) {
+  TGifFile file(fileName, TGifFile::TMode::Write);
+  std::vector<uint8_t> bytes;
+  uint64_t at = trailerAt;
+  if (count == 1) {
+    // The second frame makes it an animation: the loop extension goes in front of the first.
+    const auto loop = GifLoopExtension(0);
+    bytes.assign(loop.begin(), loop.end());
+    bytes.insert(bytes.end(), firstFrame.begin(), firstFrame.end());
+    at = tableEnd;
+    firstFrame.clear();
+    firstFrame.shrink_to_fit();
+  }
+  const uint64_t frameAt = at + bytes.size();
+  bytes.insert(bytes.end(), frame.begin(), frame.end());
+  bytes.push_back(0x3B);
+  file.WriteAt(at, bytes);
+  file.Close();
+  trailerAt = at + bytes.size() - 1;
+  lastDelayAt = frameAt + kDelayOffset;
+  ++count;
+}
+
+void TBestGifWriter::TImpl::Append(const TImageBitmap& picture, int colorBits, int32_t delay) {
+  const size_t pixels = static_cast<size_t>(width) * height;
+  std::vector<uint8_t> changedAll(pixels);
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      uint8_t rgb[3];
+      bool visible;
+      SourcePixel(picture, x, y, rgb, &visible);
+      // A pixel that turns transparent keeps what is shown: disposal 1 cannot clear it.
+      if (!visible) continue;
+      if (opaque[i]) {
+        int drift = 0, off = 0;
+        for (int c = 0; c < 3; ++c) {
+          drift = std::max(drift, std::abs(rgb[c] - drawn[3 * i + c]));
+          off = std::max(off, std::abs(rgb[c] - shown[3 * i + c]));
+        }
+        if (drift <= kDrift || off == 0) continue;
+      }
+      changedAll[i] = 1;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+
+  std::vector<uint8_t> frame;
+  if (right < 0) {
+    // Nothing changed: one transparent pixel carries the delay.
+    const uint8_t index = static_cast<uint8_t>(globalTransparent);
+    PutFrame(frame, 0, 0, 1, 1, delay, globalTransparent, nullptr, globalBits, &index);
+    usedGlobal = true;
+  } else {
+    const int w = right - left + 1, h = bottom - top + 1;
+    std::vector<uint8_t> rgba(4 * static_cast<size_t>(w) * h);
+    std::vector<uint8_t> changed(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        changed[i] = changedAll[static_cast<size_t>(top + y) * width + left + x];
+        if (!changed[i]) continue;
+        bool visible;
+        SourcePixel(picture, left + x, top + y, &rgba[4 * i], &visible);
+        rgba[4 * i + 3] = 255;
+      }
+    std::optional<TPaletted> reused = Quantize(rgba, w, h, 0, &global, false);
+    const TPaletted own = *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
+    usedGlobal = reused && reused->error <= own.error * kReuseSlack + kReuseMargin;
+    const TPaletted& q = usedGlobal ? *reused : own;
+    const int bits = usedGlobal ? globalBits : BitsFor(q.palette.size());
+    PutFrame(frame, left, top, w, h, delay, q.transparent, usedGlobal ? nullptr : &q.palette, bits,
+             q.indices.data());
+    Draw(picture, q, left, top, w, h, changed);
+  }
+  lastDelay = delay;
+  Write(frame);
+}
+
+void TBestGifWriter::TImpl::Hold(int32_t delay) {
+  // The held copy shows the last picture for `delay`; the last frame, now empty, follows with
+  // the delay it had. The same picture on screen for the same times as the copy in front of it.
+  {
+    TGifFile file(fileName, TGifFile::TMode::Write);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(delay & 0xFF),
+                              static_cast<uint8_t>((delay >> 8) & 0xFF)};
+    file.WriteAt(lastDelayAt, bytes, 2);
+    file.Close();
+  }
+  const int32_t held = lastDelay;
+  std::vector<uint8_t> frame;
+  const uint8_t index = static_cast<uint8_t>(globalTransparent);
+  PutFrame(frame, 0, 0, 1, 1, held, globalTransparent, nullptr, globalBits, &index);
+  Write(frame);
+  usedGlobal = true;
+}
+
+TBestGifWriter::TBestGifWriter() : impl_(std::make_unique<TImpl>()) {}
+TBestGifWriter::~TBestGifWriter() = default;
+
+int32_t TBestGifWriter::FrameCount() const { return impl_->count; }
+bool TBestGifWriter::LastFrameUsedGlobalPalette() const { return impl_->usedGlobal; }
+
+void TBestGifWriter::WriteFrame(const std::string& fileName, const TImageBitmap& picture,
+                                int colorBits, int32_t delay, int32_t index) {
+  if (colorBits < 1 || colorBits > 8) throw std::invalid_argument("Colour bits outside 1..8");
+  if (picture.PixelFormat() != pf24RGB || picture.Empty() || picture.Width() > 65535 ||
+      picture.Height() > 65535)
+    throw std::invalid_argument("A GIF frame needs a 24-bit picture of 1..65535 pixels a side");
+  TImpl& s = *impl_;
+  const int32_t count = s.count;
+  if (index != 0 && (fileName != s.fileName || (index != count && index != count - 1)))
+    throw std::invalid_argument("Frames go at the end of the file being written");
+  if (index != 0 && (picture.Width() != s.width || picture.Height() != s.height))
+    throw std::invalid_argument("A later frame must have the size of the first");
+  s.count = 0;  // until this frame is on disk
+  if (index == 0) {
+    s.fileName = fileName;
+    s.Start(picture, colorBits, delay);
+    return;
+  }
+  s.count = count;
+  try {
+    if (index == count)
+      s.Append(picture, colorBits, delay);
+    else
+      s.Hold(delay);
+  } catch (...) {
+    s.count = 0;
+    throw;
+  }
+}
+
+}  // namespace clipmint

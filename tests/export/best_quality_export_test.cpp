@@ -1,0 +1,206 @@
+// The best-quality export end to end: real FFmpeg decoding and scaling, the GIF read back by
+// giflib, by FFmpeg's own GIF decoder and (when the window is built) by Qt.
+#include "export/best_quality_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "export/export_driver.h"
+#include "export_fakes.h"
+#include "support/gif_composite.h"
+#include "support/test_support.h"
+#include "video/ff_decoder.h"
+
+#ifdef CLIPMINT_TEST_QT
+#include <QImage>
+#include <QImageReader>
+#endif
+
+namespace clipmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CompositeGif;
+using test::FixturePath;
+using test::RecordingHost;
+using test::ShownPicture;
+using test::TempDir;
+
+// The standard output of a command, as bytes.
+std::vector<uint8_t> CommandOutput(const std::string& command) {
+  std::vector<uint8_t> out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  uint8_t buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+    out.insert(out.end(), buffer, buffer + n);
+  return out;
+}
+
+// Every picture of a video as FFmpeg shows it after `filter`, r, g, b, a per pixel.
+std::vector<uint8_t> FfmpegPictures(const fs::path& input, const std::string& filter) {
+  return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + input.string() +
+                       "' -fps_mode passthrough " + (filter.empty() ? "" : "-vf " + filter) +
+                       " -f rawvideo -pix_fmt rgba -");
+}
+
+struct Export {
+  TExportParams params;
+  int32_t written = 0;
+};
+
+Export RunBestExport(const fs::path& video, const fs::path& out, int width, int height,
+                     TResizeRule rule, int64_t clipEnd) {
+  TFFDecoder decoder;
+  EXPECT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+  EXPECT_TRUE(decoder.OpenMedia(video.string()));
+  RecordingHost host;
+  TExportView view;
+  TFrameBitmap bitmap;
+  Export e;
+  e.params.FileName = out.string();
+  e.params.OutWidth = width;
+  e.params.OutHeight = height;
+  e.params.ResizeRule = rule;
+  e.params.KeepEvery = 1;
+  e.params.OutDelay = 4;
+  e.params.OutColorBits = 8;
+  e.params.BestQuality = true;
+  e.written = ExportGif(decoder, host, view, bitmap, 0, clipEnd, e.params);
+  return e;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t offset,
+            size_t bytes) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = offset; i < offset + bytes; ++i) {
+    if (i % 4 == 3) continue;
+    const double d = static_cast<double>(a[i]) - b[i];
+    sum += d * d;
+    ++n;
+  }
+  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / sum);
+}
+
+// The lossless RGB fixture, scaled down (area averaging) and up (Lanczos): giflib, FFmpeg and Qt
+// show the same pixels, and those are the source scaled by FFmpeg's own filter, within the
+// quantizer's error.
+TEST(BestQualityExport, DecodersAgreeAndMatchTheScaledSource) {
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* reference;  // FFmpeg's scaling of the source to the same size
+  };
+  const Case cases[] = {
+      {"reduced", 32, 24, "scale=32:24:flags=area+accurate_rnd+full_chroma_int"},
+      {"enlarged", 100, 75, "scale=100:75:flags=lanczos+accurate_rnd+full_chroma_int"},
+      {"unscaled", 64, 48, ""},
+  };
+  const fs::path video = FixturePath("rgb_ffv1.mkv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path out = dir / "best.gif";
+    const Export e = RunBestExport(video, out, c.width, c.height, rrStretch, 4 * 40000);
+    ASSERT_EQ(e.written, 5);
+
+    const auto gif = test::ReadGifWithGiflib(out);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->frames.size(), 5u);
+    const std::vector<ShownPicture> shown = CompositeGif(*gif);
+    const size_t frameBytes = 4 * static_cast<size_t>(c.width) * c.height;
+
+    const std::vector<uint8_t> byFfmpeg = FfmpegPictures(out, "");
+    ASSERT_EQ(byFfmpeg.size(), 5 * frameBytes);
+    const std::vector<uint8_t> reference = FfmpegPictures(video, c.reference);
+    ASSERT_EQ(reference.size(), 5 * frameBytes);
+#ifdef CLIPMINT_TEST_QT
+    QImageReader qt(QString::fromStdString(out.string()));
+#endif
+    for (size_t k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      const std::vector<uint8_t> fromFfmpeg(byFfmpeg.begin() + k * frameBytes,
+                                            byFfmpeg.begin() + (k + 1) * frameBytes);
+      EXPECT_TRUE(shown[k].rgba == fromFfmpeg);
+#ifdef CLIPMINT_TEST_QT
+      const QImage image = qt.read().convertToFormat(QImage::Format_RGBA8888);
+      ASSERT_EQ(image.width(), c.width);
+      std::vector<uint8_t> fromQt;
+      for (int y = 0; y < image.height(); ++y)
+        fromQt.insert(fromQt.end(), image.constScanLine(y), image.constScanLine(y) + 4 * c.width);
+      EXPECT_TRUE(shown[k].rgba == fromQt);
+#endif
+      std::vector<uint8_t> source(reference.begin() + k * frameBytes,
+                                  reference.begin() + (k + 1) * frameBytes);
+      EXPECT_GT(Psnr(shown[k].rgba, source, 0, frameBytes), 30.0);
+    }
+  }
+}
+
+// Fit pads with transparent pixels in best mode too, and a single picture is a plain GIF.
+TEST(BestQualityExport, FitPaddingStaysTransparent) {
+  TempDir dir;
+  const fs::path out = dir / "fit.gif";
+  RunBestExport(FixturePath("rgb_ffv1.mkv"), out, 40, 40, rrFit, 40000);
+  const auto gif = test::ReadGifWithGiflib(out);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 2u);
+  const std::vector<ShownPicture> shown = CompositeGif(*gif);
+  // 64 x 48 into 40 x 40: 40 x 30 at rows 5 to 34.
+  for (const ShownPicture& s : shown)
+    for (int y = 0; y < 40; ++y) {
+      const bool inside = y >= 5 && y < 35;
+      ASSERT_EQ(s.rgba[4 * (y * 40 + 20) + 3], inside ? 255 : 0) << y;
+    }
+}
+
+TEST(BestQualityExport, CancelLeavesACompleteFile) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+  ASSERT_TRUE(decoder.OpenMedia(FixturePath("h264_gop10.mp4").string()));
+  RecordingHost host;
+  host.cancelFromEventCall = 6;
+  TExportView view;
+  TFrameBitmap bitmap;
+  TempDir dir;
+  TExportParams params;
+  params.FileName = (dir / "out.gif").string();
+  params.OutWidth = 80;
+  params.OutHeight = 60;
+  params.OutDelay = 4;
+  params.Loop = false;
+  params.BestQuality = true;
+  const int32_t written = ExportGif(decoder, host, view, bitmap, 0, 49 * 40000, params);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_GE(written, 2);
+  EXPECT_LT(written, 50);
+  const auto gif = test::ReadGifWithGiflib(params.FileName);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames.size(), static_cast<size_t>(written));
+  for (const auto& f : gif->frames) EXPECT_EQ(f.delay, 4);  // no held frame after a Cancel
+}
+
+TEST(BestQualityExport, WriteErrorsReachTheCallerAfterTheCleanUp) {
+  test::ScriptedDecoder decoder = test::ScriptedDecoder::Regular(10, 40000, 5);
+  RecordingHost host;
+  TExportView view;
+  TFrameBitmap bitmap;
+  TempDir dir;
+  TExportParams params;
+  params.FileName = (dir / "missing-folder" / "out.gif").string();
+  params.OutWidth = 1;
+  params.OutHeight = 1;
+  params.BestQuality = true;
+  EXPECT_THROW(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params), std::system_error);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_FALSE(fs::exists(params.FileName));
+}
+
+}  // namespace
+}  // namespace clipmint

@@ -1,0 +1,201 @@
+#include "gif/best_gif_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "support/gif_composite.h"
+#include "support/test_support.h"
+
+namespace clipmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CompositeGif;
+using test::GifFile;
+using test::ShownPicture;
+using test::TempDir;
+
+constexpr int kW = 96, kH = 72;
+
+// A still gradient with a square that moves and changes colour from picture to picture; with
+// `padding` the left and right 8 columns are transparent, as a Fit export pads them.
+TImageBitmap Picture(int k, bool padding = false) {
+  TImageBitmap image(kW, kH, pf24RGB);
+  if (padding) image.CreateAlpha(255);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = image.Row(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(40 + 2 * x);
+      p[1] = static_cast<uint8_t>(30 + 3 * y);
+      p[2] = static_cast<uint8_t>(128 + 100 * std::sin((x + y) / 15.0));
+      const bool square = x >= 6 + 5 * k && x < 20 + 5 * k && y >= 10 + 3 * k && y < 24 + 3 * k;
+      if (square) {
+        p[0] = static_cast<uint8_t>(30 * k);
+        p[1] = 220;
+        p[2] = static_cast<uint8_t>(250 - 20 * k);
+      }
+      if (padding && (x < 8 || x >= kW - 8)) image.AlphaRow(y)[x] = 0;
+    }
+  return image;
+}
+
+GifFile Read(const fs::path& path) {
+  std::string error;
+  const auto gif = test::ReadGifWithGiflib(path, &error);
+  EXPECT_TRUE(gif) << error;
+  return gif.value_or(GifFile{});
+}
+
+// Root mean square difference over the opaque pixels of the picture; the others must be
+// transparent in what is shown.
+double Rmse(const ShownPicture& shown, const TImageBitmap& picture) {
+  double sum = 0;
+  size_t n = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint8_t* s = &shown.rgba[4 * (static_cast<size_t>(y) * shown.width + x)];
+      if (picture.Alpha(x, y) < 128) {
+        EXPECT_EQ(s[3], 0) << x << "," << y;
+        continue;
+      }
+      EXPECT_EQ(s[3], 255) << x << "," << y;
+      const uint8_t* p = picture.Row(y) + 3 * x;
+      for (int c = 0; c < 3; ++c) {
+        const double d = s[c] - p[2 - c];
+        sum += d * d;
+      }
+      n += 3;
+    }
+  return std::sqrt(sum / static_cast<double>(n));
+}
+
+// Every frame, put together by a decoder, shows its picture within the quantizer's error: the
+// first frame's error, plus the drift an unchanged pixel may keep. Later frames are cropped to
+// what changed and leave the rest to the frame below.
+TEST(BestGifWriter, FramesCompositeToTheirPictures) {
+  for (const bool padding : {false, true}) {
+    SCOPED_TRACE(padding ? "padded" : "full");
+    TempDir dir;
+    const fs::path file = dir / "a.gif";
+    TBestGifWriter writer;
+    const int kFrames = 8;
+    for (int k = 0; k < kFrames; ++k) writer.WriteFrame(file, Picture(k, padding), 8, 4, k);
+    EXPECT_EQ(writer.FrameCount(), kFrames);
+
+    const GifFile gif = Read(file);
+    ASSERT_EQ(gif.frames.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(gif.screenWidth, kW);
+    EXPECT_EQ(gif.screenHeight, kH);
+    EXPECT_EQ(gif.loopExtensions, 1);
+    EXPECT_EQ(gif.loopCount, 0);
+    const std::vector<ShownPicture> shown = CompositeGif(gif);
+    const double first = Rmse(shown[0], Picture(0, padding));
+    EXPECT_LT(first, 8.0);  // dithered: noisier than the nearest colours, truer on average
+    for (int k = 0; k < kFrames; ++k) {
+      SCOPED_TRACE(k);
+      const test::GifFrameInfo& f = gif.frames[k];
+      EXPECT_EQ(f.delay, 4);
+      EXPECT_EQ(f.disposal, 1);
+      EXPECT_LE(Rmse(shown[k], Picture(k, padding)), first + 2.0);
+      if (k == 0) continue;
+      // The square moved: the frame covers its old and new places, not the whole picture.
+      EXPECT_LT(f.width * f.height, kW * kH / 2);
+      EXPECT_GE(f.transparentIndex, 0);
+    }
+  }
+}
+
+// The colour count caps every palette, global and local; an unchanged picture costs one
+// transparent pixel; a single frame has no loop extension.
+TEST(BestGifWriter, PalettesAndUnchangedFrames) {
+  for (const int bits : {2, 4, 8}) {
+    SCOPED_TRACE(bits);
+    TempDir dir;
+    const fs::path file = dir / "a.gif";
+    TBestGifWriter writer;
+    writer.WriteFrame(file, Picture(0), bits, 10, 0);
+    EXPECT_EQ(Read(file).loopExtensions, 0);
+    writer.WriteFrame(file, Picture(0), bits, 10, 1);
+    EXPECT_TRUE(writer.LastFrameUsedGlobalPalette());
+    writer.WriteFrame(file, Picture(3), bits, 10, 2);
+
+    const GifFile gif = Read(file);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_LE(gif.globalPalette.size(), 1u << bits);
+    for (const test::GifFrameInfo& f : gif.frames) {
+      EXPECT_LE(f.localPalette.size(), 1u << bits);
+      for (const uint8_t index : f.indices) ASSERT_LT(index, f.Palette(gif).size());
+    }
+    const test::GifFrameInfo& same = gif.frames[1];
+    EXPECT_EQ(same.width * same.height, 1);
+    EXPECT_EQ(same.indices[0], same.transparentIndex);
+    const std::vector<ShownPicture> shown = CompositeGif(gif);
+    EXPECT_EQ(shown[1].rgba, shown[0].rgba);
+  }
+}
+
+// A repeated last index is the held final frame of a non-looping clip: the last picture stays
+// on screen for the long delay, then for the delay it had.
+TEST(BestGifWriter, HeldFinalFrame) {
+  TempDir dir;
+  const fs::path file = dir / "a.gif";
+  TBestGifWriter writer;
+  writer.WriteFrame(file, Picture(0), 6, 7, 0);
+  writer.WriteFrame(file, Picture(1), 6, 7, 1);
+  writer.WriteFrame(file, Picture(1), 6, -1, 1);
+  const GifFile gif = Read(file);
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 7);
+  EXPECT_EQ(gif.frames[1].delay, 65535);
+  EXPECT_EQ(gif.frames[2].delay, 7);
+  const std::vector<ShownPicture> shown = CompositeGif(gif);
+  EXPECT_EQ(shown[2].rgba, shown[1].rgba);
+
+  // Index 0 again starts the file anew, as the standard export does.
+  writer.WriteFrame(file, Picture(2), 6, -1, 0);
+  ASSERT_EQ(Read(file).frames.size(), 1u);
+  EXPECT_EQ(Read(file).frames[0].delay, 65535);
+}
+
+TEST(BestGifWriter, RefusesWhatItCannotWrite) {
+  TempDir dir;
+  const fs::path file = dir / "a.gif";
+  TBestGifWriter writer;
+  EXPECT_THROW(writer.WriteFrame(file, Picture(0), 8, 4, 1), std::invalid_argument);
+  writer.WriteFrame(file, Picture(0), 8, 4, 0);
+  EXPECT_THROW(writer.WriteFrame(file, Picture(1), 8, 4, 3), std::invalid_argument);
+  EXPECT_THROW(writer.WriteFrame(file, TImageBitmap(10, 10, pf24RGB), 8, 4, 1),
+               std::invalid_argument);
+  EXPECT_THROW(writer.WriteFrame(file, Picture(1), 9, 4, 1), std::invalid_argument);
+  EXPECT_THROW(writer.WriteFrame(file, TImageBitmap(), 8, 4, 0), std::invalid_argument);
+  EXPECT_EQ(Read(file).frames.size(), 1u);
+}
+
+// A failed write throws the file layer's error; the writer then only starts a new file.
+TEST(BestGifWriter, FailedWrites) {
+  TempDir dir;
+  TBestGifWriter writer;
+  EXPECT_THROW(writer.WriteFrame(dir / "missing" / "a.gif", Picture(0), 8, 4, 0),
+               std::system_error);
+
+  const fs::path folder = dir / "sub";
+  fs::create_directory(folder);
+  const fs::path file = folder / "a.gif";
+  writer.WriteFrame(file, Picture(0), 8, 4, 0);
+  fs::remove_all(folder);
+  EXPECT_THROW(writer.WriteFrame(file, Picture(1), 8, 4, 1), std::system_error);
+  EXPECT_EQ(writer.FrameCount(), 0);
+  EXPECT_THROW(writer.WriteFrame(file, Picture(1), 8, 4, 1), std::invalid_argument);
+
+  fs::create_directory(folder);
+  writer.WriteFrame(file, Picture(0), 8, 4, 0);
+  writer.WriteFrame(file, Picture(1), 8, 4, 1);
+  EXPECT_EQ(Read(file).frames.size(), 2u);
+}
+
+}  // namespace
+}  // namespace clipmint
