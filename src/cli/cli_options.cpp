@@ -12,7 +12,7 @@ const char* const kUsage =
     "                    [--size 100|50|33|25|20|WxH] [--resize stretch|fit|cut]\n"
     "                    [--speed 50|60|70|80|90|100|110|120|130|140|150|180|200]\n"
     "                    [--keep-every N] [--colors 4|8|16|32|64|128|256]\n"
-    "                    [--loop | --no-loop] [--quiet]\n"
+    "                    [--loop | --no-loop] [--quality standard|best] [--quiet]\n"
     "       clipmint-cli INPUT... -o FOLDER/ [--jobs N] [options as above]\n"
     "       clipmint-cli INPUT... --info\n"
     "\n"
@@ -32,6 +32,9 @@ const char* const kUsage =
     "  --keep-every N     write one picture in N, 1 to 10 (default 4)\n"
     "  --colors           colours per frame (default 64)\n"
     "  --loop, --no-loop  play endlessly, or hold the last picture (default --loop)\n"
+    "  --quality          standard (default) or best: proper scaling, libimagequant\n"
+    "                     palettes with dithering, frames that store only what changed;\n"
+    "                     smaller and truer GIFs, slower to make\n"
     "  --quiet            no progress bar\n"
     "  --info             describe the video (displayed size, stored size and pixel aspect,\n"
     "                     rotation, rate, duration, pictures) and exit\n"
@@ -225,6 +228,10 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       const auto pos = PositionOf(value, kColors);
       if (!pos) return bad("expected 4, 8, 16, 32, 64, 128 or 256");
       o.Controls.ColorIndex = *pos;
+    } else if (arg == "--quality") {
+      if (!takeValue()) return std::nullopt;
+      if (value != "standard" && value != "best") return bad("expected standard or best");
+      o.Controls.BestQuality = value == "best";
     } else {
       error = "unknown option " + arg;
       return std::nullopt;

@@ -206,6 +206,8 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
   custom.FrameCountIndex = 2;
   custom.ColorIndex = 2;
   custom.Loop = false;
+  TGifControls best = custom;
+  best.BestQuality = true;
   const std::vector<Case> cases = {
       {"marks between pictures", "h264_gop10.mp4",
        {"--start", "0.41", "--end", "1.63", "--size", "50", "--speed", "150", "--keep-every", "3",
@@ -226,6 +228,10 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
        TGifControls{.SizeIndex = 5, .FrameCountIndex = 0, .ResizeIndex = 1, .CustomWidth = 100,
                     .CustomHeight = 100},
        0, 160000, 5},
+      {"best quality", "h264_gop10.mp4",
+       {"--start", "0.41", "--end", "1.63", "--size", "50", "--speed", "150", "--keep-every", "3",
+        "--colors", "16", "--no-loop", "--quality", "best"},
+       best, 440000, 1600000, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,6 +294,7 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
       {"speed not in the list", {video, "-o", Out(), "--speed", "175"}, 2},
       {"keep-every out of range", {video, "-o", Out(), "--keep-every", "0"}, 2},
       {"bad colours", {video, "-o", Out(), "--colors", "100"}, 2},
+      {"bad quality", {video, "-o", Out(), "--quality", "good"}, 2},
       {"bad time", {video, "-o", Out(), "--start", "1:2:3:4"}, 2},
       {"start after end", {video, "-o", Out(), "--start", "1.5", "--end", "1"}, 2},
       {"resize without WxH", {video, "-o", Out(), "--resize", "fit"}, 2},
