@@ -36,6 +36,7 @@ RadioGroupResize.Items=拉伸||适应||裁剪
 LabelGifSpeed.Caption=速度
 ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
 LabelGifLoop.Caption=循环播放
+CheckBoxBestQuality.Caption=最佳质量
 LabelGifFrame.Caption=帧数
 ComboBoxFrameCount.Items=原始视频||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
 LabelGifColor.Caption=颜色

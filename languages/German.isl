@@ -36,6 +36,7 @@ RadioGroupResize.Items=Strecken||Anpassen||Füllen
 LabelGifSpeed.Caption=Tempo
 ComboBoxSpeed.Items=50 %||60 %||70 %||80 %||90 %||100 %||110 %||120 %||130 %||140 %||150 %||180 %||200 %
 LabelGifLoop.Caption=Endlos wiederholen
+CheckBoxBestQuality.Caption=Beste Qualität
 LabelGifFrame.Caption=Bildrate
 ComboBoxFrameCount.Items=Originalvideo||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
 LabelGifColor.Caption=Farben

@@ -36,6 +36,7 @@ RadioGroupResize.Items=Allunga||Adatta||Ritaglia
 LabelGifSpeed.Caption=Velocità
 ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
 LabelGifLoop.Caption=Ripeti all'infinito
+CheckBoxBestQuality.Caption=Qualità massima
 LabelGifFrame.Caption=Fotogrammi
 ComboBoxFrameCount.Items=Video originale||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
 LabelGifColor.Caption=Colori

@@ -36,6 +36,7 @@ RadioGroupResize.Items=引き伸ばし||縦横比維持||切り抜き
 LabelGifSpeed.Caption=速度
 ComboBoxSpeed.Items=50%||60%||70%||80%||90%||100%||110%||120%||130%||140%||150%||180%||200%
 LabelGifLoop.Caption=ループ再生
+CheckBoxBestQuality.Caption=最高画質
 LabelGifFrame.Caption=フレーム
 ComboBoxFrameCount.Items=元の動画||1/2||1/3||1/4||1/5||1/6||1/7||1/8||1/9||1/10
 LabelGifColor.Caption=色数

@@ -304,6 +304,11 @@ void TFrmVideoToGif::CreateControls() {
   LabelGifLoop->setText(QStringLiteral("Loop"));
   LabelGifLoop->setChecked(false);
   LabelGifLoop->setEnabled(false);
+  CheckBoxBestQuality = named(new TCheckBoxEx(PanelGif), "CheckBoxBestQuality");
+  CheckBoxBestQuality->setGeometry(255, 82, 154, 17);
+  CheckBoxBestQuality->setText(QStringLiteral("Best quality"));
+  CheckBoxBestQuality->setChecked(false);
+  CheckBoxBestQuality->setEnabled(false);
   LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
   ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21},
                              {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8",
@@ -453,7 +458,7 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
     b->setEnabled(enabled && canStep);
   for (QWidget* w : std::initializer_list<QWidget*>{
            LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
-           LabelGifLoop, ComboBoxFrameCount, ComboBoxColor})
+           LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor})
     w->setEnabled(enabled);
   ComboBoxSizeChange();
   if (!enabled) {
@@ -754,6 +759,7 @@ void TFrmVideoToGif::BtnSaveClick() {
   controls.ColorIndex = ComboBoxColor->currentIndex();
   controls.ResizeIndex = RadioGroupResize->ItemIndex();
   controls.Loop = LabelGifLoop->isChecked();
+  controls.BestQuality = CheckBoxBestQuality->isChecked();
   controls.CustomWidth = SpinEditWidth->value();
   controls.CustomHeight = SpinEditHeight->value();
   TExportParams params = ExportParamsFromControls(controls, VideoWidth, VideoHeight, FrameDelay);

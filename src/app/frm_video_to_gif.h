@@ -93,6 +93,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   TLabelEx* LabelGifSpeed;
   TComboBoxEx* ComboBoxSpeed;
   TCheckBoxEx* LabelGifLoop;
+  TCheckBoxEx* CheckBoxBestQuality;
   TLabelEx* LabelGifFrame;
   TComboBoxEx* ComboBoxFrameCount;
   TLabelEx* LabelGifColor;

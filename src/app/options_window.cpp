@@ -14,6 +14,7 @@ TOptions OptionsFromControls(const TFrmVideoToGif& w) {
   o.FrameCount = w.ComboBoxFrameCount->currentIndex();
   o.Color = w.ComboBoxColor->currentIndex();
   o.Loop = w.LabelGifLoop->isChecked();
+  o.BestQuality = w.CheckBoxBestQuality->isChecked();
   o.Language = LanguageIndex;
   return o;
 }
@@ -30,6 +31,7 @@ void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
   w.ComboBoxFrameCount->setCurrentIndex(o.FrameCount);
   w.ComboBoxColor->setCurrentIndex(o.Color);
   w.LabelGifLoop->setChecked(o.Loop);
+  w.CheckBoxBestQuality->setChecked(o.BestQuality);
   w.Applying = applying;
 }
 

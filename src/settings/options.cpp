@@ -82,6 +82,7 @@ TOptions LoadOptions(const QString& fileName) {
   o.Color =
       ClampToList(ini.ReadInteger(kGif, QStringLiteral("Color"), defaults.Color), kColorItems);
   o.Loop = ini.ReadBool(kGif, QStringLiteral("Loop"), defaults.Loop);
+  o.BestQuality = ini.ReadBool(kGif, QStringLiteral("BestQuality"), defaults.BestQuality);
   return o;
 }
 
@@ -96,6 +97,9 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   ini.WriteInteger(kGif, QStringLiteral("Color"), o.Color);
   ini.WriteBool(kGif, QStringLiteral("Loop"), o.Loop);
   ini.WriteInteger(kLanguage, QStringLiteral("Default"), o.Language);
+  // An untouched box leaves the file as it always was; a stored tick is cleared, not left on.
+  if (o.BestQuality || ini.Value(kGif, QStringLiteral("BestQuality")))
+    ini.WriteBool(kGif, QStringLiteral("BestQuality"), o.BestQuality);
 }
 
 }  // namespace clipmint

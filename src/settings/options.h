@@ -32,6 +32,7 @@ struct TOptions {
   int32_t FrameCount = 3;  // ComboBoxFrameCount: 0 "Original video", 1 "1/2" ... 9 "1/10"
   int32_t Color = 4;       // ComboBoxColor: 0 "4 color" ... 6 "256 color"
   bool Loop = true;        // LabelGifLoop
+  bool BestQuality = false;  // CheckBoxBestQuality; in the file only once it has been ticked
   int32_t Language = 0;    // LanguageIndex, 0 = none stored
 
   friend bool operator==(const TOptions&, const TOptions&) = default;
@@ -42,7 +43,8 @@ struct TOptions {
 // 0 ... 7 becomes 0.
 TOptions LoadOptions(const QString& fileName);
 
-// Writes the nine values in place, keeping everything else in the file, one value at a time.
+// Writes the nine values in place, keeping everything else in the file, one value at a time;
+// then BestQuality, when ticked or already in the file (so that a first run writes no more).
 // Throws TIniWriteError ("Unable to write to <file>") at the first value that cannot be
 // written; the values after it are not written.
 void SaveOptions(const QString& fileName, const TOptions& options);

@@ -126,7 +126,7 @@ class MainWindowTest : public QObject {
              w->TrackBarPlay, w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame, w->LabelPTS,
              w->BtnSetStart, w->BtnSetEnd, w->LabelStart, w->LabelEnd, w->ComboBoxSize,
              w->SpinEditWidth, w->SpinEditHeight, w->RadioGroupResize, w->ComboBoxSpeed,
-             w->LabelGifLoop, w->ComboBoxFrameCount, w->ComboBoxColor})
+             w->LabelGifLoop, w->CheckBoxBestQuality, w->ComboBoxFrameCount, w->ComboBoxColor})
       QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
     QVERIFY(!w->PanelViewBk->isVisible());
     QVERIFY(!w->PanelState->isVisible());
@@ -176,6 +176,7 @@ class MainWindowTest : public QObject {
         {"ComboBoxSize", {83, 16, 118, 21}},   {"SpinEditWidth", {255, 5, 59, 21}},
         {"SpinEditHeight", {255, 29, 59, 21}}, {"RadioGroupResize", {318, -3, 91, 58}},
         {"ComboBoxSpeed", {83, 58, 118, 21}},  {"LabelGifLoop", {255, 60, 154, 17}},
+        {"CheckBoxBestQuality", {255, 82, 154, 17}},
         {"ComboBoxFrameCount", {83, 82, 118, 21}}, {"ComboBoxColor", {83, 106, 118, 21}},
     };
     for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.bounds;
@@ -567,7 +568,7 @@ class MainWindowTest : public QObject {
     for (QWidget* c : std::initializer_list<QWidget*>{
              w->TrackBarPlay, w->LabelPTS, w->BtnSetStart, w->BtnSetEnd, w->LabelStart,
              w->LabelEnd, w->ComboBoxSize, w->ComboBoxSpeed, w->LabelGifLoop,
-             w->ComboBoxFrameCount, w->ComboBoxColor})
+             w->CheckBoxBestQuality, w->ComboBoxFrameCount, w->ComboBoxColor})
       QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
     for (QWidget* c : std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame,
                                                       w->BtnNextKeyFrame, w->SpinEditWidth,

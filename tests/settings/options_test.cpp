@@ -67,6 +67,9 @@ TEST(Options, ReadsAndCorrectsStoredValues) {
       {"[GIF]\nSize=9\nSpeed=-3\nFrameCount=10\nColor=7",
        {.Size = 5, .Speed = 0, .FrameCount = 9, .Color = 6}},
       {"[GIF]\nSize=99999999999\nSpeed=\nColor=four", {}},
+      {"[GIF]\nBestQuality=1", {.BestQuality = true}},
+      {"[gif]\nbestquality=0", {.BestQuality = false}},
+      {"[GIF]\nBestQuality=yes", {.BestQuality = false}},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadFrom(c.text), c.expected) << c.text;
 }
@@ -87,6 +90,25 @@ TEST(Options, SurviveARestartInsideAnExistingFile) {
             "; written by hand\n[Window]\nLeft=100\n\n[GIF]\nSize=5\nSpeed=5\nExtra=yes\n"
             "Width=320\nHeight=240\nSizeType=0\nFrameCount=3\nColor=4\nLoop=0\n"
             "[LANGUAGE]\nDefault=3\n");
+}
+
+// Best quality reaches the file only once ticked (the file of a first run stays as it was), and
+// unticking it afterwards is stored too.
+TEST(Options, BestQualityRoundTrip) {
+  TempDir dir;
+  const QString file = Q(dir / "Options.ini");
+  TOptions o;
+  o.Language = 1;
+  o.BestQuality = true;
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  EXPECT_EQ(ReadText(dir / "Options.ini"),
+            "[GIF]\nSize=4\nWidth=0\nHeight=0\nSizeType=0\nSpeed=5\nFrameCount=3\nColor=4\n"
+            "Loop=1\nBestQuality=1\n[LANGUAGE]\nDefault=1\n");
+  o.BestQuality = false;
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\n"), std::string::npos);
 }
 
 TEST(Options, UnwritableFileReportsTheFullNameAndWritesNothingAfter) {
