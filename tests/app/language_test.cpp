@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "app/controls.h"
 #include "app/frm_video_to_gif.h"
 #include "app/language_apply.h"
@@ -412,6 +414,28 @@ class LanguageTest : public QObject {
     QStringList errors;
     NewWindow(&errors).reset();
     QCOMPARE(errors, QStringList{"Clipmint 1.3.0.0|Unable to write to " + file + "."});
+  }
+
+  // Options.ini that is a FIFO or a link to /dev/zero: the window starts at once with the
+  // defaults, and shutting down reports the name as unwritable instead of replacing it.
+  void optionsThatAreNoFileGiveTheDefaults() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    const QString zero = dir.filePath("zero.ini");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QVERIFY(QFile::link("/dev/zero", zero));
+    for (const QString& file : {fifo, zero}) {
+      SetOptionsFileForTesting(file);
+      QStringList errors;
+      {
+        auto w = NewWindow(&errors);
+        QCOMPARE(w->ComboBoxColor->currentIndex(), TOptions{}.Color);
+      }
+      QCOMPARE(errors, QStringList{"Clipmint 1.3.0.0|Unable to write to " + file + "."});
+    }
+    QCOMPARE(QFileInfo(zero).symLinkTarget(), QString("/dev/zero"));
+    struct stat st {};
+    QVERIFY(lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
   }
 
   void damagedFilesNeverCrash() {

@@ -226,6 +226,14 @@ TEST_F(CliOutputTest, StandardOutputAndFolders) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out == file) << r.out.size() << " bytes, not " << file.size();
 
+  // Never a GIF onto a terminal: `script` gives the run one as its standard output.
+  if (fs::exists("/usr/bin/script")) {
+    r = RunProgram(
+        dir_, {"/usr/bin/script", "-qec", kCli.string() + " " + video_ + " -o -", "/dev/null"});
+    EXPECT_EQ(r.code, 6) << r.out;
+    EXPECT_NE(r.out.find("standard output is a terminal"), std::string::npos) << r.out;
+  }
+
   fs::create_directory(dir_ / "gifs");
   args = {video_, "-o", (dir_ / "gifs").string()};
   args.insert(args.end(), settings.begin(), settings.end());
