@@ -13,6 +13,9 @@ constexpr uint64_t kBytesPerVideoPixel = 24;
 // Per pixel of the GIF while a frame is written: the RGB image and its alpha plane, the palette
 // indices and the coded frame with its copies.
 constexpr uint64_t kBytesPerGifPixel = 7;
+// The best-quality writer adds libimagequant's working image and the planes that find what
+// changed (measured at about 39 bytes per pixel in all).
+constexpr uint64_t kBytesPerBestGifPixel = 56;
 constexpr uint64_t kRgbBytes = 3;
 
 uint64_t Pixels(int64_t width, int64_t height) {
@@ -46,7 +49,8 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
   // the canvas and the writer come after it, holding the GIF's planes.
   const uint64_t resample = (Pixels(scaledW, srcH) + Pixels(scaledW, scaledH)) * kRgbBytes;
   const uint64_t write =
-      Pixels(scaledW, scaledH) * kRgbBytes + Pixels(outW, outH) * kBytesPerGifPixel;
+      Pixels(scaledW, scaledH) * kRgbBytes +
+      Pixels(outW, outH) * (params.BestQuality ? kBytesPerBestGifPixel : kBytesPerGifPixel);
   return video + std::max(resample, write);
 }
 

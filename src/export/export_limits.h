@@ -18,7 +18,8 @@ bool GifSizeFits(const TExportParams& params);
 
 // An estimate, on the high side, of the bytes an export holds at its peak for these sizes: the
 // decoder's pictures and our copy of one, the resampled stages of the resize rule, and the
-// writer's planes and coded frame. Pure arithmetic; nothing is allocated.
+// writer's planes and coded frame (more for the best-quality writer). Pure arithmetic; nothing
+// is allocated.
 uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params);
 
 // The most an export may plan to use here: half of the machine's memory, at most

@@ -32,6 +32,9 @@ TEST(ExportLimits, WorkingMemoryGrowsWithEveryStage) {
   // 3840 x 2160 decoded at 16 x 16 took 144 MiB, 4000 x 4000 from 160 x 120 took 115 MiB.
   EXPECT_GT(ExportWorkingBytes(3840, 2160, Params(16, 16)), 144 * kMiB);
   EXPECT_GT(ExportWorkingBytes(160, 120, Params(4000, 4000)), 115 * kMiB);
+  TExportParams best = Params(2000, 2000);
+  best.BestQuality = true;  // measured: 154 MiB
+  EXPECT_GT(ExportWorkingBytes(160, 120, best), 154 * kMiB);
   EXPECT_GT(ExportWorkingBytes(1, 1, Params(65535, 65535)), kExportMemoryCap);
   // Cut scales a 70000 x 16 picture to 437500 x 100 before it crops to 100 x 100; Fit to
   // 100 x 1 before it pads.
