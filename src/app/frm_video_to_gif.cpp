@@ -18,6 +18,7 @@
 #include "app/skin.h"
 #include "app/web_links.h"
 #include "export/export_settings.h"
+#include "settings/app_paths.h"
 #include "settings/language.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
@@ -481,9 +482,9 @@ void TFrmVideoToGif::hideEvent(QHideEvent* event) {
 
 void TFrmVideoToGif::BtnSysMinSizeClick() { showMinimized(); }
 
-void TFrmVideoToGif::LabelTitleClick() { OpenURL(AboutPageAddress(AppDir)); }
+void TFrmVideoToGif::LabelTitleClick() { OpenURL(AboutPageAddress(AppPaths().HelpDir)); }
 
-void TFrmVideoToGif::BtnHelpClick() { OpenURL(GuideAddress(AppDir, LanguageIndex)); }
+void TFrmVideoToGif::BtnHelpClick() { OpenURL(GuideAddress(AppPaths().HelpDir, LanguageIndex)); }
 
 void TFrmVideoToGif::BtnSysCloseClick() {
   if (Busy) return;

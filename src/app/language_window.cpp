@@ -9,6 +9,7 @@
 #include "app/language_apply.h"
 #include "app/pictures.h"
 #include "app/skin.h"
+#include "settings/app_paths.h"
 #include "settings/language.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
@@ -100,7 +101,7 @@ void ApplyLanguage(TFrmVideoToGif& w, int32_t index) {
   LanguageIndex = index;
   SetTitle(w, LanguageAppTitle(1));
   CheckLanguageItem(w, index);
-  const QString file = AppDir + QString::fromLatin1(LanguageRow(index).FileName);
+  const QString file = AppPaths().DataDir + QString::fromLatin1(LanguageRow(index).FileName);
   if (!QFileInfo(file).isFile()) return;
 
   w.setFont(TahomaFont(8, false));

@@ -14,9 +14,9 @@ TOptions OptionsFromControls(const TFrmVideoToGif& window);
 // LanguageIndex.
 void OptionsToControls(TFrmVideoToGif& window, const TOptions& options);
 
-// AppDir + "Options.ini" into the controls and LanguageIndex.
+// Options.ini (OptionsFileName) into the controls and LanguageIndex.
 void LoadOptions(TFrmVideoToGif& window);
-// The controls and LanguageIndex into AppDir + "Options.ini". Throws TIniWriteError when the
+// The controls and LanguageIndex into Options.ini. Throws TIniWriteError when the
 // file cannot be written.
 void SaveOptions(const TFrmVideoToGif& window);
 

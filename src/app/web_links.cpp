@@ -87,10 +87,11 @@ void OpenURL(const QString& address) {
   if (AddressExtension(address).toUpper() == QLatin1String(".HTM")) services.OfferOpenWith(address);
 }
 
-QString AboutPageAddress(const QString& appDir) { return appDir + QStringLiteral("about.htm"); }
+QString AboutPageAddress(const QString& helpDir) { return helpDir + QStringLiteral("about.htm"); }
 
-QString GuideAddress(const QString& appDir, int languageIndex) {
-  return appDir + (languageIndex == 6 ? QStringLiteral("guide-zh.htm") : QStringLiteral("guide-en.htm"));
+QString GuideAddress(const QString& helpDir, int languageIndex) {
+  return helpDir +
+         (languageIndex == 6 ? QStringLiteral("guide-zh.htm") : QStringLiteral("guide-en.htm"));
 }
 
 }  // namespace clipmint

@@ -35,9 +35,9 @@ QString AddressExtension(const QString& address);
 // failure ends silently.
 void OpenURL(const QString& address);
 
-// The three pages, in `appDir` (the folder of the executable, ending in a separator).
-QString AboutPageAddress(const QString& appDir);
+// The three pages, in `helpDir` (TAppPaths::HelpDir, ending in a separator).
+QString AboutPageAddress(const QString& helpDir);
 // The Chinese guide for LanguageIndex 6, the English one otherwise.
-QString GuideAddress(const QString& appDir, int languageIndex);
+QString GuideAddress(const QString& helpDir, int languageIndex);
 
 }  // namespace clipmint

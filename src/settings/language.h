@@ -19,7 +19,7 @@ struct TLanguageRow {
   const char* MenuItem;  // objectName of the pop-up menu item
   const char* MenuText;  // design text of the menu item
   int32_t FlagIndex;     // picture in the flag list
-  const char* FileName;  // relative to AppDir
+  const char* FileName;  // relative to the data folder (TAppPaths::DataDir)
 };
 
 inline constexpr std::array<TLanguageRow, 7> kLanguages = {{

@@ -1,10 +1,12 @@
 #include "settings/options.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 
+#include "settings/app_paths.h"
 #include "settings/ini_file.h"
 
 namespace clipmint {
@@ -54,7 +56,8 @@ std::optional<QString>& OptionsFileOverride() {
 }  // namespace
 
 QString OptionsFileName() {
-  return OptionsFileOverride().value_or(AppDir + QStringLiteral("Options.ini"));
+  if (const auto& chosen = OptionsFileOverride()) return *chosen;
+  return AppPaths().OptionsFile;
 }
 
 void SetOptionsFileForTesting(std::optional<QString> fileName) {
@@ -87,6 +90,9 @@ TOptions LoadOptions(const QString& fileName) {
 }
 
 void SaveOptions(const QString& fileName, const TOptions& o) {
+  // The user's configuration folder may not exist yet; when it cannot be made, the first
+  // write below reports the file.
+  if (!fileName.isEmpty()) QDir().mkpath(QFileInfo(fileName).absolutePath());
   TIniFile ini(fileName);
   ini.WriteInteger(kGif, QStringLiteral("Size"), o.Size);
   ini.WriteInteger(kGif, QStringLiteral("Width"), o.Width);

@@ -1,4 +1,4 @@
-// Options.ini beside the executable: the choices of the GIF section and the interface language,
+// Options.ini: the choices of the GIF section and the interface language,
 // read once at start-up and written once at shut-down. The window copies TOptions into its
 // controls and back; nothing here knows a widget.
 #pragma once
@@ -44,15 +44,17 @@ struct TOptions {
 TOptions LoadOptions(const QString& fileName);
 
 // Writes the nine values in place, keeping everything else in the file, one value at a time;
-// then BestQuality, when ticked or already in the file (so that a first run writes no more).
+// then BestQuality, when ticked or already in the file (so that a first run writes no more). A
+// missing folder of the file is made first.
 // Throws TIniWriteError ("Unable to write to <file>") at the first value that cannot be
 // written; the values after it are not written.
 void SaveOptions(const QString& fileName, const TOptions& options);
 
-// Where the options are kept: AppDir + "Options.ini", unless a test has chosen otherwise.
+// Where the options are kept: beside the executable for a portable copy, in the user's
+// configuration folder for an installed one (see app_paths.h), unless a test has chosen otherwise.
 QString OptionsFileName();
 // For tests: keep the options in `fileName` instead; an empty name keeps none (the window
-// starts with the defaults and writes nothing). std::nullopt returns to AppDir + "Options.ini".
+// starts with the defaults and writes nothing). std::nullopt returns to the program's own place.
 void SetOptionsFileForTesting(std::optional<QString> fileName);
 
 }  // namespace clipmint
