@@ -1,14 +1,17 @@
 // Draws every picture of the window's look into PNG files: the skin, the button faces, the open
-// picture, the track-bar thumb and the language flags. Run through assets/make-assets; the PNGs
-// it writes are committed and compiled into the program as Qt resources.
+// picture, the track-bar thumb and the language flags; and the program's icon, as SVG and in the
+// sizes a desktop's icon theme asks for. Run through assets/make-assets; the files it writes
+// are committed, the window's pictures and the icon compiled into the program as Qt resources.
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgRenderer>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -395,12 +398,68 @@ void MakeFlags() {
   }
 }
 
+// The program's icon: a film frame with a play mark on the window's blue, and a mint leaf. The
+// SVG is the one drawing; every PNG size is rendered from it, so they cannot drift apart.
+const char* const kAppIconSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="tile" x1="0" y1="8" x2="0" y2="248" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="#5aa2e6"/>
+      <stop offset="1" stop-color="#1a5fae"/>
+    </linearGradient>
+    <linearGradient id="leaf" x1="150" y1="98" x2="234" y2="20" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="#2fb35a"/>
+      <stop offset="1" stop-color="#a6f08a"/>
+    </linearGradient>
+  </defs>
+  <rect x="10" y="10" width="236" height="236" rx="52" fill="url(#tile)" stroke="#0e3f78" stroke-width="6"/>
+  <rect x="34" y="82" width="168" height="124" rx="14" fill="#ffffff"/>
+  <g fill="#1a5fae">
+    <rect x="48" y="92" width="16" height="12" rx="3"/>
+    <rect x="80" y="92" width="16" height="12" rx="3"/>
+    <rect x="112" y="92" width="16" height="12" rx="3"/>
+    <rect x="48" y="184" width="16" height="12" rx="3"/>
+    <rect x="80" y="184" width="16" height="12" rx="3"/>
+    <rect x="112" y="184" width="16" height="12" rx="3"/>
+    <rect x="144" y="184" width="16" height="12" rx="3"/>
+    <rect x="176" y="184" width="16" height="12" rx="3"/>
+  </g>
+  <path d="M98 118 L148 144 L98 170 Z" fill="#1e62b0"/>
+  <path d="M142 104 C138 54 176 24 236 18 C234 76 198 108 142 104 Z" fill="url(#leaf)" stroke="#17733a" stroke-width="6" stroke-linejoin="round"/>
+  <path d="M148 98 C176 74 200 54 222 34" fill="none" stroke="#17733a" stroke-width="6" stroke-linecap="round"/>
+</svg>
+)svg";
+
+void MakeAppIcon(const QString& iconsDir) {
+  const QString scalable = iconsDir + "/hicolor/scalable/apps";
+  QDir().mkpath(scalable);
+  QFile svg(scalable + "/clipmint.svg");
+  if (!svg.open(QIODevice::WriteOnly) || svg.write(kAppIconSvg) < 0) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+    std::exit(1);
+  }
+  svg.close();
+  QSvgRenderer renderer{QByteArray(kAppIconSvg)};
+  for (int n : {16, 32, 48, 64, 128, 256}) {
+    QImage image = Blank(n, n);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, n, n));
+    p.end();
+    const QString dir = iconsDir + QString("/hicolor/%1x%1/apps").arg(n);
+    QDir().mkpath(dir);
+    if (!image.save(dir + "/clipmint.png", "PNG")) {
+      std::fprintf(stderr, "cannot write %s/clipmint.png\n", qPrintable(dir));
+      std::exit(1);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make_assets <output folder>\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_assets <pictures folder> <icons folder>\n");
     return 2;
   }
   gOut = QString::fromLocal8Bit(argv[1]);
@@ -411,5 +470,6 @@ int main(int argc, char** argv) {
   MakeOpenPicture();
   MakeThumb();
   MakeFlags();
+  MakeAppIcon(QString::fromLocal8Bit(argv[2]));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <exception>
 
+#include "app/pictures.h"
 #include "app/window_dialogs.h"
 
 namespace clipmint {
@@ -11,6 +12,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Clipmint"));
   setApplicationVersion(QStringLiteral("1.3.0.0"));
   setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  setWindowIcon(AppIcon());
+  // Wayland compositors find the icon and the name in the installed desktop entry by this name.
+  setDesktopFileName(QStringLiteral("org.clipmint.clipmint"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -35,6 +35,13 @@ QString FaceBase(TFaceKind kind) {
 
 }  // namespace
 
+QIcon AppIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addPixmap(QPixmap::fromImage(Load(QStringLiteral("app_icon_%1.png").arg(size))));
+  return icon;
+}
+
 TFaces ButtonFaces(TFaceKind kind) {
   const QString base = FaceBase(kind);
   auto face = [&](const char* state) {

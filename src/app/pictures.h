@@ -2,6 +2,7 @@
 // the faces of the bitmap buttons, the open picture, the track-bar thumb and the seven flags.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
@@ -31,6 +32,8 @@ QImage TrackThumbPicture(bool enabled);
 // and all seven in menu order.
 QImage FlagPicture(int languageIndex);
 QList<QImage> LanguageFlags();
+// The program's icon in every size it is drawn in (16 … 256 px), the same as the desktop's.
+QIcon AppIcon();
 
 // Dresses the window: the skin picture of ImageBkPic, the faces of every bitmap button, the open
 // picture and the track-bar thumb. The frame-step and title buttons carry their glyphs in
