@@ -318,7 +318,7 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
   }
   const CliResult help = RunCli(dir_, {"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_NE(help.out.find("usage: clipmint-cli"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: clipmint-cli"), std::string::npos);
 }
 
 // Ctrl-C works like Cancel: the export stops after the frame in progress and leaves a complete GIF
