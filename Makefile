@@ -6,8 +6,9 @@ FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX      ?= /usr/local
 
-.PHONY: all deps configure build test run bench test-sanitize fuzz fuzz-smoke fixtures clean
+.PHONY: all deps configure build test run install deb bench test-sanitize fuzz fuzz-smoke fixtures clean
 
 all: build
 
@@ -27,6 +28,15 @@ test: build
 
 run: build
 	@scripts/run-window $(BUILD)/bin/clipmint
+
+# The usual tree under PREFIX (bin/, share/clipmint/, the desktop entry, icons, man page);
+# DESTDIR stages it elsewhere as usual.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the normal build: $(BUILD)/clipmint_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
