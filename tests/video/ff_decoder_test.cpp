@@ -517,6 +517,29 @@ TEST_F(FFDecoderTest, ToneMapsHdrPicturesToSdr) {
   }
 }
 
+// A raw stream cut short (or ending in garbage) ends where its readable pictures end: the index,
+// the pictures read and the jumps past the end agree, and nothing fails beyond that.
+TEST_F(FFDecoderTest, AnUnreadableTailEndsARawStream) {
+  test::TempDir dir;
+  const std::vector<uint8_t> whole = test::ReadFileBytes(FixturePath("raw.hevc"));
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() / 2);
+  const std::vector<uint8_t> garbage = test::ReadFileBytes(FixturePath("random.mp4"));
+  cut.insert(cut.end(), garbage.begin(), garbage.begin() + 4096);
+  test::WriteFileBytes(dir / "cut.hevc", cut);
+  ASSERT_TRUE(decoder.OpenMedia((dir / "cut.hevc").string()));
+  const int64_t duration = decoder.QueryVideoInfo().DurationUs;
+  EXPECT_GT(duration, 0);
+  EXPECT_LT(duration, 2'000'000);
+  const std::vector<int64_t> times = ReadToEnd();
+  ASSERT_FALSE(times.empty());
+  EXPECT_LT(times.back(), duration);
+  ASSERT_TRUE(decoder.SeekTo(kSeekBackward, 10'000'000));
+  std::vector<int64_t> tail = ReadToEnd();
+  ASSERT_FALSE(tail.empty());
+  EXPECT_EQ(tail.back(), times.back());
+  EXPECT_FALSE(decoder.JumpToNextKeyFrame());
+}
+
 // A raw stream has no time stamps: picture k is at k frame lengths, also after any jump, and a
 // jump shows the same picture that stepping there shows.
 TEST_F(FFDecoderTest, RawStreamsKeepTheirTimesAcrossJumps) {
