@@ -27,7 +27,25 @@ constexpr const char* kSizes[] = {"1280x720", "1920x1080"};
 constexpr int kSeconds = 8;
 fs::path gClipDir;
 
+// 10-bit HEVC at 1080p, the same pictures tagged as HLG (what phones record) and untagged (SDR):
+// the render of one picture, with and without the tone mapping, for its cost per picture.
+constexpr const char* kHdrClips[] = {"hevc10_sdr_1080p.mp4", "hevc10_hlg_1080p.mp4"};
+constexpr const char* kHdrTags[] = {"",
+                                    ":colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc "
+                                    "-color_primaries bt2020 -color_trc arib-std-b67 "
+                                    "-colorspace bt2020nc"};
+
 bool MakeClips(const fs::path& dir) {
+  for (int i = 0; i < 2; ++i) {
+    const fs::path out = dir / kHdrClips[i];
+    if (fs::exists(out)) continue;
+    const std::string cmd =
+        std::string("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                    "testsrc2=size=1920x1080:rate=25:duration=0.4 -vf noise=alls=8:allf=t "
+                    "-c:v libx265 -pix_fmt yuv420p10le -x265-params crf=24:log-level=error") +
+        kHdrTags[i] + " " + out.string();
+    if (std::system(cmd.c_str()) != 0) return false;
+  }
   for (int i = 0; i < 2; ++i) {
     const fs::path out = dir / kClips[i];
     if (fs::exists(out)) continue;
@@ -126,6 +144,20 @@ void BM_SeekAndDecode(benchmark::State& state) {
   }
   Label(state);
 }
+
+// Renders the same decoded picture again and again: the conversion to BGRA alone, for the SDR
+// clip, and tone mapping plus conversion for the HLG one.
+void BM_RenderPicture(benchmark::State& state) {
+  TFFDecoder decoder;
+  TFrameBitmap bitmap;
+  if (!decoder.BindCodecLibraries("") ||
+      !decoder.OpenMedia((gClipDir / kHdrClips[state.range(0)]).string()) ||
+      !decoder.ReadNextFrame())
+    return state.SkipWithError("cannot open the clip");
+  for (auto _ : state) decoder.RenderFrameTo(bitmap);
+  state.SetLabel(state.range(0) == 0 ? "1080p 10-bit SDR" : "1080p 10-bit HLG, tone-mapped");
+}
+BENCHMARK(BM_RenderPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void Args(benchmark::internal::Benchmark* b) {
   for (int clip : {0, 1})
