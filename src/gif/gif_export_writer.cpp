@@ -1,28 +1,20 @@
 #include "gif/gif_export_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include "gif/gif_file.h"
+#include "gif/gif_layout.h"
 #include "gif/gif_writer.h"
 
 namespace clipmint {
 
 namespace {
 
-// Walks complete data sub-blocks; false when they run past the end.
-bool SkipSubBlocks(const std::vector<uint8_t>& b, size_t& pos) {
-  for (;;) {
-    if (pos >= b.size()) return false;
-    const size_t len = b[pos++];
-    if (len == 0) return true;
-    if (b.size() - pos < len) return false;
-    pos += len;
-  }
-}
+constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
 
@@ -30,15 +22,15 @@ int32_t TGifExportWriter::WriteFrame(TImageIO& io, const std::string& fileName, 
   lastFast_ = false;
   if (index == 0) {
     valid_ = false;
-    io.SaveGifFile(fileName);
-    Rescan(fileName);
+    std::vector<uint8_t> bytes;
+    io.SaveGifFile(fileName, &bytes);
+    Remember(fileName, bytes);
     return 1;
   }
   const size_t count = imageEnds_.size();
   const bool fastIndex = (count >= 1 && static_cast<size_t>(index) == count) ||
                          (count >= 2 && static_cast<size_t>(index) == count - 1);
-  if (valid_ && fileName == fileName_ && index > 0 && fastIndex && io.AttachedImage() &&
-      FileUnchanged()) {
+  if (fastIndex && io.AttachedImage() && Continues(fileName)) {
     lastFast_ = true;
     return AppendFast(io, index);
   }
@@ -48,6 +40,38 @@ int32_t TGifExportWriter::WriteFrame(TImageIO& io, const std::string& fileName, 
   const int32_t result = io.InsertGifFrame(fileName);
   Rescan(fileName);
   return result;
+}
+
+bool TGifExportWriter::SetFrameDelay(const std::string& fileName, int32_t index, int32_t delay) {
+  lastFast_ = false;
+  if (index < 0 || static_cast<size_t>(index) >= controls_.size() || !Continues(fileName)) {
+    valid_ = false;
+    const bool done = SetGifFrameDelay(fileName, index, delay);
+    Rescan(fileName);
+    return done;
+  }
+  const uint64_t at = controls_[static_cast<size_t>(index)];
+  if (at == kNone) return false;
+  lastFast_ = true;
+  const std::array<uint8_t, 2> bytes = GifU16(delay);
+  valid_ = false;  // until the file and the layout agree again
+  TGifFile file(fileName_, TGifFile::TMode::Write);
+  file.WriteAt(at + kGifDelayOffset, bytes.data(), bytes.size());
+  file.Close();
+  // The remembered copies of the bytes hold the new delay too.
+  const size_t n = imageEnds_.size();
+  const uint64_t lastStart = n >= 2 ? imageEnds_[n - 2] : tableEnd_;
+  if (at >= lastStart)
+    std::memcpy(lastFrame_.data() + (at - lastStart) + kGifDelayOffset, bytes.data(), 2);
+  if (!hasLoop_) std::memcpy(body_.data() + (at - tableEnd_) + kGifDelayOffset, bytes.data(), 2);
+  valid_ = true;
+  return true;
+}
+
+bool TGifExportWriter::Continues(const std::string& fileName) const {
+  if (!valid_ || fileName != fileName_) return false;
+  struct stat st {};
+  return ::stat(fileName_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) == size_;
 }
 
 int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
@@ -93,13 +117,21 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
   file.WriteAt(3, header_.data() + 3, 3);
   uint64_t size = insertAt + rest.size();
   file.Truncate(size);
+  if (!hasLoop_) {
+    body_.resize(insertAt - tableEnd_);
+    body_.insert(body_.end(), rest.begin(), rest.end());
+  }
 
+  // A frame we write starts with its graphic control extension.
   if (append) {
     imageEnds_.push_back(insertAt + frameBytes.size());
+    controls_.push_back(insertAt);
     lastFrame_ = frameBytes;
   } else {
     imageEnds_.insert(imageEnds_.end() - 1, insertAt + frameBytes.size());
     imageEnds_.back() += frameBytes.size();
+    controls_.insert(controls_.end() - 1, insertAt);
+    if (controls_.back() != kNone) controls_.back() += frameBytes.size();
   }
   io.Progress(100);
 
@@ -110,16 +142,18 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
     if (!hasLoop_) {
       const auto loop = GifLoopExtension(0);
       std::vector<uint8_t> shifted(loop.begin(), loop.end());
-      shifted.resize(loop.size() + (size - tableEnd_));
-      file.ReadAt(tableEnd_, shifted.data() + loop.size(), size - tableEnd_);
+      shifted.insert(shifted.end(), body_.begin(), body_.end());
       file.WriteAt(tableEnd_, shifted);
       size += loop.size();
       for (uint64_t& end : imageEnds_) end += loop.size();
+      for (uint64_t& at : controls_)
+        if (at != kNone) at += loop.size();
       hasLoop_ = true;
+      body_.clear();
+      body_.shrink_to_fit();
     }
   }
   size_ = size;
-  RememberStat(file.Stat());
   file.Close();
   valid_ = true;
   io.FinishWork();
@@ -128,77 +162,52 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
 
 bool TGifExportWriter::Rescan(const std::string& fileName) {
   valid_ = false;
-  fileName_ = fileName;
   try {
     TGifFile file(fileName, TGifFile::TMode::Read);
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    const struct stat st = file.Stat();
-    if (!ScanBytes(bytes)) return false;
-    size_ = bytes.size();
-    RememberStat(st);
+    return Remember(fileName, file.ReadAll());
   } catch (const std::system_error&) {
     return false;  // the file is gone or unreadable: the next frame takes the plain road
   }
-  valid_ = true;
-  return true;
 }
 
 // Accepts only files that insertion would copy unchanged: a GIF header and colour table, our
 // loop extension or none, complete extensions and images, and the trailer as the last byte.
-bool TGifExportWriter::ScanBytes(const std::vector<uint8_t>& b) {
+bool TGifExportWriter::Remember(const std::string& fileName, const std::vector<uint8_t>& b) {
+  valid_ = false;
+  fileName_ = fileName;
   imageEnds_.clear();
-  if (b.size() < 13 || std::memcmp(b.data(), "GIF", 3) != 0) return false;
+  controls_.clear();
+  const std::optional<TGifLayout> layout = WalkGif(b);
+  if (!layout || !layout->Plain || layout->ImageCount == 0) return false;
   std::copy(b.begin(), b.begin() + 13, header_.begin());
-  tableEnd_ = 13 + GifColourTableBytes(b[10]);
-  if (tableEnd_ > b.size()) return false;
+  tableEnd_ = layout->TableEnd;
   const auto loop = GifLoopExtension(0);
-  const size_t at = tableEnd_;
-  hasLoop_ = b.size() - at >= loop.size() && std::equal(loop.begin(), loop.end(), b.begin() + at);
-  if (!hasLoop_ && b.size() - at >= 14 && b[at] == 0x21 && b[at + 1] == 0xFF &&
-      std::memcmp(b.data() + at + 2, "\x0BNETSCAPE2.0", 12) == 0)
-    return false;  // another loop extension would be rewritten by the loop pass
+  hasLoop_ = layout->Loop && layout->Loop->End - layout->Loop->Start == loop.size() &&
+             std::equal(loop.begin(), loop.end(), b.begin() + static_cast<ptrdiff_t>(tableEnd_));
+  // Another loop extension would be rewritten by the loop pass.
+  if (layout->Loop && !hasLoop_) return false;
 
-  size_t pos = at;
-  for (;;) {
-    if (pos >= b.size()) return false;
-    const uint8_t type = b[pos++];
-    if (type == 0x3B) {
-      if (pos != b.size()) return false;
-      break;
-    }
-    if (type == 0x21) {
-      // Insertion drops an empty comment; the fast road would keep it.
-      if (b.size() - pos >= 2 && b[pos] == 0xFE && b[pos + 1] == 0) return false;
-      if (++pos > b.size() || !SkipSubBlocks(b, pos)) return false;
-    } else if (type == 0x2C) {
-      if (b.size() - pos < 10) return false;
-      pos += 9 + GifColourTableBytes(b[pos + 8]) + 1;
-      if (pos > b.size() || !SkipSubBlocks(b, pos)) return false;
-      imageEnds_.push_back(pos);
-    } else {
-      return false;
+  uint64_t control = kNone;
+  for (const TGifBlock& block : layout->Blocks) {
+    if (block.Kind == TGifBlock::Image) {
+      imageEnds_.push_back(block.End);
+      controls_.push_back(control);
+      control = kNone;
+    } else if (block.Label == kGifGraphicControlLabel &&
+               block.End - block.Start == kGifGraphicControlBytes && b[block.Start + 2] == 4) {
+      control = block.Start;
     }
   }
-  if (imageEnds_.empty()) return false;
   const size_t n = imageEnds_.size();
   const uint64_t lastStart = n >= 2 ? imageEnds_[n - 2] : tableEnd_;
   lastFrame_.assign(b.begin() + static_cast<ptrdiff_t>(lastStart),
                     b.begin() + static_cast<ptrdiff_t>(imageEnds_[n - 1]));
   tail_.assign(b.begin() + static_cast<ptrdiff_t>(imageEnds_[n - 1]), b.end());
+  body_.clear();
+  if (!hasLoop_) body_.assign(b.begin() + static_cast<ptrdiff_t>(tableEnd_), b.end());
+  size_ = b.size();
+  valid_ = true;
   return true;
-}
-
-bool TGifExportWriter::FileUnchanged() const {
-  struct stat st {};
-  if (::stat(fileName_.c_str(), &st) != 0) return false;
-  return static_cast<uint64_t>(st.st_size) == size_ && st.st_dev == dev_ && st.st_ino == ino_ &&
-         st.st_mtim.tv_sec == mtime_.tv_sec && st.st_mtim.tv_nsec == mtime_.tv_nsec;
-}
-
-void TGifExportWriter::RememberStat(const struct stat& st) {
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
-  mtime_ = st.st_mtim;
 }
 
 }  // namespace clipmint

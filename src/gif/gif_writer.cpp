@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "gif/gif_file.h"
+#include "gif/gif_layout.h"
 #include "gif/gif_lzw.h"
 
 namespace clipmint {
@@ -14,13 +15,6 @@ namespace clipmint {
 namespace {
 
 constexpr int kMaxSide = 65535;
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kGraphicControlLabel = 0xF9;
-constexpr uint8_t kApplicationLabel = 0xFF;
-constexpr uint8_t kCommentLabel = 0xFE;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
-constexpr char kLoopApplication[] = "NETSCAPE2.0";
 
 void Report(TGifProgress& progress, int percent) {
   if (progress.ProgressProc) progress.ProgressProc(percent);
@@ -185,7 +179,7 @@ void AppendColourTable(std::vector<uint8_t>& out, const TGifInsertFrame& frame) 
 }
 
 void AppendGraphicControl(std::vector<uint8_t>& out, const TIOParams& params, uint8_t transparent) {
-  out.insert(out.end(), {kExtensionIntroducer, kGraphicControlLabel, 0x04});
+  out.insert(out.end(), {kGifExtensionIntroducer, kGifGraphicControlLabel, 0x04});
   out.push_back(static_cast<uint8_t>(params.GifDisposal * 4 + (params.GifUseTransparency ? 1 : 0)));
   PutU16(out, params.GifDelay);
   out.push_back(transparent);
@@ -194,7 +188,7 @@ void AppendGraphicControl(std::vector<uint8_t>& out, const TIOParams& params, ui
 
 void AppendImageDescriptor(std::vector<uint8_t>& out, const TIOParams& params,
                            const TImageBitmap& image, uint8_t packed) {
-  out.push_back(kImageSeparator);
+  out.push_back(kGifImageSeparator);
   PutU16(out, params.GifFrameLeft);
   PutU16(out, params.GifFrameTop);
   PutU16(out, image.Width());
@@ -204,29 +198,6 @@ void AppendImageDescriptor(std::vector<uint8_t>& out, const TIOParams& params,
 
 TGifLzwEncoder EncoderOf(const TIOParams& params) {
   return params.GifLzwEncoder ? params.GifLzwEncoder : DefaultGifLzwEncoder;
-}
-
-// Bounded reading of a GIF file held in memory.
-struct TCursor {
-  const std::vector<uint8_t>& data;
-  size_t pos = 0;
-  size_t Left() const { return data.size() - pos; }
-  const uint8_t* Here() const { return data.data() + pos; }
-};
-
-// Copies data sub-blocks up to their terminator. Strict: a block or terminator beyond the end of
-// the file fails without copying it. Lenient: copies what is there and stops at the end.
-bool CopySubBlocks(TCursor& in, std::ostream& out, bool strict) {
-  for (;;) {
-    if (in.Left() == 0) return !strict;
-    const uint8_t len = in.data[in.pos++];
-    if (strict && in.Left() < len) return false;
-    out.put(static_cast<char>(len));
-    if (len == 0) return true;
-    const size_t n = std::min<size_t>(len, in.Left());
-    out.write(reinterpret_cast<const char*>(in.Here()), static_cast<std::streamsize>(n));
-    in.pos += n;
-  }
 }
 
 }  // namespace
@@ -316,7 +287,7 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
   // A comment extension without a single sub-block trips giflib's DGifSlurp (and every reader
   // built on it) into reading one block too many: no lines, no extension.
   if (!params.GifCommentLines.empty()) {
-    std::vector<uint8_t> comment = {kExtensionIntroducer, kCommentLabel};
+    std::vector<uint8_t> comment = {kGifExtensionIntroducer, kGifCommentLabel};
     for (const std::string& line : params.GifCommentLines) {
       const size_t len = line.size() % 256;
       comment.push_back(static_cast<uint8_t>(len));
@@ -325,7 +296,7 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
     comment.push_back(0x00);
     Put(stream, comment, abort);
   }
-  Put(stream, {kTrailer}, abort);
+  Put(stream, {kGifTrailer}, abort);
   Report(progress, 100);
 }
 
@@ -366,23 +337,23 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
 
   int32_t target = params.GifFrameIndex;
   const std::vector<uint8_t> data = file.ReadAll();
-  if (data.size() < 13 || std::memcmp(data.data(), "GIF", 3) != 0) {
+  const std::optional<TGifLayout> layout = WalkGif(data);
+  if (!layout) {
     abort = false;
     return 0;
   }
-  TCursor in{data};
-  TByteOStream out;
-  out.write(reinterpret_cast<const char*>(data.data()), 3);
-  out.write("89a", 3);
-  out.write(reinterpret_cast<const char*>(data.data() + 6), 7);
-  in.pos = 13;
-  const size_t globalTable = GifColourTableBytes(data[10]);
-  if (in.Left() < globalTable) {
+  if (layout->TableEnd > data.size()) {
     abort = true;  // the colour table runs past the end: leave the file alone
     return 0;
   }
-  out.write(reinterpret_cast<const char*>(in.Here()), static_cast<std::streamsize>(globalTable));
-  in.pos += globalTable;
+  TByteOStream out;
+  auto copy = [&](size_t from, size_t to) {
+    out.write(reinterpret_cast<const char*>(data.data() + from),
+              static_cast<std::streamsize>(to - from));
+  };
+  copy(0, 3);
+  out.write("89a", 3);
+  copy(6, layout->TableEnd);
 
   TGifInsertFrame frame;
   PrepareInsertedImage(image, params, frame);
@@ -390,68 +361,38 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   if (abort) return 0;
 
   int32_t count = 0;
-  for (;;) {
-    // The last byte of the file, or none at all, stands for the trailer.
-    uint8_t b = kTrailer;
-    if (in.Left() > 0) {
-      b = data[in.pos++];
-      if (in.Left() == 0) b = kTrailer;
-    }
-    if (b == kExtensionIntroducer) {
-      const uint8_t label = data[in.pos++];
+  for (const TGifBlock& block : layout->Blocks) {
+    if (block.Kind == TGifBlock::Extension) {
       // An empty comment (as earlier versions wrote) is dropped: many readers refuse it.
-      if (label == kCommentLabel && in.Left() > 0 && data[in.pos] == 0) {
-        ++in.pos;
-        continue;
-      }
-      if (label == kGraphicControlLabel && count == target) {
+      if (IsEmptyGifComment(data.data(), block)) continue;
+      if (block.Label == kGifGraphicControlLabel && count == target) {
         WriteInsertedImage(out, frame, params);
         target = -1;
         ++count;
       }
-      out.put(static_cast<char>(kExtensionIntroducer));
-      out.put(static_cast<char>(label));
-      CopySubBlocks(in, out, /*strict=*/false);
-    } else if (b == kImageSeparator) {
-      // Image data cut short cannot be repaired: report it and keep the file as it was.
-      if (in.Left() < 9) {
-        abort = true;
-        return 0;
-      }
-      out.put(static_cast<char>(kImageSeparator));
-      out.write(reinterpret_cast<const char*>(in.Here()), 9);
-      const size_t localTable = GifColourTableBytes(data[in.pos + 8]);
-      in.pos += 9;
-      if (in.Left() < localTable + 1) {
-        abort = true;
-        return 0;
-      }
-      // Local colour table and minimum code size byte.
-      out.write(reinterpret_cast<const char*>(in.Here()),
-                static_cast<std::streamsize>(localTable + 1));
-      in.pos += localTable + 1;
-      if (!CopySubBlocks(in, out, /*strict=*/true)) {
-        abort = true;
-        return 0;
-      }
-      ++count;
-      if (count == target) {
-        Report(progress, 70);
-        if (abort) return 0;
-        WriteInsertedImage(out, frame, params);
-        target = -1;
-        ++count;
-      }
-    } else if (b == kTrailer) {
-      if (count == target) {
-        WriteInsertedImage(out, frame, params);
-        ++count;
-      }
-      out.put(static_cast<char>(kTrailer));
-      break;
+      copy(block.Start, block.End);
+      continue;
     }
-    // Any other byte is stray and dropped.
+    copy(block.Start, block.End);
+    ++count;
+    if (count == target) {
+      Report(progress, 70);
+      if (abort) return 0;
+      WriteInsertedImage(out, frame, params);
+      target = -1;
+      ++count;
+    }
   }
+  // Image data cut short cannot be repaired: report it and keep the file as it was.
+  if (layout->Damaged) {
+    abort = true;
+    return 0;
+  }
+  if (count == target) {
+    WriteInsertedImage(out, frame, params);
+    ++count;
+  }
+  out.put(static_cast<char>(kGifTrailer));
 
   frame.converted.reset();
   file.WriteAt(0, out.Bytes());
@@ -459,10 +400,6 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   Report(progress, 100);
   file.Close();
   return count;
-}
-
-size_t GifColourTableBytes(uint8_t packed) {
-  return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0;
 }
 
 void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height) {
@@ -475,36 +412,17 @@ void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height) {
   enlarge(8, height);
 }
 
-std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount) {
-  std::array<uint8_t, 19> ext{kExtensionIntroducer, kApplicationLabel, 0x0B};
-  std::memcpy(ext.data() + 3, kLoopApplication, 11);
-  ext[14] = 0x03;
-  ext[15] = 0x01;
-  ext[16] = static_cast<uint8_t>(loopCount & 0xFF);
-  ext[17] = static_cast<uint8_t>(loopCount >> 8);
-  ext[18] = 0x00;
-  return ext;
-}
-
 bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t screenWidth,
                      int32_t screenHeight) {
-  if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0) return false;
-  const size_t q = 13 + GifColourTableBytes(bytes[10]);
-  if (q > bytes.size()) return false;  // the colour table runs past the end
+  const std::optional<TGifLayout> layout = WalkGif(bytes);
+  if (!layout || layout->TableEnd > bytes.size()) return false;  // not a GIF, or its table cut
 
   std::memcpy(bytes.data() + 3, "89a", 3);
   EnlargeGifScreen(bytes.data(), screenWidth, screenHeight);
 
-  // A loop extension already in place is replaced, not repeated.
-  size_t rest = q;
-  const size_t left = bytes.size() - q;
-  if (left >= 14 && bytes[q] == kExtensionIntroducer && bytes[q + 1] == kApplicationLabel &&
-      bytes[q + 2] == 11 && std::memcmp(bytes.data() + q + 3, kLoopApplication, 11) == 0) {
-    // Normally 19 bytes; an extension carrying more sub-blocks is skipped as a whole.
-    size_t p = q + 14;
-    while (p < bytes.size() && bytes[p] != 0) p += 1 + bytes[p];
-    rest = p < bytes.size() ? p + 1 : std::min(q + 19, bytes.size());
-  }
+  // A loop extension already in place is replaced as a whole, not repeated.
+  const size_t q = layout->TableEnd;
+  const size_t rest = layout->Loop ? layout->Loop->End : q;
   const std::array<uint8_t, 19> ext = GifLoopExtension(loopCount);
   std::vector<uint8_t> result;
   result.reserve(bytes.size() + ext.size());
@@ -512,6 +430,32 @@ bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t sc
   result.insert(result.end(), ext.begin(), ext.end());
   result.insert(result.end(), bytes.begin() + static_cast<ptrdiff_t>(rest), bytes.end());
   bytes = std::move(result);
+  return true;
+}
+
+std::optional<size_t> GifFrameDelayOffset(const std::vector<uint8_t>& bytes, int32_t index) {
+  const std::optional<TGifLayout> layout = WalkGif(bytes);
+  if (!layout || index < 0) return std::nullopt;
+  std::optional<size_t> control;  // the graphic control extension since the previous image
+  int32_t image = 0;
+  for (const TGifBlock& block : layout->Blocks) {
+    if (block.Kind == TGifBlock::Image) {
+      if (image++ == index) return control;
+      control.reset();
+    } else if (block.Label == kGifGraphicControlLabel &&
+               block.End - block.Start == kGifGraphicControlBytes && bytes[block.Start + 2] == 4) {
+      control = block.Start + kGifDelayOffset;
+    }
+  }
+  return std::nullopt;
+}
+
+bool SetGifFrameDelay(const std::string& fileName, int32_t index, int32_t delay) {
+  TGifFile file(fileName, TGifFile::TMode::ReadWrite);
+  const std::optional<size_t> at = GifFrameDelayOffset(file.ReadAll(), index);
+  if (!at) return false;
+  file.WriteAt(*at, GifU16(delay).data(), 2);
+  file.Close();
   return true;
 }
 

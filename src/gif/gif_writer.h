@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gif/color_quantizer.h"
+#include "gif/gif_layout.h"
 #include "gif/image_bitmap.h"
 #include "gif/image_io.h"
 
@@ -56,14 +57,16 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
                        TGifProgress& progress);
 
-// Size in bytes of the colour table announced by a logical screen or image descriptor packed byte.
-size_t GifColourTableBytes(uint8_t packed);
-
 // Makes the logical screen of a 13-byte GIF header at least width × height (low 16 bits kept).
 void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height);
 
-// The bytes of the NETSCAPE2.0 looping application extension.
-std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount);
+// Sets the delay (1/100 s, low 16 bits) in the graphic control extension of image `index` (from
+// 0) of a GIF file, in place. False, with the file unchanged, when the file has no such image or
+// the image no graphic control extension.
+bool SetGifFrameDelay(const std::string& fileName, int32_t index, int32_t delay);
+
+// Where SetGifFrameDelay writes the delay of image `index`; nullopt when there is no such place.
+std::optional<size_t> GifFrameDelayOffset(const std::vector<uint8_t>& bytes, int32_t index);
 
 // Rewrites the header of a GIF file: version "89a", a logical screen at least ScreenWidth ×
 // ScreenHeight, and one looping extension right after the global colour table. A file that is

@@ -1,6 +1,7 @@
 #include "gif/image_io.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gif/gif_file.h"
 #include "gif/gif_lzw.h"
@@ -26,7 +27,7 @@ TGifProgress TImageIO::MakeProgress() {
   return TGifProgress{[this](int percent) { Progress(percent); }, this, &AbortFlag};
 }
 
-void TImageIO::SaveGifFile(const std::string& fileName) {
+void TImageIO::SaveGifFile(const std::string& fileName, std::vector<uint8_t>* written) {
   // Refuse a frame the format cannot hold before an existing file is touched.
   if (image_) CheckGifFrameLimits(*image_, params_, /*newFile=*/true);
   AbortFlag = true;
@@ -43,6 +44,7 @@ void TImageIO::SaveGifFile(const std::string& fileName) {
   params_.FileTypeIsGif = true;
   file.WriteAt(0, stream.Bytes());
   file.Close();
+  if (written) *written = std::move(stream.Bytes());
   FinishWork();
 }
 

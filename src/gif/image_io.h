@@ -81,7 +81,9 @@ class TImageIO {
   std::function<void(TImageIO& sender)> OnFinishWork;
 
   // Writes the attached picture as a new single-frame GIF file, replacing any file of that name.
-  void SaveGifFile(const std::string& fileName);
+  void SaveGifFile(const std::string& fileName) { SaveGifFile(fileName, nullptr); }
+  // The same, handing the bytes written to `written` (for a writer that goes on from them).
+  void SaveGifFile(const std::string& fileName, std::vector<uint8_t>* written);
   // Inserts the attached picture as frame GifFrameIndex of an existing GIF file.
   // Returns the number of images in the rewritten file, or 0 when nothing was written.
   int32_t InsertGifFrame(const std::string& fileName);
@@ -94,7 +96,6 @@ class TImageIO {
   void FinishWork();
 
  private:
-
   const TImageBitmap* image_ = nullptr;
   TIOParams params_;
 };

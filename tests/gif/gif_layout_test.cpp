@@ -1,0 +1,158 @@
+#include "gif/gif_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gif/gif_export_writer.h"
+#include "gif/gif_test_util.h"
+#include "gif/gif_writer.h"
+#include "gif/image_io.h"
+#include "support/test_support.h"
+
+namespace clipmint {
+namespace {
+
+using namespace giftest;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+// A three-frame export as the writer leaves it: the loop extension, three images.
+Bytes ThreeFrames(const TempDir& dir) {
+  const std::string file = dir / "three.gif";
+  TImageIO io;
+  io.Params().ColorBits = 3;
+  for (int i = 0; i < 3; ++i) {
+    const TImageBitmap img = MakeBlocks(6, 5, 6, static_cast<unsigned>(i + 1));
+    io.AttachImage(&img);
+    io.Params().GifDelay = 10 + i;
+    io.Params().GifFrameIndex = i;
+    if (i == 0)
+      io.SaveGifFile(file);
+    else
+      io.InsertGifFrame(file);
+  }
+  return ReadFileBytes(file);
+}
+
+TEST(GifLayout, WalksAnExportAndNamesWhatARewriteWouldChange) {
+  TempDir dir;
+  const Bytes clean = ThreeFrames(dir);
+  const size_t tableEnd = 13 + 3 * 8;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> mutate;
+    size_t images;
+    bool plain, damaged, loop;
+  };
+  const Case cases[] = {
+      {"as written", [](Bytes&) {}, 3, true, false, true},
+      {"stray byte", [](Bytes& b) { b.insert(b.end() - 1, 0x55); }, 3, false, false, true},
+      {"empty comment",
+       [](Bytes& b) {
+         b.insert(b.end() - 1, {0x21, 0xFE, 0x00});
+       },
+       3, false, false, true},
+      {"comment",
+       [](Bytes& b) {
+         b.insert(b.end() - 1, {0x21, 0xFE, 0x01, 'c', 0x00});
+       },
+       3, true, false, true},
+      {"no trailer", [](Bytes& b) { b.pop_back(); }, 3, false, false, true},
+      {"bytes after the trailer", [](Bytes& b) { b.push_back(0); }, 3, false, false, true},
+      {"last image cut", [](Bytes& b) { b.resize(b.size() - 3); }, 2, false, true, true},
+      {"no loop extension",
+       [&](Bytes& b) { b.erase(b.begin() + tableEnd, b.begin() + tableEnd + 19); }, 3, true, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = clean;
+    c.mutate(bytes);
+    const auto layout = WalkGif(bytes);
+    ASSERT_TRUE(layout) << c.name;
+    EXPECT_EQ(layout->TableEnd, tableEnd) << c.name;
+    EXPECT_EQ(layout->ImageCount, c.images) << c.name;
+    EXPECT_EQ(layout->Plain, c.plain) << c.name;
+    EXPECT_EQ(layout->Damaged, c.damaged) << c.name;
+    EXPECT_EQ(layout->Loop.has_value(), c.loop) << c.name;
+    for (const TGifBlock& block : layout->Blocks) {
+      EXPECT_LE(block.End, bytes.size()) << c.name;
+      EXPECT_TRUE(bytes[block.Start] == (block.Kind == TGifBlock::Image ? 0x2C : 0x21)) << c.name;
+    }
+  }
+  EXPECT_FALSE(WalkGif(Bytes{'G', 'I', 'F', '8', '9'}));
+  EXPECT_FALSE(WalkGif(Bytes(13, 'x')));
+
+  // Every prefix is walked within its bounds and only the whole file is plain.
+  for (size_t n = 13; n < clean.size(); ++n) {
+    const Bytes prefix(clean.begin(), clean.begin() + static_cast<ptrdiff_t>(n));
+    const auto layout = WalkGif(prefix);
+    ASSERT_TRUE(layout) << n;
+    EXPECT_FALSE(layout->Plain) << n;
+  }
+}
+
+TEST(GifLayout, FrameDelaysChangeInPlace) {
+  TempDir dir;
+  const Bytes three = ThreeFrames(dir);
+  const std::string plain = dir / "plain.gif";
+  const std::string fast = dir / "fast.gif";
+  WriteFileBytes(plain, three);
+  EXPECT_TRUE(SetGifFrameDelay(plain, 1, 65536 + 300));
+  EXPECT_FALSE(SetGifFrameDelay(plain, 3, 7));
+  EXPECT_FALSE(SetGifFrameDelay(plain, -1, 7));
+  const auto gif = test::ReadGifWithGiflib(plain);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 3u);
+  EXPECT_EQ(gif->frames[0].delay, 10);
+  EXPECT_EQ(gif->frames[1].delay, 300);
+  EXPECT_EQ(gif->frames[2].delay, 12);
+  const Bytes patched = ReadFileBytes(plain);
+  EXPECT_EQ(patched.size(), three.size());
+
+  // The export writer patches what it wrote without reading the file back, and falls back to
+  // the plain road when the file is not the one it left.
+  TImageIO io;
+  io.Params().ColorBits = 3;
+  TGifExportWriter writer;
+  for (int i = 0; i < 3; ++i) {
+    const TImageBitmap img = MakeBlocks(6, 5, 6, static_cast<unsigned>(i + 1));
+    io.AttachImage(&img);
+    io.Params().GifDelay = 10 + i;
+    writer.WriteFrame(io, fast, i);
+  }
+  ASSERT_EQ(ReadFileBytes(fast), three);
+  EXPECT_TRUE(writer.SetFrameDelay(fast, 1, 65536 + 300));
+  EXPECT_TRUE(writer.LastFrameFast());
+  EXPECT_EQ(Hex(ReadFileBytes(fast)), Hex(patched));
+  EXPECT_TRUE(writer.SetFrameDelay(fast, 2, 5));
+  EXPECT_TRUE(SetGifFrameDelay(plain, 2, 5));
+  // A frame inserted in front of the last one moves it; its delay is still found.
+  const TImageBitmap held = MakeBlocks(6, 5, 6, 3);
+  io.AttachImage(&held);
+  io.Params().GifDelay = -1;
+  writer.WriteFrame(io, fast, 2);
+  io.Params().GifFrameIndex = 2;
+  TImageIO plainIo;
+  plainIo.Params() = io.Params();
+  plainIo.AttachImage(&held);
+  plainIo.InsertGifFrame(plain);
+  EXPECT_TRUE(writer.SetFrameDelay(fast, 3, 8));
+  EXPECT_TRUE(writer.LastFrameFast());
+  EXPECT_TRUE(SetGifFrameDelay(plain, 3, 8));
+  EXPECT_EQ(Hex(ReadFileBytes(fast)), Hex(ReadFileBytes(plain)));
+
+  Bytes grown = ReadFileBytes(fast);
+  grown.push_back('x');
+  WriteFileBytes(fast, grown);
+  EXPECT_TRUE(writer.SetFrameDelay(fast, 0, 4));
+  EXPECT_FALSE(writer.LastFrameFast());
+  const auto after = test::ReadGifWithGiflib(fast);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->frames[0].delay, 4);
+  EXPECT_EQ(after->frames[3].delay, 8);
+}
+
+}  // namespace
+}  // namespace clipmint
