@@ -21,12 +21,11 @@ void TBestQualityFrames::Resample(TImageBitmap& image, int32_t width, int32_t he
 }
 
 void TBestQualityFrames::WriteFrame(const TExportParams& params, int32_t index,
-                                    const TFrameBitmap& bitmap, bool last) {
+                                    const TFrameBitmap& bitmap, int32_t delay) {
   CopyFrameToImage(bitmap, image_);
   ResizeExportFrame(image_, TBgr{255, 255, 255}, params.OutWidth, params.OutHeight,
                     params.ResizeRule, bitmap.DisplayWidth, bitmap.DisplayHeight,
                     [this](TImageBitmap& image, int32_t w, int32_t h) { Resample(image, w, h); });
-  const int32_t delay = last && !params.Loop ? -1 : params.OutDelay;
   writer_.WriteFrame(params.FileName, image_, params.OutColorBits, delay, index);
 }
 

@@ -21,9 +21,9 @@ class TBestQualityFrames {
   TBestQualityFrames();
 
   // WriteGifFrame's contract: index 0 starts params.FileName anew, a new index appends, the last
-  // index again (last = true) is the held final frame of a non-looping clip.
+  // index again is the held final frame of a non-looping clip; `delay` in 1/100 s.
   void WriteFrame(const TExportParams& params, int32_t index, const TFrameBitmap& bitmap,
-                  bool last);
+                  int32_t delay);
 
   // Scales a pf24RGB picture in place to width x height (both positive).
   void Resample(TImageBitmap& image, int32_t width, int32_t height);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "export/best_quality_export.h"
+#include "export/frame_delays.h"
 #include "export/image_ops.h"
 #include "gif/gif_export_writer.h"
 
@@ -13,9 +16,7 @@ struct TExportView::TWriterState {
   TGifExportWriter writer;
 };
 
-TExportView::TExportView() : writer_(std::make_unique<TWriterState>()) {
-  IO.AttachImage(&Image);
-}
+TExportView::TExportView() : writer_(std::make_unique<TWriterState>()) { IO.AttachImage(&Image); }
 
 TExportView::~TExportView() = default;
 
@@ -81,18 +82,17 @@ void ResizeExportFrame(TExportView& view, int32_t width, int32_t height, TResize
 }
 
 void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index,
-                   const TFrameBitmap& bitmap, bool last) {
+                   const TFrameBitmap& bitmap, int32_t delay) {
   TIOParams& io = view.IO.Params();
   io.ResetInfo();
   CopyFrameToImage(bitmap, view.Image);
-  ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule,
-                    bitmap.DisplayWidth, bitmap.DisplayHeight);
+  ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule, bitmap.DisplayWidth,
+                    bitmap.DisplayHeight);
 
   io.ColorBits = params.OutColorBits;
   io.ChannelCount = 1;
   io.GifUseTransparency = false;  // the writer sets it itself for a padded (alpha) frame
-  // A non-looping animation holds its final picture for the longest delay a GIF can state.
-  io.GifDelay = last && !params.Loop ? -1 : params.OutDelay;
+  io.GifDelay = delay;
   io.GifScreenWidth = params.OutWidth;
   io.GifScreenHeight = params.OutHeight;
 
@@ -123,13 +123,46 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     view.ResetWriter();
     std::unique_ptr<TBestQualityFrames> best;
     if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
-    written = RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, params.KeepEvery,
-                            params.Loop, [&](int32_t index, const TFrameBitmap& bitmap, bool last) {
-                              if (best)
-                                best->WriteFrame(params, index, bitmap, last);
-                              else
-                                WriteGifFrame(view, params, index, bitmap, last);
-                            });
+    auto write = [&](int32_t index, const TFrameBitmap& bitmap, int32_t delay) {
+      if (best)
+        best->WriteFrame(params, index, bitmap, delay);
+      else
+        WriteGifFrame(view, params, index, bitmap, delay);
+    };
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    TFrameDelays delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
+                        info.FrameRateDen);
+    // A frame's delay runs to the next written picture's place, so each kept picture waits here
+    // until the next one arrives (or the export ends) and the file is complete after every write.
+    TFrameBitmap pending;
+    int32_t pendingIndex = -1;
+    int32_t nextIndex = 0;
+    auto flush = [&](int32_t delay) {
+      if (pendingIndex < 0) return;
+      const int32_t index = std::exchange(pendingIndex, -1);
+      write(index, pending, delay);
+    };
+    written =
+        RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, params.KeepEvery, params.Loop,
+                      [&](int32_t index, const TFrameBitmap& bitmap, bool last, int64_t time) {
+                        if (index < nextIndex) {
+                          // The held final frame goes in front of the picture's first copy, which
+                          // stays the file's last frame and keeps the last-frame delay.
+                          flush(delays.LastDelay());
+                          write(index, bitmap, kHeldFrameDelay);
+                          return;
+                        }
+                        nextIndex = index + 1;
+                        if (const std::optional<int32_t> delay = delays.Next(time)) flush(*delay);
+                        if (last) {
+                          write(index, bitmap, params.Loop ? delays.LastDelay() : kHeldFrameDelay);
+                        } else {
+                          pending = bitmap;
+                          pendingIndex = index;
+                        }
+                      });
+    // Cancelled: the picture still waiting is the file's last frame.
+    flush(delays.LastDelay());
   } catch (...) {
     cleanUp();
     throw;

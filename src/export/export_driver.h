@@ -38,7 +38,8 @@ class TExportView {
   void ResetWriter();
 
  private:
-  friend void WriteGifFrame(TExportView&, const TExportParams&, int32_t, const TFrameBitmap&, bool);
+  friend void WriteGifFrame(TExportView&, const TExportParams&, int32_t, const TFrameBitmap&,
+                            int32_t);
   struct TWriterState;
   std::unique_ptr<TWriterState> writer_;
 };
@@ -62,10 +63,11 @@ void ResizeExportFrame(TImageBitmap& image, TBgr background, int32_t width, int3
 
 // Writes `bitmap` as GIF frame `index` of params.FileName: index 0 starts a new file, a later
 // index goes in at that position (the frame count for a new picture; the last kept picture's
-// index again for the held final frame of a non-looping clip, last = true, delay 65535).
+// index again for the held final frame of a non-looping clip). `delay`: 1/100 s, the low 16 bits
+// reach the file (kHeldFrameDelay, -1, gives 65535).
 // File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
 void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index,
-                   const TFrameBitmap& bitmap, bool last);
+                   const TFrameBitmap& bitmap, int32_t delay);
 
 // Runs one export of the clip [clipStart, clipEnd] (picture times, µs) from `decoder`, which must
 // have a video open. `frameBitmap` receives each kept picture. Returns the number of frames
@@ -77,8 +79,10 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                   const TExportParams& params);
 
 // The pass loop of ExportGif without the GIF writing: each picture to write goes to `sink` with
+// its presentation time (µs),
 // its frame index and the Last flag. BeginExport/EndExport and the clean-up are the caller's.
-using TGifFrameSink = std::function<void(int32_t index, const TFrameBitmap& bitmap, bool last)>;
+using TGifFrameSink =
+    std::function<void(int32_t index, const TFrameBitmap& bitmap, bool last, int64_t timeUs)>;
 int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
                       int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
                       const TGifFrameSink& sink);

@@ -41,6 +41,7 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
 
   int32_t ordinal = 1;
   int32_t writtenIndex = -1;
+  int64_t renderedTime = NoTime;
   bool last = false;
   for (;;) {
     if (host.CancelRequested()) break;
@@ -60,6 +61,7 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
     if (time >= clipStart) {
       if ((keepEvery + ordinal - 1) % keepEvery == 0) {
         decoder.RenderFrameTo(frameBitmap);
+        renderedTime = time;
         copied = true;
         ++writtenIndex;
       }
@@ -71,7 +73,7 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
 
     // A non-looping clip that ends on a skipped picture writes its last kept picture again,
     // at the same index, as the held final frame.
-    if (copied || (last && !loop && writtenIndex >= 0)) sink(writtenIndex, frameBitmap, last);
+    if (copied || (last && !loop && writtenIndex >= 0)) sink(writtenIndex, frameBitmap, last, renderedTime);
     if (!more) break;
   }
   return writtenIndex + 1;

@@ -19,8 +19,7 @@ int32_t PresetSide(int32_t videoSide, int32_t k) {
 
 int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery) {
   const int32_t s = ClampIndex(speedIndex, kSpeedItemCount);
-  const double x = static_cast<double>(frameDelay) * 10 / (s + 5);
-  return RoundHalfEven(x + (keepEvery - 1) * x);
+  return RoundHalfEven(static_cast<double>(frameDelay) * keepEvery * 100 / kSpeedListPercents[s]);
 }
 
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
@@ -40,6 +39,7 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   }
   p.KeepEvery = ClampIndex(controls.FrameCountIndex, kFrameCountItemCount) + 1;
   p.OutDelay = ExportDelay(frameDelay, controls.SpeedIndex, p.KeepEvery);
+  p.SpeedPercent = kSpeedListPercents[ClampIndex(controls.SpeedIndex, kSpeedItemCount)];
   p.OutColorBits = ClampIndex(controls.ColorIndex, kColorItemCount) + 2;
   p.Loop = controls.Loop;
   p.BestQuality = controls.BestQuality;

@@ -19,8 +19,7 @@ inline constexpr int32_t kFrameCountItemCount = 10; // Original video, 1/2 ... 1
 inline constexpr int32_t kColorItemCount = 7;       // 4 ... 256 colours
 inline constexpr int32_t kResizeItemCount = 3;      // Stretch, Fit, Cut
 
-// The percentages the speed list shows. The list position, not this number, sets the factor:
-// (position + 5) / 10, so "180%" and "200%" play at 1.6 and 1.7.
+// The percentages the speed list shows, by position; the speed factor is the percentage.
 inline constexpr std::array<int32_t, kSpeedItemCount> kSpeedListPercents = {
     50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 180, 200};
 
@@ -45,7 +44,7 @@ struct TGifControls {
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
                                        int32_t videoHeight, int32_t frameDelay);
 
-// OutDelay alone: frameDelay * keepEvery / speed factor, rounded once, half to even.
+// OutDelay alone: frameDelay * keepEvery * 100 / percentage, rounded once, half to even.
 int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery);
 
 // What choosing a size preset puts into the custom fields (ComboBoxSizeChange): the preset's

@@ -78,10 +78,11 @@ TEST_F(CliTest, SettingsReachTheFile) {
   };
   const std::vector<Case> cases = {
       {{"--size", "50", "--keep-every", "1", "--colors", "4"}, 80, 60, 50, 4, 4},
-      {{"--size", "100", "--speed", "200", "--keep-every", "4"}, 160, 120, 13, 9, 64},
+      {{"--size", "100", "--speed", "200", "--keep-every", "4"}, 160, 120, 13, 8, 64},
       {{"--size", "33", "--speed", "50%", "--keep-every", "10", "--colors", "256"}, 53, 40, 5, 80,
        256},
-      {{"--size", "40x30", "--speed", "180", "--keep-every", "3"}, 40, 30, 17, 8, 64},
+      // 6.67 cs a frame at 180 %: 7, 6, 7 keeps the time line (delay 0: that pattern).
+      {{"--size", "40x30", "--speed", "180", "--keep-every", "3"}, 40, 30, 17, 0, 64},
       {{"--size", "0x30", "--start", "0.4", "--end", "00:00:00.800"}, 160, 30, 3, 16, 64},
   };
   for (const Case& c : cases) {
@@ -96,7 +97,10 @@ TEST_F(CliTest, SettingsReachTheFile) {
     EXPECT_EQ(gif.screenWidth, c.width);
     EXPECT_EQ(gif.screenHeight, c.height);
     EXPECT_EQ(gif.frames.size(), static_cast<size_t>(c.frames));
-    EXPECT_EQ(Delays(gif), std::vector<int>(c.frames, c.delay));
+    std::vector<int> delays(c.frames, c.delay);
+    if (c.delay == 0)
+      for (int i = 0; i < c.frames; ++i) delays[i] = i % 3 == 1 && i + 1 < c.frames ? 6 : 7;
+    EXPECT_EQ(Delays(gif), delays);
     EXPECT_EQ(gif.globalPalette.size(), c.colors);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "export/frame_delays.h"
 #include "export/image_ops.h"
 #include "export_fakes.h"
 #include "support/test_support.h"
@@ -110,11 +111,11 @@ TEST(WriteGifFrame, FrameParameters) {
   TFrameBitmap wide;
   wide.SetSize(8, 2);
   TExportView view;
-  WriteGifFrame(view, params, 0, wide, false);
+  WriteGifFrame(view, params, 0, wide, params.OutDelay);
   EXPECT_EQ(view.IO.Params().ColorBits, 2);
   EXPECT_EQ(view.IO.Params().ChannelCount, 1);
   EXPECT_TRUE(view.IO.Params().GifUseTransparency);  // the writer's own, for the padding
-  WriteGifFrame(view, params, 1, wide, true);
+  WriteGifFrame(view, params, 1, wide, kHeldFrameDelay);
   EXPECT_EQ(view.IO.Params().GifDelay, -1);
   EXPECT_EQ(view.IO.Params().GifScreenWidth, 4);
 
@@ -164,7 +165,8 @@ TEST(ExportGif, CancelledExportLeavesACompleteFile) {
   const auto gif = test::ReadGifWithGiflib(params.FileName);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->frames.size(), 3u);
-  for (const auto& f : gif->frames) EXPECT_EQ(f.delay, 0);  // no held frame after a Cancel
+  // 25 pictures a second: 4 cs each, the last one's included; no held frame after a Cancel.
+  for (const auto& f : gif->frames) EXPECT_EQ(f.delay, 4);
 }
 
 }  // namespace

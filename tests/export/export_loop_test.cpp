@@ -28,7 +28,7 @@ std::vector<Written> RunLoop(ScriptedDecoder& decoder, RecordingHost& host, int 
   TFrameBitmap bitmap;
   const int32_t n = RunExportLoop(decoder, host, bitmap, firstPicture * kStep, lastPicture * kStep,
                                   keepEvery, loop,
-                                  [&](int32_t index, const TFrameBitmap& b, bool last) {
+                                  [&](int32_t index, const TFrameBitmap& b, bool last, int64_t) {
                                     written.push_back({index, b.Pixels.at(0), last});
                                   });
   if (result) *result = n;
@@ -72,7 +72,7 @@ TEST(ExportLoop, NoPictureInTheClipWritesNothing) {
   TFrameBitmap bitmap;
   // Between pictures 3 and 4.
   const int32_t n = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1, 1, false,
-                                  [&](int32_t, const TFrameBitmap&, bool) { FAIL(); });
+                                  [&](int32_t, const TFrameBitmap&, bool, int64_t) { FAIL(); });
   EXPECT_EQ(n, 0);
 }
 

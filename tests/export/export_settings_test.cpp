@@ -64,10 +64,12 @@ TEST(ExportSettings, Delays) {
       {4, 5, 3, 16},  // 100 %, 1/4
       {4, 0, 0, 8},   // 50 %, every frame
       {4, 0, 3, 32},  // 50 %, 1/4
-      {4, 12, 3, 9},  // "200%" is 1.7: 4 * 4 / 1.7 = 9.41
-      {4, 12, 0, 2},  // 2.35
-      {4, 11, 0, 2},  // "180%" is 1.6: 2.5 to even
-      {4, 11, 2, 8},  // 7.5 to even
+      {4, 12, 3, 8},  // "200%" is 2: 4 * 4 / 2
+      {4, 12, 0, 2},
+      {4, 11, 0, 2},  // "180%" is 1.8: 2.22
+      {4, 11, 2, 7},  // 6.67
+      {5, 11, 9, 28}, // 27.78
+      {9, 12, 1, 9},  // exactly 9
       {0, 0, 9, 0},   {12, 5, 0, 12}, {3, 5, 9, 30},
   };
   for (const Case& c : cases) {
@@ -109,7 +111,10 @@ TEST(ExportSettings, DefaultsAndClampedPositions) {
   EXPECT_EQ(hi.ResizeRule, rrCut);
   EXPECT_EQ(hi.KeepEvery, 10);
   EXPECT_EQ(hi.OutColorBits, 8);
-  EXPECT_EQ(hi.OutDelay, 24);  // 4 * 10 / 1.7 = 23.5 -> 24
+  EXPECT_EQ(hi.OutDelay, 20);  // 4 * 10 / 2
+  EXPECT_EQ(hi.SpeedPercent, 200);
+  EXPECT_EQ(lo.SpeedPercent, 50);
+  EXPECT_EQ(d.SpeedPercent, 100);
 }
 
 TEST(ExportSettings, CustomFieldsFollowThePreset) {
