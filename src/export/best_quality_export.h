@@ -1,8 +1,8 @@
 // The best-quality road of an export frame, beside WriteGifFrame's standard one: the picture is
-// brought to the output size by the same rules, but scaled with libswscale (area averaging for
-// reductions, Lanczos for enlargements), and written by TBestGifWriter (libimagequant palettes,
-// frames that store only what changed). Delays, the held final frame, the loop extension and a
-// complete file after every frame are as in the standard export.
+// brought to the output size by the same rules, but scaled with libswscale's Lanczos filter,
+// and written by TBestGifWriter (libimagequant palettes, frames that store only what changed).
+// Delays, the held final frame, the loop extension and a complete file after every frame are as in
+// the standard export.
 #pragma once
 
 #include <cstdint>

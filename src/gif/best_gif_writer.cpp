@@ -29,7 +29,13 @@ constexpr double kReuseSlack = 1.15;
 constexpr double kReuseMargin = 0.5;
 // libimagequant's quality range: no floor, so a frame always gets a palette.
 constexpr int kMinQuality = 0;
-constexpr int kMaxQuality = 100;
+constexpr int kMaxQuality = 98;
+// A frame whose colours the global palette serves at least as well as the first frame's are
+// served takes it without a palette of its own being made.
+constexpr double kAccept = 1.0;
+// After a frame that could not use the global palette, the next few do not try it: the attempt
+// costs a remapping, and a scene that left the first frame's colours rarely comes back at once.
+constexpr int kMaxReuseBackoff = 16;
 constexpr uint8_t kOpaque = 128;  // alpha at or above it is opaque
 
 template <class T, void (*Free)(T*)>
@@ -57,13 +63,29 @@ struct TPaletted {
   std::vector<TRgba> palette;
   std::vector<uint8_t> indices;
   int transparent = -1;
-  double error = 0;  // mean square remapping error
+  double error = 0;  // mean square error per channel of the opaque pixels
 };
 
 int BitsFor(size_t colours) {
   int bits = 1;
   while ((size_t{1} << bits) < colours) ++bits;
   return bits;
+}
+
+// Mean square error per channel of the opaque pixels against the colours they were given
+// (libimagequant's own figure is not always computed).
+double MeanSquareError(const std::vector<uint8_t>& rgba, const TPaletted& q) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < q.indices.size(); ++i) {
+    if (rgba[4 * i + 3] < kOpaque) continue;
+    const TRgba& c = q.palette[q.indices[i]];
+    if (c.a < kOpaque) return 1e9;  // an opaque pixel made transparent
+    const int d[3] = {rgba[4 * i] - c.r, rgba[4 * i + 1] - c.g, rgba[4 * i + 2] - c.b};
+    sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    n += 3;
+  }
+  return n ? sum / static_cast<double>(n) : 0;
 }
 
 // Quantizes and dithers w x h RGBA pixels. With `fixed` the palette is exactly those colours in
@@ -91,7 +113,6 @@ std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h
   out.indices.resize(static_cast<size_t>(w) * h);
   Check(
       liq_write_remapped_image(result.get(), image.get(), out.indices.data(), out.indices.size()));
-  out.error = liq_get_remapping_error(result.get());
   const liq_palette* palette = liq_get_palette(result.get());
   const int count = static_cast<int>(palette->count);
   for (int i = 0; i < count; ++i) {
@@ -104,6 +125,7 @@ std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h
     if (out.transparent >= 0)
       for (uint8_t& index : out.indices)
         if (palette->entries[index].a < kOpaque) index = static_cast<uint8_t>(out.transparent);
+    out.error = MeanSquareError(rgba, out);
     return out;
   }
 
@@ -127,6 +149,7 @@ std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h
       out.transparent = static_cast<int>(i);
       break;
     }
+  out.error = MeanSquareError(rgba, out);
   return out;
 }
 
@@ -172,6 +195,9 @@ struct TBestGifWriter::TImpl {
   std::vector<TRgba> global;
   int globalBits = 1;
   int globalTransparent = 0;
+  double globalError = 0;  // the first frame's error with its palette
+  int reuseBackoff = 1;    // frames between attempts to use the global palette
+  int sinceReuseTry = 0;
   // What a decoder shows after the last frame, and the source each shown pixel was drawn from.
   std::vector<uint8_t> shown;  // r, g, b
   std::vector<uint8_t> drawn;  // r, g, b
@@ -242,6 +268,9 @@ void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, in
   global = q.palette;
   globalBits = BitsFor(global.size());
   globalTransparent = q.transparent;
+  globalError = q.error;
+  reuseBackoff = 1;
+  sinceReuseTry = 0;
 
   shown.assign(3 * pixels, 0);
   drawn.assign(3 * pixels, 0);
@@ -340,9 +369,16 @@ void TBestGifWriter::TImpl::Append(const TImageBitmap& picture, int colorBits, i
         SourcePixel(picture, left + x, top + y, &rgba[4 * i], &visible);
         rgba[4 * i + 3] = 255;
       }
-    std::optional<TPaletted> reused = Quantize(rgba, w, h, 0, &global, false);
-    const TPaletted own = *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
-    usedGlobal = reused && reused->error <= own.error * kReuseSlack + kReuseMargin;
+    std::optional<TPaletted> reused;
+    if (++sinceReuseTry >= reuseBackoff) {
+      sinceReuseTry = 0;
+      reused = Quantize(rgba, w, h, 0, &global, false);
+    }
+    const bool accept = reused && reused->error <= globalError * kAccept;
+    const TPaletted own =
+        accept ? TPaletted{} : *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
+    usedGlobal = accept || (reused && reused->error <= own.error * kReuseSlack + kReuseMargin);
+    if (reused) reuseBackoff = usedGlobal ? 1 : std::min(2 * reuseBackoff, kMaxReuseBackoff);
     const TPaletted& q = usedGlobal ? *reused : own;
     const int bits = usedGlobal ? globalBits : BitsFor(q.palette.size());
     PutFrame(frame, left, top, w, h, delay, q.transparent, usedGlobal ? nullptr : &q.palette, bits,

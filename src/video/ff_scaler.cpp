@@ -26,9 +26,10 @@ bool TFFScaler::Scale(const uint8_t* src, int srcW, int srcH, size_t srcStride, 
   if (!Loaded() || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return false;
   if (srcStride > INT_MAX || dstStride > INT_MAX) return false;
   const ff::TAvApi& av = impl_->libs.Api();
-  // Accurate rounding and full chroma keep RGB in RGB: no subsampled round trip inside swscale.
-  const int filter = dstW <= srcW && dstH <= srcH ? SWS_AREA : SWS_LANCZOS;
-  const int flags = filter | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+  // Lanczos both ways: area averaging, the other candidate for reductions, came out below it
+  // against every route's reference in the quality comparison (bench/quality). Accurate rounding
+  // and full chroma keep RGB in RGB: no subsampled round trip inside swscale.
+  const int flags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
   impl_->context = av.sws_getCachedContext(impl_->context, srcW, srcH, AV_PIX_FMT_BGR24, dstW, dstH,
                                            AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
   if (!impl_->context) return false;

@@ -1,6 +1,7 @@
 // TFFScaler: resampling of packed 3-byte pixels with libswscale, for the best-quality export.
-// Area averaging when no side grows (every source pixel counts by its covered area), Lanczos
-// when a side grows. The three channels are filtered alike, so the byte order does not matter.
+// Lanczos (3 lobes, widened by the reduction factor when a side shrinks, so that it also
+// averages away what the smaller picture cannot hold). The three channels are filtered alike,
+// so the byte order does not matter.
 // libswscale is not linked: Load opens it by soname as the decoder does, sharing the copy a
 // decoder already loaded into the process.
 #pragma once

@@ -88,7 +88,7 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t
   return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / sum);
 }
 
-// The lossless RGB fixture, scaled down (area averaging) and up (Lanczos): giflib, FFmpeg and Qt
+// The lossless RGB fixture, scaled down and up: giflib, FFmpeg and Qt
 // show the same pixels, and those are the source scaled by FFmpeg's own filter, within the
 // quantizer's error.
 TEST(BestQualityExport, DecodersAgreeAndMatchTheScaledSource) {
@@ -98,7 +98,7 @@ TEST(BestQualityExport, DecodersAgreeAndMatchTheScaledSource) {
     const char* reference;  // FFmpeg's scaling of the source to the same size
   };
   const Case cases[] = {
-      {"reduced", 32, 24, "scale=32:24:flags=area+accurate_rnd+full_chroma_int"},
+      {"reduced", 32, 24, "scale=32:24:flags=lanczos+accurate_rnd+full_chroma_int"},
       {"enlarged", 100, 75, "scale=100:75:flags=lanczos+accurate_rnd+full_chroma_int"},
       {"unscaled", 64, 48, ""},
   };
