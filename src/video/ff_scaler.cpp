@@ -27,9 +27,9 @@ bool TFFScaler::Scale(const uint8_t* src, int srcW, int srcH, size_t srcStride, 
   if (srcStride > INT_MAX || dstStride > INT_MAX) return false;
   const ff::TAvApi& av = impl_->libs.Api();
   // Lanczos both ways: area averaging, the other candidate for reductions, came out below it
-  // against every route's reference in the quality comparison (bench/quality). Accurate rounding
-  // and full chroma keep RGB in RGB: no subsampled round trip inside swscale.
-  const int flags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+  // in the quality comparison (bench/quality). Accurate rounding and full chroma interpolation
+  // keep RGB in RGB; full chroma input would take a different inner road that drifts from it.
+  const int flags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
   impl_->context = av.sws_getCachedContext(impl_->context, srcW, srcH, AV_PIX_FMT_BGR24, dstW, dstH,
                                            AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
   if (!impl_->context) return false;
