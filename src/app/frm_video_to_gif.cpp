@@ -9,9 +9,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
 #include <QScreen>
 #include <exception>
 
+#include "app/file_drop.h"
 #include "app/language_window.h"
 #include "app/options_window.h"
 #include "app/pictures.h"
@@ -42,11 +44,11 @@ class TFlagGuard {
 
 // A widget's own Enabled switch, whatever its parents say (PanelGif is disabled during an
 // export without touching the switches of the controls inside it).
-bool OwnEnabled(const QWidget* widget) {
-  return !widget->testAttribute(Qt::WA_ForceDisabled);
-}
+bool OwnEnabled(const QWidget* widget) { return !widget->testAttribute(Qt::WA_ForceDisabled); }
 
-std::string NativePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+std::string NativePath(const QString& fileName) {
+  return QFile::encodeName(fileName).toStdString();
+}
 
 QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(timeUs)); }
 
@@ -96,7 +98,11 @@ QImage OpenPicture() {
 TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,
                                std::unique_ptr<TWindowDialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      decoder_(decoderFactory ? decoderFactory() : std::make_unique<TFFDecoder>()),
+      decoderFactory_(
+          decoderFactory
+              ? std::move(decoderFactory)
+              : [] { return std::unique_ptr<TVideoDecoder>(std::make_unique<TFFDecoder>()); }),
+      decoder_(decoderFactory_()),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtWindowDialogs>()) {
   setObjectName(QStringLiteral("FrmVideoToGif"));
   CreateControls();
@@ -246,8 +252,8 @@ void TFrmVideoToGif::CreateControls() {
   BtnNextKeyFrame = button(PanelVideo, "BtnNextKeyFrame", {303, 224, 100, 26}, {});
   BtnNextKeyFrame->SetHint(QStringLiteral("Next key frame (Right)"));
   BtnNextKeyFrame->SetGlyph(TBitmapButton::TGlyph::NextKeyFrame);
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame,
-                                                    BtnNextKeyFrame})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame, BtnNextKeyFrame})
     w->setEnabled(false);
   PanelState = named(new TPanelEx(PanelVideo), "PanelState");
   PanelState->setGeometry(70, 74, 271, 71);
@@ -281,8 +287,8 @@ void TFrmVideoToGif::CreateControls() {
   PanelGif->setGeometry(8, 445, 409, 127);
   // The captions in front of the lists and spin edits end 3 pixels before them.
   LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
-  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21},
-                       {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
+  ComboBoxSize =
+      combo("ComboBoxSize", {83, 16, 118, 21}, {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
   LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
   SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
   SpinEditWidth->setGeometry(255, 5, 59, 21);
@@ -293,7 +299,8 @@ void TFrmVideoToGif::CreateControls() {
   RadioGroupResize->setGeometry(318, -3, 91, 58);
   RadioGroupResize->SetItems({"Stretch", "Fit", "Cut"});
   RadioGroupResize->SetItemIndex(0);
-  for (QWidget* w : std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
     w->setEnabled(false);
   LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
   ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21},
@@ -311,15 +318,30 @@ void TFrmVideoToGif::CreateControls() {
   CheckBoxBestQuality->setChecked(false);
   CheckBoxBestQuality->setEnabled(false);
   LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
-  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21},
-                             {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8",
-                              "1/9", "1/10"},
-                             3);
+  ComboBoxFrameCount =
+      combo("ComboBoxFrameCount", {83, 82, 118, 21},
+            {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10"}, 3);
   LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
-  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21},
-                        {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color",
-                         "256 color"},
-                        4);
+  ComboBoxColor = combo(
+      "ComboBoxColor", {83, 106, 118, 21},
+      {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color", "256 color"}, 4);
+
+  // The estimate has a decoder of its own on the same file; the window's stays with the window.
+  // The worker may outlive the window's members by a moment: it gets copies of what it needs.
+  const std::string libraries = NativePath(GetAppDir() + QStringLiteral("LibAV"));
+  LabelGifEstimate = named(new TEstimateLabel(PanelGif,
+                                              [factory = decoderFactory_, libraries] {
+                                                std::unique_ptr<TVideoDecoder> decoder = factory();
+                                                if (!decoder->HasCodecLibraries())
+                                                  decoder->BindCodecLibraries(libraries);
+                                                return decoder;
+                                              }),
+                           "LabelGifEstimate");
+  LabelGifEstimate->setGeometry(255, 104, 154, 17);
+
+  PlayControl = new TPlayControl(
+      this, {PanelViewBk, PanelPlayBk, ImagePlay}, [this] { RunHandler([this] { PlayClick(); }); },
+      [this](const TPlayFrame& frame) { ShowPlayFrame(frame); }, [] {});
 
   // Components without a place on screen.
   OpenDialogVideo = named(new TFileDialogProxy(this), "OpenDialogVideo");
@@ -331,12 +353,12 @@ void TFrmVideoToGif::CreateControls() {
   SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
   SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
   PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
-  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German, &PM_Italian,
+  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German,  &PM_Italian,
                          &PM_French,  &PM_Chinese, &PM_Japanese};
-  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German", "PM_Italian",
+  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German",  "PM_Italian",
                                            "PM_French",  "PM_Chinese", "PM_Japanese"};
-  static const char* const kItemTexts[] = {"English", "Spanish", "German",  "Italian",
-                                           "French",  "Chinese simplified", "Japanese"};
+  static const char* const kItemTexts[] = {
+      "English", "Spanish", "German", "Italian", "French", "Chinese simplified", "Japanese"};
   for (int i = 0; i < 7; ++i) {
     TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), kItemNames[i]);
     item->setText(QString::fromLatin1(kItemTexts[i]));
@@ -359,7 +381,8 @@ void TFrmVideoToGif::RunHandler(const std::function<void()>& handler) {
 
 void TFrmVideoToGif::ConnectHandlers() {
   auto on = [this](auto* sender, auto signal, void (TFrmVideoToGif::*handler)()) {
-    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
   on(BtnOpen, &QAbstractButton::clicked, &TFrmVideoToGif::BtnOpenClick);
   on(ImageViewBk, &TImage::clicked, &TFrmVideoToGif::BtnOpenClick);
@@ -375,6 +398,9 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(LabelTitle, &TLabelEx::clicked, &TFrmVideoToGif::LabelTitleClick);
   on(BtnHelp, &QAbstractButton::clicked, &TFrmVideoToGif::BtnHelpClick);
   new TTitleStripMover(LabelFormTop, this);
+  AcceptFileDrops(
+      this, [this] { return !Busy; },
+      [this](const QString& fileName) { RunHandler([&] { OpenFile(fileName); }); });
   on(TrackBarPlay, &TTrackBar::changed, &TFrmVideoToGif::TrackBarPlayChange);
   on(ComboBoxSize, &QComboBox::activated, &TFrmVideoToGif::ComboBoxSizeChange);
   on(PanelVideo, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
@@ -384,6 +410,14 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(LabelPTS, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelStart, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelEnd, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  for (TComboBoxEx* c : {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor})
+    connect(c, &QComboBox::currentIndexChanged, this, &TFrmVideoToGif::UpdateEstimate);
+  for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight})
+    connect(e, &QSpinBox::valueChanged, this, &TFrmVideoToGif::UpdateEstimate);
+  for (int i = 0; i < RadioGroupResize->Items().size(); ++i)
+    connect(RadioGroupResize->Button(i), &QRadioButton::toggled, this,
+            &TFrmVideoToGif::UpdateEstimate);
+  connect(LabelGifLoop, &QCheckBox::toggled, this, &TFrmVideoToGif::UpdateEstimate);
   connect(TrackBarPlay, &TTrackBar::keyDown, this, [this](QKeyEvent* event, bool* consumed) {
     RunHandler([&] { TrackBarPlayKeyDown(event, consumed); });
   });
@@ -421,6 +455,7 @@ void TFrmVideoToGif::FormCreate() {
 
 void TFrmVideoToGif::FormClose() {
   closed_ = true;
+  StopPlay();
   Applying = true;
   decoder_->CloseMedia();
   Shadow.reset();
@@ -472,7 +507,8 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
 }
 
 void TFrmVideoToGif::FocusTrackBar() {
-  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible()) TrackBarPlay->setFocus(Qt::OtherFocusReason);
+  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible())
+    TrackBarPlay->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmVideoToGif::hideEvent(QHideEvent* event) {
@@ -493,20 +529,31 @@ void TFrmVideoToGif::BtnSysCloseClick() {
 
 // ------------------------------------------------------------------------------- opening
 
+bool TFrmVideoToGif::LoadCodecLibraries() {
+  if (decoder_->HasCodecLibraries() ||
+      decoder_->BindCodecLibraries(NativePath(AppDir + QStringLiteral("LibAV"))))
+    return true;
+  dialogs_->ShowError(this, OrBuiltIn(MessageTexts.MS_Error, "Error"),
+                      OrBuiltIn(MessageTexts.MS_ErrorLib, "Can not load library!"));
+  return false;
+}
+
+void TFrmVideoToGif::OpenFile(const QString& fileName) {
+  if (Busy || !LoadCodecLibraries()) return;
+  StopPlay();
+  OpenDialogVideo->SetFileName(fileName);
+  OpenVideo(fileName);
+}
+
 void TFrmVideoToGif::BtnOpenClick() {
-  if (Busy) return;
-  if (!decoder_->HasCodecLibraries() &&
-      !decoder_->BindCodecLibraries(NativePath(AppDir + QStringLiteral("LibAV")))) {
-    dialogs_->ShowError(this, OrBuiltIn(MessageTexts.MS_Error, "Error"),
-                        OrBuiltIn(MessageTexts.MS_ErrorLib, "Can not load library!"));
-    return;
-  }
+  if (Busy || !LoadCodecLibraries()) return;
   const QString fileName = dialogs_->AskOpenFile(this, *OpenDialogVideo);
   if (fileName.isEmpty()) return;
   OpenDialogVideo->SetFileName(fileName);
   ProcessPendingEvents();
   // An export may have started from a click handled just now; it owns the decoder.
   if (Busy) return;
+  StopPlay();
   OpenVideo(fileName);
 }
 
@@ -532,6 +579,8 @@ TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
   SpinEditHeight->setMaximum(VideoHeight);
   LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
   ReadVideoTiming();
+  LabelGifEstimate->SetVideo(fileName, FrameDuration(info), VideoDuration);
+  UpdateEstimate();
   FocusTrackBar();
   return mkVideo;
 }
@@ -562,6 +611,8 @@ void TFrmVideoToGif::UpdateTrackRange() {
 }
 
 void TFrmVideoToGif::ResetVideoState() {
+  StopPlay();
+  LabelGifEstimate->SetVideo({}, 0, 0);
   decoder_->CloseMedia();
   FrameBitmap.SetSize(0, 0);
   ImagePlay->Picture().fill(ColorFromValue(kSkyBlue));
@@ -604,7 +655,12 @@ void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap) {
 }
 
 void TFrmVideoToGif::ShowCurrentFrame() {
-  const int64_t time = decoder_->FrameTime();
+  FollowTime(decoder_->FrameTime());
+  if (decoder_->RenderFrameTo(FrameBitmap)) DrawFramePreview(FrameBitmap);
+  PanelViewBk->show();
+}
+
+void TFrmVideoToGif::FollowTime(int64_t time) {
   if (time >= 0) CurrentPTS = time;
   LabelPTS->SetCaption(TimeText(CurrentPTS));
   if (!SyncingTrack) {
@@ -617,8 +673,6 @@ void TFrmVideoToGif::ShowCurrentFrame() {
       LastTrackPosition = TrackBarPlay->Position();
     }
   }
-  if (decoder_->RenderFrameTo(FrameBitmap)) DrawFramePreview(FrameBitmap);
-  PanelViewBk->show();
 }
 
 void TFrmVideoToGif::ShowNextFrame() {
@@ -635,18 +689,21 @@ void TFrmVideoToGif::ShowPreviousKeyFrame() {
 
 void TFrmVideoToGif::BtnPrvKeyFrameClick() {
   if (Busy) return;
+  StopPlay();
   ShowPreviousKeyFrame();
   FocusTrackBar();
 }
 
 void TFrmVideoToGif::BtnNextFrameClick() {
   if (Busy) return;
+  StopPlay();
   ShowNextFrame();
   FocusTrackBar();
 }
 
 void TFrmVideoToGif::BtnNextKeyFrameClick() {
   if (Busy) return;
+  StopPlay();
   ShowNextKeyFrame();
   FocusTrackBar();
 }
@@ -667,6 +724,7 @@ void TFrmVideoToGif::TrackBarPlayChange() {
   if (Applying || Busy || SyncingTrack || !TrackBarPlay->isEnabled()) return;
   const int32_t position = TrackBarPlay->Position();
   if (position == LastTrackPosition) return;
+  StopPlay();
   struct TServed {
     TFrmVideoToGif& w;
     ~TServed() {
@@ -699,6 +757,32 @@ void TFrmVideoToGif::TrackBarPlayChange() {
 
 void TFrmVideoToGif::PanelPlayBkClick() { FocusTrackBar(); }
 
+void TFrmVideoToGif::PlayClick() {
+  if (PlayControl->Playing()) {
+    StopPlay();
+    ShowCurrentFrame();
+    return;
+  }
+  if (Busy || VideoWidth <= 0 || !TrackBarPlay->isEnabled()) return;
+  const TExportParams params =
+      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
+  TPlayRange range;
+  if (ClipStart != kClipStartUnset) range.ClipStart = ClipStart;
+  if (ClipEnd != NoTime) range.ClipEnd = ClipEnd;
+  range.FrameDurationUs = FrameDuration(decoder_->QueryVideoInfo());
+  range.KeepEvery = params.KeepEvery;
+  range.DelayCs = params.OutDelay;
+  range.Loop = params.Loop;
+  PlayControl->Start(*decoder_, range);
+}
+
+void TFrmVideoToGif::StopPlay() { PlayControl->Stop(); }
+
+void TFrmVideoToGif::ShowPlayFrame(const TPlayFrame& frame) {
+  FollowTime(frame.Time);
+  DrawFramePreview(frame.Bitmap);
+}
+
 // ------------------------------------------------------------------------------- clip marks
 
 // The marks are picture times; moving one past the other drags the other along, so the clip
@@ -719,6 +803,7 @@ void TFrmVideoToGif::BtnSetStartClick() {
   if (Busy) return;
   if (ClipEnd < CurrentPTS) MarkClipEnd();
   MarkClipStart();
+  UpdateEstimate();
   FocusTrackBar();
 }
 
@@ -726,14 +811,15 @@ void TFrmVideoToGif::BtnSetEndClick() {
   if (Busy) return;
   if (ClipStart > CurrentPTS) MarkClipStart();
   MarkClipEnd();
+  UpdateEstimate();
   FocusTrackBar();
 }
 
 // ------------------------------------------------------------------------------- saving
 
 void TFrmVideoToGif::ComboBoxSizeChange() {
-  const bool custom = OwnEnabled(ComboBoxSize) &&
-                      ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
+  const bool custom =
+      OwnEnabled(ComboBoxSize) && ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
   SpinEditWidth->setEnabled(custom);
   SpinEditHeight->setEnabled(OwnEnabled(SpinEditWidth));
   RadioGroupResize->setEnabled(OwnEnabled(SpinEditWidth));
@@ -748,9 +834,23 @@ void TFrmVideoToGif::ComboBoxSizeChange() {
 
 void TFrmVideoToGif::BtnSaveClick() {
   if (Busy) return;
+  StopPlay();
   if (LabelStart->Caption() == MessageTexts.MS_NAStr) return;
   if (LabelEnd->Caption() == MessageTexts.MS_NAStr) return;
 
+  TExportParams params =
+      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
+
+  QString fileName = dialogs_->AskSaveFile(this, *SaveDialog1);
+  if (fileName.isEmpty()) return;
+  if (QFileInfo(fileName).suffix().isEmpty() && !SaveDialog1->DefaultExt().isEmpty())
+    fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
+  SaveDialog1->SetFileName(fileName);
+  params.FileName = NativePath(fileName);
+  ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+}
+
+TGifControls TFrmVideoToGif::GifControls() const {
   TGifControls controls;
   // "Custom" is whatever the last size item is called; the other lists count from the top.
   const int sizeIndex = ComboBoxSize->currentIndex();
@@ -763,15 +863,16 @@ void TFrmVideoToGif::BtnSaveClick() {
   controls.BestQuality = CheckBoxBestQuality->isChecked();
   controls.CustomWidth = SpinEditWidth->value();
   controls.CustomHeight = SpinEditHeight->value();
-  TExportParams params = ExportParamsFromControls(controls, VideoWidth, VideoHeight, FrameDelay);
+  return controls;
+}
 
-  QString fileName = dialogs_->AskSaveFile(this, *SaveDialog1);
-  if (fileName.isEmpty()) return;
-  if (QFileInfo(fileName).suffix().isEmpty() && !SaveDialog1->DefaultExt().isEmpty())
-    fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
-  SaveDialog1->SetFileName(fileName);
-  params.FileName = NativePath(fileName);
-  ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+void TFrmVideoToGif::UpdateEstimate() {
+  if (VideoWidth <= 0 || Applying) return;
+  // Both marks set is what Save as GIF asks for; anything less estimates the whole video.
+  const bool marked = ClipStart != kClipStartUnset && ClipEnd != NoTime;
+  LabelGifEstimate->Request(
+      marked, ClipStart, ClipEnd,
+      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay));
 }
 
 void TFrmVideoToGif::BtnCancelClick() {
@@ -800,7 +901,9 @@ void TFrmVideoToGif::SetProgress(int32_t partsComplete, int32_t totalParts) {
   RzProgressBar1->SetParts(partsComplete, totalParts);
 }
 
-void TFrmVideoToGif::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TFrmVideoToGif::ProcessPendingEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TFrmVideoToGif::EndExport() {
   Busy = false;

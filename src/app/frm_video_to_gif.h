@@ -11,10 +11,13 @@
 #include <memory>
 
 #include "app/controls.h"
+#include "app/estimate_label.h"
+#include "app/play_control.h"
 #include "app/shadow.h"
 #include "app/window_dialogs.h"
 #include "export/export_driver.h"
 #include "export/export_host.h"
+#include "export/export_settings.h"
 #include "video/video_decoder.h"
 #include "video/video_rules.h"
 
@@ -35,7 +38,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   static constexpr int kClientHeight = 585;
   static constexpr unsigned kWindowColor = 15853792;  // red 224, green 232, blue 241
   static constexpr unsigned kHighlightColor = 12937777;
-  static constexpr unsigned kSkyBlue = 15780518;      // red 166, green 202, blue 240
+  static constexpr unsigned kSkyBlue = 15780518;  // red 166, green 202, blue 240
 
   // Empty arguments give the FFmpeg decoder and the real dialogs.
   explicit TFrmVideoToGif(TDecoderFactory decoderFactory = {},
@@ -98,6 +101,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   TComboBoxEx* ComboBoxFrameCount;
   TLabelEx* LabelGifColor;
   TComboBoxEx* ComboBoxColor;
+  TEstimateLabel* LabelGifEstimate;
+  TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
   TFileDialogProxy* SaveDialog1;
@@ -140,6 +145,11 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
 
   // ---- opening
   void BtnOpenClick();
+  // Opens a file named outside the Open dialog (the command line, a drop) by the rules of Open;
+  // refused while an export runs.
+  void OpenFile(const QString& fileName);
+  // Loads the codec libraries on first use; false (after the error box) when they are missing.
+  bool LoadCodecLibraries();
   TMediaKind OpenVideo(const QString& fileName);
   TMediaKind ClassifyMedia(const QString& fileName);
   void ReadVideoTiming();
@@ -158,6 +168,11 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void TrackBarPlayChange();
   void TrackBarPlayKeyDown(QKeyEvent* event, bool* consumed);
   void PanelPlayBkClick();
+  // Play starts, or stops showing the picture the decoder stands on.
+  void PlayClick();
+  // Ends Play before the decoder is used again; the caller shows what comes next.
+  void StopPlay();
+  void ShowPlayFrame(const TPlayFrame& frame);
 
   // ---- clip marks
   void BtnSetStartClick();
@@ -165,6 +180,10 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
 
   // ---- saving
   void BtnSaveClick();
+  // The GIF section's choices as list positions.
+  TGifControls GifControls() const;
+  // Asks for a new estimate of what Save as GIF would write now.
+  void UpdateEstimate();
   void ComboBoxSizeChange();
   void BtnCancelClick();
 
@@ -194,9 +213,12 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   // Puts the current picture into one clip mark: its time, its label and the track-bar band.
   void MarkClipStart();
   void MarkClipEnd();
+  // Makes `time` the current one: the time label and, unless the thumb is being dragged, the thumb.
+  void FollowTime(int64_t time);
   void CreateControls();
   void ConnectHandlers();
 
+  TDecoderFactory decoderFactory_;
   std::unique_ptr<TVideoDecoder> decoder_;
   std::unique_ptr<TWindowDialogs> dialogs_;
   bool centred_ = false;

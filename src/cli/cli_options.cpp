@@ -12,6 +12,7 @@ namespace clipmint::cli {
 const char* const kUsage =
     "Usage: clipmint-cli INPUT -o OUTPUT.gif [OPTION]...\n"
     "  or:  clipmint-cli INPUT... -o FOLDER/ [--jobs N] [OPTION]...\n"
+    "  or:  clipmint-cli INPUT... --estimate [OPTION]...\n"
     "  or:  clipmint-cli INPUT... --info\n"
     "Turns a clip of a video into an animated GIF.\n"
     "\n"
@@ -39,7 +40,15 @@ const char* const kUsage =
     "                      standard (default) or best: proper scaling, libimagequant\n"
     "                      palettes with dithering, frames that store only what changed;\n"
     "                      smaller and truer GIFs, slower to make\n"
-    "  -q, --quiet         no progress bar\n"
+    "  --max-size BYTES    keep the GIF at or below BYTES (units k and M: 500k, 2M; k = 1024):\n"
+    "                      lowers the size (down to a tenth), then the colours (down to 4),\n"
+    "                      keeping the other choices, and prints what it chose\n"
+    "  --estimate          print the size, frames and duration the GIF would have; write nothing\n"
+    "  --json              one JSON object per line on standard output (standard error with\n"
+    "                      -o -): progress events {\"event\":\"progress\",...} and a final\n"
+    "                      {\"event\":\"result\",...} with file, bytes, frames, width, height,\n"
+    "                      duration_cs and the settings used\n"
+    "  -q, --quiet         no progress bar and no progress events (the result line stays)\n"
     "  --info              describe the video (displayed size, stored size and pixel aspect,\n"
     "                      rotation, rate, duration, pictures) and exit\n"
     "  -h, --help          show this help and exit\n"
@@ -53,6 +62,7 @@ const char* const kUsage =
     "  4    the FFmpeg libraries cannot be loaded\n"
     "  5    no picture in the clip\n"
     "  6    the output cannot be written, or is not a file\n"
+    "  7    --max-size cannot be met, not even at a tenth of the size with 4 colours\n"
     "  130  cancelled (Ctrl-C); the GIF holds the frames written so far\n"
     "With several inputs: the status of the first input, in command-line order, that failed.\n";
 
@@ -101,6 +111,29 @@ std::optional<int64_t> ParseDecimal(const std::string& text, int64_t unitUs) {
 }
 
 }  // namespace
+
+std::optional<int64_t> ParseByteSize(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  int64_t unit = 1;
+  std::string digits = text;
+  switch (text.back()) {
+    case 'k':
+    case 'K':
+      unit = 1024;
+      digits.pop_back();
+      break;
+    case 'm':
+    case 'M':
+      unit = 1024 * 1024;
+      digits.pop_back();
+      break;
+    default:
+      break;
+  }
+  const auto bytes = ParseDecimal(digits, unit);
+  if (!bytes || *bytes <= 0 || digits.size() > 15) return std::nullopt;
+  return bytes;
+}
 
 std::optional<int64_t> ParseTimeUs(const std::string& text) {
   std::vector<std::string> parts;
@@ -175,6 +208,15 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       o.Info = true;
     } else if (arg == "--quiet" || arg == "-q") {
       o.Quiet = true;
+    } else if (arg == "--estimate") {
+      o.Estimate = true;
+    } else if (arg == "--json") {
+      o.Json = true;
+    } else if (arg == "--max-size") {
+      if (!takeValue()) return std::nullopt;
+      const auto bytes = ParseByteSize(value);
+      if (!bytes) return bad("expected a number of bytes, optionally with k or M (2M, 500k)");
+      o.MaxSizeBytes = *bytes;
     } else if (arg == "--loop" || arg == "--no-loop") {
       if (loopGiven && o.Controls.Loop != (arg == "--loop")) {
         error = "--loop and --no-loop exclude each other";
@@ -254,7 +296,15 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   if (o.Info) return o;
-  if (o.Output.empty()) {
+  if (o.Estimate && !o.Output.empty()) {
+    error = "--estimate writes no file; leave out -o";
+    return std::nullopt;
+  }
+  if (o.Estimate && o.MaxSizeBytes) {
+    error = "--estimate and --max-size exclude each other";
+    return std::nullopt;
+  }
+  if (o.Output.empty() && !o.Estimate) {
     error = "no output file (-o OUTPUT.gif)";
     return std::nullopt;
   }

@@ -19,6 +19,9 @@ struct TCliOptions {
   bool Info = false;
   bool Help = false;
   bool Quiet = false;
+  bool Estimate = false;                // print what the export would write, write nothing
+  bool Json = false;                    // JSON lines for progress and the result
+  std::optional<int64_t> MaxSizeBytes;  // the largest GIF allowed
   std::optional<int64_t> StartUs;
   std::optional<int64_t> EndUs;
   TGifControls Controls;  // the window's design defaults until a flag says otherwise
@@ -30,6 +33,9 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
 
 // "2.5", "90", "01:02:03.250" or "02:03.5" to microseconds; nullopt when malformed or negative.
 std::optional<int64_t> ParseTimeUs(const std::string& text);
+
+// "2000000", "500k" or "2M" (k = 1024 bytes, M = 1024 k) to bytes; nullopt when malformed or 0.
+std::optional<int64_t> ParseByteSize(const std::string& text);
 
 // The --help text: usage, options and exit codes, the one source of the manual page too.
 extern const char* const kUsage;

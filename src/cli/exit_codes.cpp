@@ -26,6 +26,8 @@ std::string ExitMeaning(int code) {
       return "no picture in the clip";
     case kExitOutput:
       return "output not written";
+    case kExitTooLarge:
+      return "too large for --max-size";
     case kExitCancelled:
       return "cancelled";
   }

@@ -14,6 +14,7 @@ enum TExitCode {
   kExitLibraries = 4,  // the FFmpeg libraries cannot be loaded
   kExitEmptyClip = 5,  // no picture between start and end
   kExitOutput = 6,     // the output cannot be written
+  kExitTooLarge = 7,   // even the smallest step of --max-size gives a larger GIF
   kExitCancelled = 130,
 };
 

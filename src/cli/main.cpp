@@ -19,12 +19,16 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
+#include "cli/json_output.h"
 #include "cli/output_target.h"
 #include "cli/terminal_host.h"
 #include "export/clip_range.h"
 #include "export/export_driver.h"
 #include "export/export_limits.h"
 #include "export/export_settings.h"
+#include "export/size_estimate.h"
+#include "export/size_limit.h"
+#include "gif/gif_summary.h"
 #include "video/ff_decoder.h"
 #include "video/video_rules.h"
 
@@ -141,6 +145,118 @@ int Info(const std::string& input) {
   return code;
 }
 
+// The JSON lines go where the GIF does not.
+std::FILE* JsonStream(const std::string& output) {
+  return output == kStandardOutputName ? stderr : stdout;
+}
+
+std::string ResizeName(TResizeRule rule) {
+  switch (rule) {
+    case rrStretch:
+      return "stretch";
+    case rrFit:
+      return "fit";
+    case rrCut:
+      return "cut";
+    case rrNone:
+      break;
+  }
+  return "none";
+}
+
+// The settings an export ran with, as the result line reports them.
+TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& params,
+                         const TClipMarks& marks, bool endIsDuration) {
+  TJsonObject o;
+  o.Add("start_us", marks.ClipStart);
+  // A clip that runs to the end of the video has no end mark.
+  if (!endIsDuration && marks.ClipEnd != std::numeric_limits<int64_t>::max())
+    o.Add("end_us", marks.ClipEnd);
+  o.Add("width", params.OutWidth).Add("height", params.OutHeight);
+  o.Add("resize", ResizeName(params.ResizeRule));
+  o.Add("speed", kSpeedListPercents[std::clamp(controls.SpeedIndex, 0, kSpeedItemCount - 1)]);
+  o.Add("keep_every", params.KeepEvery);
+  o.Add("colors", int32_t{1} << params.OutColorBits);
+  o.Add("delay_cs", params.OutDelay);
+  o.Add("loop", params.Loop);
+  o.Add("quality", controls.BestQuality ? "best" : "standard");
+  return o;
+}
+
+// Centiseconds as seconds with two decimals.
+std::string DurationText(int64_t cs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(cs / 100),
+                static_cast<long long>(cs % 100));
+  return text;
+}
+
+// "2.4 MB (2,516,582 bytes)" style sizes for people.
+std::string SizeText(int64_t bytes) {
+  std::string digits = std::to_string(bytes);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return FormatByteSize(bytes) + " (" + digits + " bytes)";
+}
+
+// The clip marks for the options: the first and last picture between --start and --end. Without
+// --end the stated duration stands in for the last picture's time (`endIsDuration`), sparing a
+// decode of the video's last key-frame interval; `exactEnd` asks for that decode all the same
+// when the video states no duration.
+std::optional<TClipMarks> ClipMarksFor(TFFDecoder& decoder, const TCliOptions& options,
+                                       bool exactEnd, bool& endIsDuration) {
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  const TFileStreamInfo file = decoder.QueryFileInfo();
+  const int64_t duration = file.DurationUs > 0 ? file.DurationUs : video.DurationUs;
+  endIsDuration = false;
+  if (options.EndUs) return FindClipMarks(decoder, options.StartUs, options.EndUs, duration);
+  const std::optional<int64_t> start = FindClipStart(decoder, options.StartUs);
+  if (!start) return std::nullopt;
+  endIsDuration = duration > *start;
+  if (endIsDuration) return TClipMarks{*start, duration};
+  if (exactEnd) return FindClipMarks(decoder, options.StartUs, std::nullopt, -1);
+  return TClipMarks{*start, std::numeric_limits<int64_t>::max()};
+}
+
+// What the export of one input would write, printed without writing it.
+int Estimate(const TCliOptions& options, const std::string& input) {
+  TFFDecoder decoder;
+  int code = BindLibraries(decoder);
+  if (code == kExitOk) code = OpenVideo(decoder, input);
+  if (code != kExitOk) return code;
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  const TExportParams params =
+      ExportParamsFromControls(options.Controls, video.FrameWidth, video.FrameHeight,
+                               FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
+  if (code = CheckGifSize(params, video.FrameWidth, video.FrameHeight); code != kExitOk)
+    return code;
+  bool endIsDuration = false;
+  const std::optional<TClipMarks> marks = ClipMarksFor(decoder, options, true, endIsDuration);
+  if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
+  const std::optional<TGifEstimate> e = EstimateGifSize(
+      decoder, {marks->ClipStart, marks->ClipEnd, FrameDuration(video), endIsDuration}, params,
+      [] { return InterruptRequested(); });
+  decoder.CloseMedia();
+  if (InterruptRequested()) return Fail(kExitCancelled, "cancelled");
+  if (!e) return Fail(kExitFailure, "cannot estimate the GIF of '" + input + "'");
+  if (options.Json) {
+    TJsonObject()
+        .Add("event", "estimate")
+        .Add("input", input)
+        .Add("bytes", e->Bytes)
+        .Add("frames", e->Frames)
+        .Add("width", e->Width)
+        .Add("height", e->Height)
+        .Add("duration_cs", e->DurationCs)
+        .Add("exact", e->Exact)
+        .WriteLine(stdout);
+  } else {
+    std::printf("%s%s, %d frames of %d x %d, %s s\n", e->Exact ? "" : "about ",
+                SizeText(e->Bytes).c_str(), e->Frames, e->Width, e->Height,
+                DurationText(e->DurationCs).c_str());
+  }
+  return kExitOk;
+}
+
 // One input's GIF. `decoderThreads`: 0 lets FFmpeg choose.
 int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, bool showBar,
            int decoderThreads) {
@@ -158,45 +274,95 @@ int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, boo
   const std::string outputName = toStdout ? "standard output" : "'" + target->Path() + "'";
 
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  TExportParams params =
-      ExportParamsFromControls(options.Controls, video.FrameWidth, video.FrameHeight,
-                               FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
+  const int32_t frameDelay = FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen);
+  auto paramsFor = [&](const TGifControls& controls) {
+    return ExportParamsFromControls(controls, video.FrameWidth, video.FrameHeight, frameDelay);
+  };
+  TExportParams params = paramsFor(options.Controls);
   if (const int code = CheckGifSize(params, video.FrameWidth, video.FrameHeight); code != kExitOk)
     return code;
 
-  const TFileStreamInfo file = decoder.QueryFileInfo();
-  const int64_t duration = file.DurationUs > 0 ? file.DurationUs : video.DurationUs;
-  std::optional<TClipMarks> marks;
-  // Without --end the clip runs to the last picture. Finding that picture's time would decode
-  // the video's last key-frame interval once more; any end at or after it selects the same
-  // pictures, so the stated duration stands in (it also gives the progress its total). Should a
-  // picture lie beyond it after all, the export is run again with the exact end.
+  // Should a picture lie beyond the stated duration after all, the export is run again with the
+  // exact end. A size limit needs the clip's length in advance.
   bool endIsDuration = false;
-  if (options.EndUs) {
-    marks = FindClipMarks(decoder, options.StartUs, options.EndUs, duration);
-  } else if (const std::optional<int64_t> start = FindClipStart(decoder, options.StartUs)) {
-    endIsDuration = duration > *start;
-    marks = TClipMarks{*start, endIsDuration ? duration : std::numeric_limits<int64_t>::max()};
-  }
+  std::optional<TClipMarks> marks =
+      ClipMarksFor(decoder, options, options.MaxSizeBytes.has_value(), endIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
 
-  if (!target->Open(error)) return Fail(kExitOutput, error);
-  params.FileName = target->WritePath();
+  // With a size limit: the first step whose estimate fits with a margin, then one step further
+  // each time the real file is still too large.
+  const std::vector<TGifControls> steps =
+      options.MaxSizeBytes ? SizeLimitSteps(options.Controls, video.FrameWidth, video.FrameHeight)
+                           : std::vector<TGifControls>{options.Controls};
+  size_t step = 0;
+  if (options.MaxSizeBytes) {
+    const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video), endIsDuration};
+    auto estimate = [&](const TGifControls& controls) {
+      return EstimateGifSize(decoder, clip, paramsFor(controls),
+                             [] { return InterruptRequested(); });
+    };
+    const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
+    for (; step + 1 < steps.size(); ++step) {
+      const std::optional<TGifEstimate> e = estimate(steps[step]);
+      if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+      if (e && e->Bytes <= allowed) break;
+    }
+    if (step + 1 == steps.size()) {
+      // Even the last step must look within reach of the limit before a file is touched.
+      const std::optional<TGifEstimate> e = estimate(steps[step]);
+      if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+      if (e && e->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
+        return Fail(kExitTooLarge, "cannot keep the GIF of '" + job.Input + "' within " +
+                                       SizeText(*options.MaxSizeBytes) +
+                                       ": at a tenth of the size with 4 colours it would still "
+                                       "take about " +
+                                       SizeText(e->Bytes));
+    }
+  }
 
+  if (!target->Open(error)) return Fail(kExitOutput, error);
+
+  std::FILE* const json = options.Json ? JsonStream(job.Output) : nullptr;
   TExportView view;
   TFrameBitmap frameBitmap;
-  TTerminalHost host(showBar, stderr);
+  TTerminalHost terminal(showBar && !json, stderr);
+  TJsonProgressHost jsonProgress(json, job.Input);
+  TSilentHost quiet([] { return InterruptRequested(); });
+  TExportHost& host = !json           ? static_cast<TExportHost&>(terminal)
+                      : options.Quiet ? static_cast<TExportHost&>(quiet)
+                                      : static_cast<TExportHost&>(jsonProgress);
   int32_t frames = 0;
+  std::optional<TGifSummary> summary;
   // A failure leaves no trace: the target discards a file it made, and an existing file stays.
   try {
-    frames = ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
-    if (endIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
-        decoder.FrameTime() > marks->ClipEnd) {
-      marks = FindClipMarks(decoder, options.StartUs, std::nullopt, -1);
-      if (marks)
-        frames =
-            ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
+    for (;; ++step) {
+      params = paramsFor(steps[step]);
+      params.FileName = target->WritePath();
+      if (options.MaxSizeBytes)
+        std::fprintf(stderr, "clipmint-cli: --max-size: trying %dx%d, %d colours\n",
+                     params.OutWidth, params.OutHeight, 1 << params.OutColorBits);
+      frames =
+          ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
+      if (endIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
+          decoder.FrameTime() > marks->ClipEnd) {
+        if (const auto exact = FindClipMarks(decoder, options.StartUs, std::nullopt, -1)) {
+          marks = exact;
+          endIsDuration = false;
+          frames =
+              ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
+        }
+      }
+      if (frames == 0 || InterruptRequested()) break;
+      summary = SummarizeGifFile(params.FileName);
+      if (!options.MaxSizeBytes || !summary) break;
+      std::error_code ec;
+      const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
+      if (!ec && bytes <= *options.MaxSizeBytes) break;
+      if (step + 1 == steps.size())
+        return Fail(kExitTooLarge, "cannot keep the GIF within " + SizeText(*options.MaxSizeBytes) +
+                                       ": at a tenth of the size with 4 colours it takes " +
+                                       SizeText(bytes) + "; nothing written to " + outputName);
     }
   } catch (const std::bad_alloc&) {
     return Fail(kExitFailure, "out of memory; nothing written to " + outputName);
@@ -207,10 +373,34 @@ int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, boo
     return InterruptRequested()
                ? Fail(kExitCancelled, "cancelled; nothing written")
                : Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
+  // A cancelled attempt under a size limit may be too large: it is not kept.
+  if (InterruptRequested() && options.MaxSizeBytes)
+    return Fail(kExitCancelled, "cancelled; nothing written");
+  if (!summary && !InterruptRequested())
+    return Fail(kExitOutput, "the GIF for " + outputName + " does not read back");
+  std::error_code ec;
+  const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
   if (!target->Commit(error)) return Fail(kExitOutput, error);
   if (InterruptRequested())
     return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
                                     std::to_string(frames) + " frame(s) written so far");
+  // The last picture's time lies a frame short of a stated duration: the bar ends full.
+  host.SetProgress(1, 1);
+  if (options.MaxSizeBytes)
+    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s\n", params.OutWidth,
+                 params.OutHeight, 1 << params.OutColorBits, SizeText(bytes).c_str());
+  if (json)
+    TJsonObject()
+        .Add("event", "result")
+        .Add("input", job.Input)
+        .Add("file", target->Path())
+        .Add("bytes", bytes)
+        .Add("frames", summary->Frames)
+        .Add("width", summary->Width)
+        .Add("height", summary->Height)
+        .Add("duration_cs", summary->DurationCs)
+        .Add("settings", SettingsJson(steps[step], params, *marks, endIsDuration))
+        .WriteLine(json);
   return kExitOk;
 }
 
@@ -241,11 +431,13 @@ int Cores() {
 }
 
 int Run(const TCliOptions& options) {
-  if (options.Info) {
+  if (options.Info || options.Estimate) {
     int first = kExitOk;
     for (size_t i = 0; i < options.Inputs.size(); ++i) {
-      if (i > 0) std::printf("\n");
-      const int code = Guarded([&] { return Info(options.Inputs[i]); });
+      if (i > 0 && options.Info) std::printf("\n");
+      const int code = Guarded([&] {
+        return options.Info ? Info(options.Inputs[i]) : Estimate(options, options.Inputs[i]);
+      });
       if (first == kExitOk) first = code;
     }
     return first;
@@ -271,7 +463,8 @@ int Run(const TCliOptions& options) {
           std::fprintf(stderr, "clipmint-cli: [%zu/%zu] %s: %s\n", ++ended, jobs->size(),
                        (*jobs)[index].Input.c_str(), ExitMeaning(result).c_str());
       });
-  std::fputs(Summary(*jobs, codes).c_str(), stdout);
+  // JSON lines keep standard output to themselves.
+  std::fputs(Summary(*jobs, codes).c_str(), options.Json ? stderr : stdout);
   for (const int result : codes)
     if (result != kExitOk) return result == kJobNotStarted ? kExitCancelled : result;
   return kExitOk;

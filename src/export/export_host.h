@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace clipmint {
 
@@ -44,6 +46,23 @@ class TExportHost {
   virtual void ShowCurrentFrame() = 0;
   // Export over (finished, cancelled or failed): Busy cleared, PanelGif enabled.
   virtual void EndExport() = 0;
+};
+
+// A host without surroundings: no progress, no preview. `cancelled` (may be empty) stands in
+// for the Cancel button.
+class TSilentHost final : public TExportHost {
+ public:
+  explicit TSilentHost(std::function<bool()> cancelled = {}) : cancelled_(std::move(cancelled)) {}
+  void BeginExport() override {}
+  void ShowProgressBox(bool) override {}
+  void SetProgress(int32_t, int32_t) override {}
+  void ProcessPendingEvents() override {}
+  bool CancelRequested() override { return cancelled_ && cancelled_(); }
+  void ShowCurrentFrame() override {}
+  void EndExport() override {}
+
+ private:
+  std::function<bool()> cancelled_;
 };
 
 }  // namespace clipmint

@@ -3,7 +3,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,6 +369,179 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
   }
   // Nothing but the video and the GIF.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), {}), 2);
+}
+
+// jq applied to one JSON text; nullopt when jq refuses it as JSON.
+std::optional<std::string> Jq(const TempDir& dir, const std::string& json,
+                              const std::string& filter) {
+  const fs::path in = dir / "line.json";
+  std::ofstream(in) << json;
+  const std::string command = "jq -r '" + filter + "' " + in.string() + " 2>/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (::pclose(pipe) != 0) return std::nullopt;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+int64_t JqNumber(const TempDir& dir, const std::string& json, const std::string& field) {
+  const auto text = Jq(dir, json, "." + field);
+  EXPECT_TRUE(text) << field << " in " << json;
+  return text ? std::stoll(*text) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int64_t SumOfDelays(const GifFile& gif) {
+  int64_t sum = 0;
+  for (const auto& f : gif.frames) sum += f.delay == 65535 ? 0 : f.delay;
+  return sum;
+}
+
+// The result line describes the file written: checked against giflib's reading of it.
+void ExpectResultMatchesFile(const TempDir& dir, const std::string& line, const fs::path& file) {
+  ASSERT_EQ(Jq(dir, line, ".event"), "result") << line;
+  EXPECT_EQ(Jq(dir, line, ".file"), file.string());
+  EXPECT_EQ(JqNumber(dir, line, "bytes"), static_cast<int64_t>(fs::file_size(file)));
+  const GifFile gif = ReadGif(file);
+  EXPECT_EQ(JqNumber(dir, line, "frames"), static_cast<int64_t>(gif.frames.size()));
+  EXPECT_EQ(JqNumber(dir, line, "width"), gif.screenWidth);
+  EXPECT_EQ(JqNumber(dir, line, "height"), gif.screenHeight);
+  EXPECT_EQ(JqNumber(dir, line, "duration_cs"), SumOfDelays(gif));
+}
+
+TEST_F(CliTest, JsonLinesFollowTheExportAndDescribeTheResult) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  CliResult r = RunCli(dir_, {video, "-o", Out(), "--json", "--colors", "16", "--no-loop", "--size",
+                              "40x40", "--resize", "fit"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 3u) << r.out;
+  int64_t percent = -1;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_EQ(Jq(dir_, lines[i], ".event"), "progress") << lines[i];
+    const int64_t p = JqNumber(dir_, lines[i], "percent");
+    EXPECT_GT(p, percent);
+    percent = p;
+  }
+  EXPECT_EQ(percent, 100);
+  ExpectResultMatchesFile(dir_, lines.back(), Out());
+  EXPECT_EQ(
+      Jq(dir_, lines.back(), ".settings | [.colors, .keep_every, .speed, .loop, .resize] | @csv"),
+      "16,4,100,false,\"fit\"");
+
+  // --quiet leaves the result alone.
+  r = RunCli(dir_, {video, "-o", Out("quiet.gif"), "--json", "--quiet", "--end", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+  ExpectResultMatchesFile(dir_, r.out, Out("quiet.gif"));
+  EXPECT_EQ(JqNumber(dir_, r.out, "settings.end_us"), 1000000);
+}
+
+// --estimate writes nothing and foretells the export: frames, size and duration exactly, bytes
+// within the estimate's aim (exact for clips short enough to encode whole).
+TEST_F(CliTest, EstimateForetellsTheExport) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+    bool exact;
+  };
+  const std::vector<Case> cases = {
+      {"h264_gop10.mp4", {"--end", "0.6"}, true},
+      {"h264_gop10.mp4", {"--keep-every", "1", "--no-loop", "--start", "0.2"}, false},
+      {"hd720.mp4", {"--size", "50", "--colors", "256"}, false},
+      {"vp9.webm", {"--size", "100", "--keep-every", "2"}, false},
+      {"noduration.mkv", {"--keep-every", "1"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args[0]));
+    std::vector<std::string> args = {FixturePath(c.file).string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> estimateArgs = args;
+    estimateArgs.insert(estimateArgs.end(), {"--estimate", "--json"});
+    const CliResult e = RunCli(dir_, estimateArgs);
+    ASSERT_EQ(e.code, 0) << e.err;
+    ASSERT_EQ(Lines(e.out).size(), 1u) << e.out;
+    EXPECT_EQ(Jq(dir_, e.out, ".exact"), c.exact ? "true" : "false");
+    EXPECT_FALSE(fs::exists(Out()));
+
+    args.insert(args.end(), {"-o", Out().string(), "--json", "--quiet"});
+    const CliResult x = RunCli(dir_, args);
+    ASSERT_EQ(x.code, 0) << x.err;
+    for (const char* field : {"frames", "width", "height", "duration_cs"})
+      EXPECT_EQ(JqNumber(dir_, e.out, field), JqNumber(dir_, x.out, field)) << field;
+    fs::remove(Out());
+    const double ratio = static_cast<double>(JqNumber(dir_, e.out, "bytes")) /
+                         static_cast<double>(JqNumber(dir_, x.out, "bytes"));
+    if (c.exact)
+      EXPECT_EQ(ratio, 1.0);
+    else
+      EXPECT_NEAR(ratio, 1.0, 0.15);
+  }
+  const CliResult text = RunCli(dir_, {FixturePath("h264_gop10.mp4").string(), "--estimate"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_NE(text.out.find("13 frames of 32 x 24, 2.08 s"), std::string::npos) << text.out;
+}
+
+// --max-size: the file stays within the limit, whatever the video; an impossible limit fails
+// with its own code and touches nothing.
+TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+    double share;  // the limit, as a share of the unlimited file
+  };
+  const std::vector<Case> cases = {
+      {"hd720.mp4", {"--size", "100", "--colors", "256"}, 0.3},
+      {"h264_gop10.mp4", {"--size", "120x90", "--resize", "cut", "--keep-every", "1"}, 0.5},
+      {"vp9.webm", {"--size", "50", "--colors", "128"}, 0.05},
+      {"mpeg4.avi", {"--size", "100"}, 0.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {FixturePath(c.file).string(), "-o", Out().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = RunCli(dir_, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const GifFile full = ReadGif(Out());
+    const auto limit = static_cast<int64_t>(fs::file_size(Out()) * c.share);
+    args.insert(args.end(), {"--max-size", std::to_string(limit), "--json", "--quiet"});
+    r = RunCli(dir_, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(Out())), limit);
+    EXPECT_NE(r.err.find("--max-size: wrote"), std::string::npos) << r.err;
+    ExpectResultMatchesFile(dir_, r.out, Out());
+    const GifFile small = ReadGif(Out());
+    EXPECT_EQ(small.frames.size(), full.frames.size());  // the frame rate is kept
+    EXPECT_EQ(Delays(small), Delays(full));
+  }
+
+  const fs::path keep = Out("keep.gif");
+  test::WriteFileBytes(keep, {'o', 'l', 'd'});
+  const CliResult r =
+      RunCli(dir_, {FixturePath("hd720.mp4").string(), "-o", keep.string(), "--max-size", "1k"});
+  EXPECT_EQ(r.code, 7) << r.err;
+  EXPECT_NE(r.err.find("cannot keep the GIF within"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFileBytes(keep), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--max-size", "0"},
+                                              {"--max-size", "2G"},
+                                              {"--max-size", "k"},
+                                              {"--estimate"},
+                                              {"--max-size", "1M", "--estimate"}}) {
+    std::vector<std::string> args = {FixturePath("h264_gop10.mp4").string(), "-o", Out("x.gif")};
+    args.insert(args.end(), bad.begin(), bad.end());
+    EXPECT_EQ(RunCli(dir_, args).code, 2) << bad[0];
+    EXPECT_FALSE(fs::exists(Out("x.gif")));
+  }
 }
 
 }  // namespace

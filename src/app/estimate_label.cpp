@@ -1,0 +1,112 @@
+#include "app/estimate_label.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include "settings/options.h"
+
+namespace clipmint {
+
+namespace {
+
+// Numbers are written as the interface language writes them.
+QLocale LanguageLocale() {
+  static const QLocale::Language kLanguages[] = {
+      QLocale::English, QLocale::Spanish, QLocale::German,  QLocale::Italian,
+      QLocale::French,  QLocale::Chinese, QLocale::Japanese};
+  const int i = LanguageIndex >= 1 && LanguageIndex <= 7 ? LanguageIndex - 1 : 0;
+  return QLocale(kLanguages[i]);
+}
+
+QString SizeText(const QLocale& locale, int64_t bytes) {
+  if (bytes < 1024) return locale.toString(static_cast<qlonglong>(bytes)) + QStringLiteral(" B");
+  if (bytes < 1024 * 1024) return locale.toString(bytes / 1024.0, 'f', 0) + QStringLiteral(" kB");
+  return locale.toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+}  // namespace
+
+TEstimateLabel::TEstimateLabel(QWidget* parent, TEstimateWorker::TDecoderFactory decoderFactory)
+    : TLabelEx(parent) {
+  // The answer comes on the worker thread; the label takes it on its own.
+  worker_ = std::make_unique<TEstimateWorker>(
+      std::move(decoderFactory),
+      [this](uint64_t ticket, const std::optional<TGifEstimate>& estimate) {
+        QMetaObject::invokeMethod(
+            this, [this, ticket, estimate] { Deliver(ticket, estimate); }, Qt::QueuedConnection);
+      });
+}
+
+// The worker goes first: no answer may arrive for a half-destroyed label.
+TEstimateLabel::~TEstimateLabel() { worker_.reset(); }
+
+void TEstimateLabel::SetFormat(const QString& format) {
+  format_ = format;
+  ShowEstimate();
+}
+
+void TEstimateLabel::SetHintFormat(const QString& format) {
+  hintFormat_ = format;
+  ShowEstimate();
+}
+
+void TEstimateLabel::SetWholeVideoHint(const QString& text) {
+  wholeVideoHint_ = text;
+  ShowEstimate();
+}
+
+void TEstimateLabel::SetVideo(const QString& fileName, int64_t frameDurationUs,
+                              int64_t durationUs) {
+  fileName_ = fileName;
+  frameDurationUs_ = frameDurationUs > 0 ? frameDurationUs : 40000;
+  durationUs_ = durationUs;
+  ticket_ = 0;
+  estimate_.reset();
+  worker_->Cancel();
+  ShowEstimate();
+}
+
+void TEstimateLabel::Request(bool marked, int64_t clipStart, int64_t clipEnd,
+                             const TExportParams& params) {
+  if (fileName_.isEmpty()) return;
+  TEstimateClip clip{clipStart, clipEnd, frameDurationUs_, false};
+  if (!marked) {
+    // Without marks the whole video, as far as its stated length tells.
+    if (durationUs_ <= 0) {
+      worker_->Cancel();
+      ticket_ = 0;
+      estimate_.reset();
+      ShowEstimate();
+      return;
+    }
+    clip = TEstimateClip{0, durationUs_, frameDurationUs_, true};
+  }
+  wholeVideo_ = !marked;
+  ticket_ = worker_->Request(QFile::encodeName(fileName_).toStdString(), clip, params);
+}
+
+void TEstimateLabel::Deliver(uint64_t ticket, const std::optional<TGifEstimate>& estimate) {
+  if (ticket != ticket_) return;
+  estimate_ = estimate;
+  ShowEstimate();
+  emit estimated();
+}
+
+void TEstimateLabel::ShowEstimate() {
+  if (!estimate_) {
+    SetCaption({});
+    SetHint({});
+    return;
+  }
+  const QLocale locale = LanguageLocale();
+  const TGifEstimate& e = *estimate_;
+  SetCaption(format_.arg(SizeText(locale, e.Bytes), locale.toString(e.Frames)));
+  QString hint =
+      hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), locale.toString(e.Frames),
+                      QString::number(e.Width), QString::number(e.Height),
+                      locale.toString(e.DurationCs / 100.0, 'f', 2));
+  if (wholeVideo_) hint += QLatin1Char('\n') + wholeVideoHint_;
+  SetHint(hint);
+}
+
+}  // namespace clipmint

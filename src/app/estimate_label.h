@@ -1,0 +1,71 @@
+// TEstimateLabel (LabelGifEstimate): the one-line estimate of what Save as GIF would write for
+// the current marks and choices, "≈ 2.4 MB · 84 frames", with the details in its hint. The
+// estimate runs on a worker thread with a decoder of its own (TEstimateWorker); a newer request
+// cancels the older one, and only the newest answer reaches the label. Its texts are properties,
+// so the language files translate them like any caption.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/controls.h"
+#include "export/estimate_worker.h"
+#include "export/export_host.h"
+
+namespace clipmint {
+
+class TEstimateLabel : public TLabelEx {
+  Q_OBJECT
+  // %1 the size ("2.4 MB"), %2 the number of frames.
+  Q_PROPERTY(QString Format READ Format WRITE SetFormat)
+  // %1 bytes, %2 frames, %3 width, %4 height, %5 seconds.
+  Q_PROPERTY(QString HintFormat READ HintFormat WRITE SetHintFormat)
+  // Added to the hint while no clip is marked.
+  Q_PROPERTY(QString WholeVideoHint READ WholeVideoHint WRITE SetWholeVideoHint)
+
+ public:
+  TEstimateLabel(QWidget* parent, TEstimateWorker::TDecoderFactory decoderFactory);
+  ~TEstimateLabel() override;
+
+  QString Format() const { return format_; }
+  void SetFormat(const QString& format);
+  QString HintFormat() const { return hintFormat_; }
+  void SetHintFormat(const QString& format);
+  QString WholeVideoHint() const { return wholeVideoHint_; }
+  void SetWholeVideoHint(const QString& text);
+
+  // The open video: its file, one frame's and the whole video's duration (µs; 0 unknown).
+  // An empty name closes it: the label empties and any estimate stops.
+  void SetVideo(const QString& fileName, int64_t frameDurationUs, int64_t durationUs);
+  // Estimates the clip [clipStart, clipEnd] (picture times), or the whole video when `marked`
+  // is false, with `params`.
+  void Request(bool marked, int64_t clipStart, int64_t clipEnd, const TExportParams& params);
+
+  // The last estimate shown (tests, and the texts after a language change).
+  const std::optional<TGifEstimate>& Estimate() const { return estimate_; }
+
+ signals:
+  // A new estimate is on show.
+  void estimated();
+
+ private:
+  void Deliver(uint64_t ticket, const std::optional<TGifEstimate>& estimate);
+  void ShowEstimate();
+
+  QString format_ = QStringLiteral("≈ %1 · %2 frames");
+  QString hintFormat_ =
+      QStringLiteral("Estimated GIF: %1 bytes, %2 frames of %3 × %4 pixels, %5 s");
+  QString wholeVideoHint_ =
+      QStringLiteral("The whole video, for information: mark a clip to save it.");
+  QString fileName_;
+  int64_t frameDurationUs_ = 40000;
+  int64_t durationUs_ = 0;
+  bool wholeVideo_ = false;
+  uint64_t ticket_ = 0;
+  std::optional<TGifEstimate> estimate_;
+  std::unique_ptr<TEstimateWorker> worker_;
+};
+
+}  // namespace clipmint

@@ -1,0 +1,77 @@
+#include "export/estimate_worker.h"
+
+namespace clipmint {
+
+TEstimateWorker::TEstimateWorker(TDecoderFactory factory, TDone done)
+    : factory_(std::move(factory)), done_(std::move(done)), thread_([this] { Run(); }) {}
+
+TEstimateWorker::~TEstimateWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    ++newest_;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+uint64_t TEstimateWorker::Request(const std::string& fileName, const TEstimateClip& clip,
+                                  const TExportParams& params) {
+  uint64_t ticket;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = ++newest_;
+    pending_ = TJob{ticket, fileName, clip, params};
+  }
+  wake_.notify_all();
+  return ticket;
+}
+
+void TEstimateWorker::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    ++newest_;
+    pending_.reset();
+    closeFile_ = true;
+  }
+  wake_.notify_all();
+}
+
+void TEstimateWorker::Run() {
+  std::unique_ptr<TVideoDecoder> decoder;
+  std::string openFile;
+  for (;;) {
+    TJob job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return quit_ || pending_ || closeFile_; });
+      if (quit_) break;
+      if (closeFile_) {
+        closeFile_ = false;
+        if (decoder) decoder->CloseMedia();
+        openFile.clear();
+      }
+      if (!pending_) continue;
+      job = std::move(*pending_);
+      pending_.reset();
+    }
+    auto superseded = [&] {
+      std::lock_guard lock(mutex_);
+      return newest_ != job.Ticket;
+    };
+
+    std::optional<TGifEstimate> estimate;
+    if (!decoder) decoder = factory_();
+    if (decoder && openFile != job.FileName) {
+      decoder->CloseMedia();
+      openFile.clear();
+      if (decoder->OpenMedia(job.FileName)) openFile = job.FileName;
+    }
+    if (decoder && !openFile.empty())
+      estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded);
+    if (!superseded()) done_(job.Ticket, estimate);
+  }
+  if (decoder) decoder->CloseMedia();
+}
+
+}  // namespace clipmint

@@ -1,0 +1,85 @@
+// Play: the pictures the GIF will keep, each shown for the delay the GIF will give it. A worker
+// thread owns the window's decoder while it plays (the window stops the player before it touches
+// the decoder again), decodes ahead into a short queue and leaves out the pictures it cannot
+// deliver in time: a slow machine skips pictures, it never slows the animation down.
+// The caller takes the picture due at each tick of its own timer (TakeDue) on its own thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "video/video_decoder.h"
+
+namespace clipmint {
+
+struct TPlayRange {
+  int64_t ClipStart = 0;                                  // picture times, µs
+  int64_t ClipEnd = std::numeric_limits<int64_t>::max();  // max: to the end of the video
+  int64_t FrameDurationUs = 40000;
+  int32_t KeepEvery = 1;
+  int32_t DelayCs = 4;  // each kept picture's delay, as the export writes it
+  bool Loop = true;
+};
+
+inline constexpr int64_t kHeldForEver = std::numeric_limits<int64_t>::max();
+
+struct TPlayFrame {
+  TFrameBitmap Bitmap;
+  int64_t Time = NoTime;  // the picture's time in the video
+  int64_t DueUs = 0;      // when it is shown, from the start of play
+  int64_t EndUs = 0;      // when the next one is; kHeldForEver for the held final picture
+};
+
+class TPlayer {
+ public:
+  using TClock = std::function<int64_t()>;  // monotonic µs
+
+  explicit TPlayer(TClock clock = {});
+  ~TPlayer();
+  TPlayer(const TPlayer&) = delete;
+  TPlayer& operator=(const TPlayer&) = delete;
+
+  // Plays from the decoder's current picture when it lies in the clip, else from the clip's
+  // first picture. The decoder is the player's until Stop returns or Finished is true.
+  void Start(TVideoDecoder& decoder, const TPlayRange& range);
+  // Stops and waits for the worker; the decoder stands on the last picture it decoded.
+  void Stop();
+  bool Playing() const { return worker_.joinable() && !Finished(); }
+  // A non-looping play has handed out its last picture and the worker has ended.
+  bool Finished() const;
+
+  // The picture to show now, if a new one is due: the newest due one. Pictures whose time has
+  // already passed are dropped. The first call that finds a picture starts the clock.
+  std::optional<TPlayFrame> TakeDue();
+
+  // Kept pictures shown, and kept pictures whose time came (shown or skipped).
+  int64_t ShownCount() const { return shown_; }
+  int64_t DueCount() const { return due_; }
+
+ private:
+  void Run(TVideoDecoder& decoder, TPlayRange range);
+  bool Stopping();
+  int64_t Now() const;
+
+  TClock clock_;
+  std::thread worker_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TPlayFrame> queue_;
+  bool stop_ = false;
+  bool workerDone_ = false;
+  bool drained_ = false;  // the held picture has been handed out
+  std::atomic<int64_t> startClock_{-1};
+  int64_t lastEnd_ = 0;  // end of the picture handed out last
+  int64_t shown_ = 0;
+  int64_t due_ = 0;
+};
+
+}  // namespace clipmint

@@ -1,0 +1,182 @@
+#include "export/size_estimate.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "export/export_driver.h"
+#include "gif/gif_summary.h"
+
+namespace clipmint {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample: this many runs of this many consecutive kept pictures. Clips that need no more
+// decoding than the sample are encoded whole.
+constexpr int kRuns = 4;
+constexpr int kRunFrames = 3;
+
+// A private folder for the sample files, removed with its contents.
+class TScratchFolder {
+ public:
+  TScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "clipmint-estimate-XXXXXX").string();
+    if (ec) return;
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  bool Ok() const { return !path_.empty(); }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+int64_t FileSize(const std::string& name) {
+  std::error_code ec;
+  const auto size = fs::file_size(name, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
+}
+
+int64_t DurationCs(int64_t pictures, int32_t keepEvery, const TExportParams& params) {
+  const int64_t kept = (pictures + keepEvery - 1) / keepEvery;
+  // A non-looping GIF holds its final frame; when that frame is the last kept picture itself,
+  // its own delay is the held one.
+  const bool lastKept = (pictures - 1) % keepEvery == 0;
+  const int64_t timed = !params.Loop && lastKept ? kept - 1 : kept;
+  return timed * params.OutDelay;
+}
+
+// The sizes of one run: the file after its first frame and after its last.
+struct TRunSizes {
+  int64_t First = 0;
+  int64_t Last = 0;
+  int32_t Frames = 0;
+};
+
+}  // namespace
+
+int64_t ClipPictureCount(const TEstimateClip& clip) {
+  const int64_t frame = std::max<int64_t>(clip.FrameDurationUs, 1);
+  const int64_t span = std::max<int64_t>(clip.ClipEnd - clip.ClipStart, 0);
+  // A duration covers the last picture's own display time; a picture time does not.
+  const int64_t count = span / frame + (span % frame * 2 >= frame ? 1 : 0);
+  return std::max<int64_t>(clip.EndIsDuration ? count : count + 1, 1);
+}
+
+std::string FormatByteSize(int64_t bytes) {
+  char text[32];
+  if (bytes < 1024)
+    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
+  else if (bytes < 1024 * 1024)
+    std::snprintf(text, sizeof text, "%.0f kB", bytes / 1024.0);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+int32_t GifFrameCount(int64_t pictures, int32_t keepEvery, bool loop) {
+  keepEvery = std::max(keepEvery, 1);
+  if (pictures <= 0) return 0;
+  const int64_t kept = (pictures + keepEvery - 1) / keepEvery;
+  const bool held = !loop && (pictures - 1) % keepEvery != 0;
+  return static_cast<int32_t>(std::min<int64_t>(kept + (held ? 1 : 0), INT32_MAX));
+}
+
+std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstimateClip& clip,
+                                            const TExportParams& params,
+                                            const TCancelTest& cancelled) {
+  auto stop = [&] { return cancelled && cancelled(); };
+  const int32_t keepEvery = std::max(params.KeepEvery, 1);
+  const int64_t pictures = ClipPictureCount(clip);
+
+  TGifEstimate result;
+  result.Frames = GifFrameCount(pictures, keepEvery, params.Loop);
+  result.Width = params.OutWidth;
+  result.Height = params.OutHeight;
+  result.DurationCs = DurationCs(pictures, keepEvery, params);
+
+  TScratchFolder scratch;
+  if (!scratch.Ok()) return std::nullopt;
+  TExportParams sample = params;
+  sample.FileName = scratch.File("sample.gif");
+  TExportView view;
+  TFrameBitmap bitmap;
+
+  const int64_t runPictures = int64_t{kRunFrames - 1} * keepEvery + 1;
+  try {
+    if (pictures <= kRuns * runPictures) {
+      TSilentHost host(cancelled);
+      ExportGif(decoder, host, view, bitmap, clip.ClipStart, clip.ClipEnd, sample);
+      if (stop()) return std::nullopt;
+      const auto summary = SummarizeGifFile(sample.FileName);
+      if (!summary) return std::nullopt;
+      result.Bytes = FileSize(sample.FileName);
+      result.Frames = summary->Frames;
+      result.DurationCs = summary->DurationCs;
+      result.Exact = true;
+      return result;
+    }
+
+    std::vector<TRunSizes> runs;
+    std::vector<int64_t> runStarts;
+    const int64_t span = clip.ClipEnd - clip.ClipStart;
+    const int64_t runSpan = (runPictures - 1) * clip.FrameDurationUs;
+    for (int r = 0; r < kRuns; ++r) {
+      if (stop()) return std::nullopt;
+      // Runs sit in the middle of equal parts of the clip.
+      const int64_t target = clip.ClipStart + span * (2 * r + 1) / (2 * kRuns) - runSpan / 2;
+      if (!decoder.SeekTo(kSeekBackward, std::max(target, clip.ClipStart))) continue;
+      if (!decoder.ReadNextFrame()) continue;
+      const int64_t start = decoder.FrameTime();
+      // A long key-frame interval can bring two runs to the same key frame.
+      if (std::find(runStarts.begin(), runStarts.end(), start) != runStarts.end()) continue;
+      runStarts.push_back(start);
+
+      TRunSizes run;
+      for (;;) {
+        if (stop()) return std::nullopt;
+        decoder.RenderFrameTo(bitmap);
+        WriteGifFrame(view, sample, run.Frames, bitmap, false);
+        const int64_t size = FileSize(sample.FileName);
+        if (size <= 0) return std::nullopt;
+        if (run.Frames++ == 0) run.First = size;
+        run.Last = size;
+        if (run.Frames == kRunFrames) break;
+        bool more = true;
+        for (int32_t i = 0; i < keepEvery && more; ++i) more = decoder.ReadNextFrame();
+        if (!more || decoder.FrameTime() > clip.ClipEnd) break;
+      }
+      runs.push_back(run);
+    }
+    if (runs.empty()) return std::nullopt;
+
+    int64_t firstSum = 0, laterBytes = 0, laterFrames = 0;
+    for (const TRunSizes& run : runs) {
+      firstSum += run.First;
+      laterBytes += run.Last - run.First;
+      laterFrames += run.Frames - 1;
+    }
+    const double first = static_cast<double>(firstSum) / runs.size();
+    // Without a second frame in any run, a later frame is taken to cost what a first one does.
+    const double later = laterFrames > 0 ? static_cast<double>(laterBytes) / laterFrames : first;
+    result.Bytes = static_cast<int64_t>(first + later * std::max(result.Frames - 1, 0) + 0.5);
+    return result;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace clipmint

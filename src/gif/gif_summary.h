@@ -1,0 +1,32 @@
+// What a finished GIF holds, read from its bytes: the logical screen, the number of images and
+// the time one pass of the animation takes. clipmint-cli reports it after an export, so that what
+// it prints is what the file says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace clipmint {
+
+struct TGifSummary {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Frames = 0;
+  // Sum of the frame delays (1/100 s). A frame held "for ever" (delay 65535) adds nothing.
+  int64_t DurationCs = 0;
+  bool Loops = false;  // a NETSCAPE2.0 looping extension is present
+};
+
+// Steps over data sub-blocks from `pos` up to and including the terminator; false when they run
+// past the end.
+bool SkipGifSubBlocks(const std::vector<uint8_t>& bytes, size_t& pos);
+
+// nullopt when the bytes are not a complete GIF (no trailer, blocks running past the end).
+std::optional<TGifSummary> SummarizeGif(const std::vector<uint8_t>& bytes);
+// The same for a file; nullopt also when it cannot be read.
+std::optional<TGifSummary> SummarizeGifFile(const std::string& fileName);
+
+}  // namespace clipmint

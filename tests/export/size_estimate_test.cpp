@@ -1,0 +1,105 @@
+// The size estimate against real exports of real videos.
+#include "export/size_estimate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "export/export_driver.h"
+#include "support/test_support.h"
+#include "video/ff_decoder.h"
+
+namespace clipmint {
+namespace {
+
+TEST(GifFrameCount, KeptPicturesAndTheHeldFinalFrame) {
+  struct Case {
+    int64_t pictures;
+    int32_t keepEvery;
+    bool loop;
+    int32_t frames;
+  };
+  const Case cases[] = {
+      {10, 3, true, 4},   // pictures 1, 4, 7, 10
+      {10, 4, true, 3},   // 1, 5, 9
+      {10, 4, false, 4},  // 1, 5, 9 and 9 again, held
+      {9, 4, false, 3},   // 9 is kept and held itself
+      {1, 1, false, 1},  {0, 1, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GifFrameCount(c.pictures, c.keepEvery, c.loop), c.frames)
+        << c.pictures << " / " << c.keepEvery << (c.loop ? " loop" : " once");
+}
+
+class SizeEstimateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(decoder_.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+    ASSERT_TRUE(decoder_.OpenMedia(test::FixturePath("h264_gop10.mp4").string()));
+    params_.OutWidth = 40;
+    params_.OutHeight = 30;
+    params_.KeepEvery = 2;
+    params_.OutDelay = 8;
+  }
+  // Exports the clip for real into dir_; returns the file.
+  std::string Export(const TEstimateClip& clip) {
+    TExportParams params = params_;
+    params.FileName = (dir_ / "real.gif").string();
+    TSilentHost host;
+    TExportView view;
+    TFrameBitmap bitmap;
+    ExportGif(decoder_, host, view, bitmap, clip.ClipStart, clip.ClipEnd, params);
+    return params.FileName;
+  }
+  TFFDecoder decoder_;
+  TExportParams params_;
+  test::TempDir dir_;
+};
+
+// A short clip is encoded whole: the estimate is the export, to the byte.
+TEST_F(SizeEstimateTest, ShortClipsAreExact) {
+  for (const bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "loop" : "once");
+    params_.Loop = loop;
+    const TEstimateClip clip{400000, 1000000, 40000};
+    const auto estimate = EstimateGifSize(decoder_, clip, params_);
+    ASSERT_TRUE(estimate);
+    EXPECT_TRUE(estimate->Exact);
+
+    const std::string real = Export(clip);
+    const auto gif = test::ReadGifWithGiflib(real);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(estimate->Bytes, static_cast<int64_t>(std::filesystem::file_size(real)));
+    EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
+    EXPECT_EQ(estimate->Frames, GifFrameCount(ClipPictureCount(clip), 2, loop));
+    EXPECT_EQ(estimate->Width, gif->screenWidth);
+    int64_t duration = 0;
+    for (const auto& f : gif->frames) duration += f.delay == 65535 ? 0 : f.delay;
+    EXPECT_EQ(estimate->DurationCs, duration);
+  }
+}
+
+// The whole video is sampled: close to the real size, frame count and duration from the stream.
+TEST_F(SizeEstimateTest, LongClipsAreSampled) {
+  params_.KeepEvery = 1;
+  const TEstimateClip clip{0, 2000000, 40000, true};
+  const auto estimate = EstimateGifSize(decoder_, clip, params_);
+  ASSERT_TRUE(estimate);
+  EXPECT_FALSE(estimate->Exact);
+  EXPECT_EQ(estimate->Frames, 50);
+  EXPECT_EQ(estimate->DurationCs, 50 * 8);
+
+  const double real = static_cast<double>(std::filesystem::file_size(Export(clip)));
+  EXPECT_NEAR(estimate->Bytes / real, 1.0, 0.15);
+}
+
+TEST_F(SizeEstimateTest, CancelStopsIt) {
+  int asked = 0;
+  const auto estimate = EstimateGifSize(decoder_, TEstimateClip{0, 2000000, 40000, true}, params_,
+                                        [&] { return ++asked > 2; });
+  EXPECT_FALSE(estimate);
+  EXPECT_EQ(asked, 3);  // stopped at the first question answered yes
+}
+
+}  // namespace
+}  // namespace clipmint
