@@ -44,11 +44,11 @@ class TFlagGuard {
 
 // A widget's own Enabled switch, whatever its parents say (PanelGif is disabled during an
 // export without touching the switches of the controls inside it).
-bool OwnEnabled(const QWidget* widget) { return !widget->testAttribute(Qt::WA_ForceDisabled); }
-
-std::string NativePath(const QString& fileName) {
-  return QFile::encodeName(fileName).toStdString();
+bool OwnEnabled(const QWidget* widget) {
+  return !widget->testAttribute(Qt::WA_ForceDisabled);
 }
+
+std::string NativePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
 QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(timeUs)); }
 
@@ -98,10 +98,9 @@ QImage OpenPicture() {
 TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,
                                std::unique_ptr<TWindowDialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      decoderFactory_(
-          decoderFactory
-              ? std::move(decoderFactory)
-              : [] { return std::unique_ptr<TVideoDecoder>(std::make_unique<TFFDecoder>()); }),
+      decoderFactory_(decoderFactory ? std::move(decoderFactory) : [] {
+        return std::unique_ptr<TVideoDecoder>(std::make_unique<TFFDecoder>());
+      }),
       decoder_(decoderFactory_()),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtWindowDialogs>()) {
   setObjectName(QStringLiteral("FrmVideoToGif"));
@@ -252,8 +251,8 @@ void TFrmVideoToGif::CreateControls() {
   BtnNextKeyFrame = button(PanelVideo, "BtnNextKeyFrame", {303, 224, 100, 26}, {});
   BtnNextKeyFrame->SetHint(QStringLiteral("Next key frame (Right)"));
   BtnNextKeyFrame->SetGlyph(TBitmapButton::TGlyph::NextKeyFrame);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame, BtnNextKeyFrame})
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame,
+                                                    BtnNextKeyFrame})
     w->setEnabled(false);
   PanelState = named(new TPanelEx(PanelVideo), "PanelState");
   PanelState->setGeometry(70, 74, 271, 71);
@@ -287,8 +286,8 @@ void TFrmVideoToGif::CreateControls() {
   PanelGif->setGeometry(8, 445, 409, 127);
   // The captions in front of the lists and spin edits end 3 pixels before them.
   LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
-  ComboBoxSize =
-      combo("ComboBoxSize", {83, 16, 118, 21}, {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
+  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21},
+                       {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
   LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
   SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
   SpinEditWidth->setGeometry(255, 5, 59, 21);
@@ -299,8 +298,7 @@ void TFrmVideoToGif::CreateControls() {
   RadioGroupResize->setGeometry(318, -3, 91, 58);
   RadioGroupResize->SetItems({"Stretch", "Fit", "Cut"});
   RadioGroupResize->SetItemIndex(0);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
+  for (QWidget* w : std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
     w->setEnabled(false);
   LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
   ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21},
@@ -318,25 +316,24 @@ void TFrmVideoToGif::CreateControls() {
   CheckBoxBestQuality->setChecked(false);
   CheckBoxBestQuality->setEnabled(false);
   LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
-  ComboBoxFrameCount =
-      combo("ComboBoxFrameCount", {83, 82, 118, 21},
-            {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10"}, 3);
+  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21},
+                             {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8",
+                              "1/9", "1/10"},
+                             3);
   LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
-  ComboBoxColor = combo(
-      "ComboBoxColor", {83, 106, 118, 21},
-      {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color", "256 color"}, 4);
+  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21},
+                        {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color",
+                         "256 color"},
+                        4);
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
   // The worker may outlive the window's members by a moment: it gets copies of what it needs.
   const std::string libraries = NativePath(GetAppDir() + QStringLiteral("LibAV"));
-  LabelGifEstimate = named(new TEstimateLabel(PanelGif,
-                                              [factory = decoderFactory_, libraries] {
-                                                std::unique_ptr<TVideoDecoder> decoder = factory();
-                                                if (!decoder->HasCodecLibraries())
-                                                  decoder->BindCodecLibraries(libraries);
-                                                return decoder;
-                                              }),
-                           "LabelGifEstimate");
+  LabelGifEstimate = named(new TEstimateLabel(PanelGif, [factory = decoderFactory_, libraries] {
+    std::unique_ptr<TVideoDecoder> decoder = factory();
+    if (!decoder->HasCodecLibraries()) decoder->BindCodecLibraries(libraries);
+    return decoder;
+  }), "LabelGifEstimate");
   LabelGifEstimate->setGeometry(255, 104, 154, 17);
 
   PlayControl = new TPlayControl(
@@ -353,12 +350,12 @@ void TFrmVideoToGif::CreateControls() {
   SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
   SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
   PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
-  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German,  &PM_Italian,
+  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German, &PM_Italian,
                          &PM_French,  &PM_Chinese, &PM_Japanese};
-  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German",  "PM_Italian",
+  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German", "PM_Italian",
                                            "PM_French",  "PM_Chinese", "PM_Japanese"};
-  static const char* const kItemTexts[] = {
-      "English", "Spanish", "German", "Italian", "French", "Chinese simplified", "Japanese"};
+  static const char* const kItemTexts[] = {"English", "Spanish", "German",  "Italian",
+                                           "French",  "Chinese simplified", "Japanese"};
   for (int i = 0; i < 7; ++i) {
     TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), kItemNames[i]);
     item->setText(QString::fromLatin1(kItemTexts[i]));
@@ -381,8 +378,7 @@ void TFrmVideoToGif::RunHandler(const std::function<void()>& handler) {
 
 void TFrmVideoToGif::ConnectHandlers() {
   auto on = [this](auto* sender, auto signal, void (TFrmVideoToGif::*handler)()) {
-    connect(sender, signal, this,
-            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
   on(BtnOpen, &QAbstractButton::clicked, &TFrmVideoToGif::BtnOpenClick);
   on(ImageViewBk, &TImage::clicked, &TFrmVideoToGif::BtnOpenClick);
@@ -507,8 +503,7 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
 }
 
 void TFrmVideoToGif::FocusTrackBar() {
-  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible())
-    TrackBarPlay->setFocus(Qt::OtherFocusReason);
+  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible()) TrackBarPlay->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmVideoToGif::hideEvent(QHideEvent* event) {
@@ -818,8 +813,8 @@ void TFrmVideoToGif::BtnSetEndClick() {
 // ------------------------------------------------------------------------------- saving
 
 void TFrmVideoToGif::ComboBoxSizeChange() {
-  const bool custom =
-      OwnEnabled(ComboBoxSize) && ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
+  const bool custom = OwnEnabled(ComboBoxSize) &&
+                      ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
   SpinEditWidth->setEnabled(custom);
   SpinEditHeight->setEnabled(OwnEnabled(SpinEditWidth));
   RadioGroupResize->setEnabled(OwnEnabled(SpinEditWidth));
@@ -901,9 +896,7 @@ void TFrmVideoToGif::SetProgress(int32_t partsComplete, int32_t totalParts) {
   RzProgressBar1->SetParts(partsComplete, totalParts);
 }
 
-void TFrmVideoToGif::ProcessPendingEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void TFrmVideoToGif::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TFrmVideoToGif::EndExport() {
   Busy = false;

@@ -38,7 +38,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   static constexpr int kClientHeight = 585;
   static constexpr unsigned kWindowColor = 15853792;  // red 224, green 232, blue 241
   static constexpr unsigned kHighlightColor = 12937777;
-  static constexpr unsigned kSkyBlue = 15780518;  // red 166, green 202, blue 240
+  static constexpr unsigned kSkyBlue = 15780518;      // red 166, green 202, blue 240
 
   // Empty arguments give the FFmpeg decoder and the real dialogs.
   explicit TFrmVideoToGif(TDecoderFactory decoderFactory = {},
