@@ -1,8 +1,7 @@
 #include "cli/json_output.h"
 
-#include <cmath>
-
 #include "cli/terminal_host.h"
+#include "export/export_driver.h"
 
 namespace clipmint::cli {
 
@@ -75,10 +74,7 @@ void TJsonObject::WriteLine(std::FILE* out) const {
 }
 
 void TJsonProgressHost::SetProgress(int32_t partsComplete, int32_t totalParts) {
-  int percent = 0;
-  if (totalParts > 0 && partsComplete > 0)
-    percent = static_cast<int>(std::lround(100.0 * partsComplete / totalParts));
-  percent = percent > 100 ? 100 : percent;
+  const int percent = ProgressPercent(partsComplete, totalParts);
   if (percent == shownPercent_) return;
   shownPercent_ = percent;
   if (!out_) return;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/numeric.h"
 #include "export/export_driver.h"
 #include "gif/gif_summary.h"
 
@@ -72,7 +73,7 @@ int64_t ClipPictureCount(const TEstimateClip& clip) {
   const int64_t frame = std::max<int64_t>(clip.FrameDurationUs, 1);
   const int64_t span = std::max<int64_t>(clip.ClipEnd - clip.ClipStart, 0);
   // A duration covers the last picture's own display time; a picture time does not.
-  const int64_t count = span / frame + (span % frame * 2 >= frame ? 1 : 0);
+  const int64_t count = DivideHalfEven(span, frame);
   return std::max<int64_t>(clip.EndIsDuration ? count : count + 1, 1);
 }
 
