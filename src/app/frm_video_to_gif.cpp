@@ -413,7 +413,8 @@ void TFrmVideoToGif::ConnectHandlers() {
   for (int i = 0; i < RadioGroupResize->Items().size(); ++i)
     connect(RadioGroupResize->Button(i), &QRadioButton::toggled, this,
             &TFrmVideoToGif::UpdateEstimate);
-  connect(LabelGifLoop, &QCheckBox::toggled, this, &TFrmVideoToGif::UpdateEstimate);
+  for (TCheckBoxEx* c : {LabelGifLoop, CheckBoxBestQuality})
+    connect(c, &QCheckBox::toggled, this, &TFrmVideoToGif::UpdateEstimate);
   connect(TrackBarPlay, &TTrackBar::keyDown, this, [this](QKeyEvent* event, bool* consumed) {
     RunHandler([&] { TrackBarPlayKeyDown(event, consumed); });
   });

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
 #include "base/numeric.h"
+#include "export/best_quality_export.h"
 #include "export/export_driver.h"
 #include "gif/gif_summary.h"
 
@@ -131,6 +133,8 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       return result;
     }
 
+    std::unique_ptr<TBestQualityFrames> best;
+    if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
     std::vector<TRunSizes> runs;
     std::vector<int64_t> runStarts;
     const int64_t span = clip.ClipEnd - clip.ClipStart;
@@ -150,7 +154,11 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       for (;;) {
         if (stop()) return std::nullopt;
         decoder.RenderFrameTo(bitmap);
-        WriteGifFrame(view, sample, run.Frames, bitmap, false);
+        // The frame goes the way the export sends it.
+        if (best)
+          best->WriteFrame(sample, run.Frames, bitmap, false);
+        else
+          WriteGifFrame(view, sample, run.Frames, bitmap, false);
         const int64_t size = FileSize(sample.FileName);
         if (size <= 0) return std::nullopt;
         if (run.Frames++ == 0) run.First = size;
