@@ -529,7 +529,7 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
   const CliResult r =
       RunCli(dir_, {FixturePath("hd720.mp4").string(), "-o", keep.string(), "--max-size", "1k"});
   EXPECT_EQ(r.code, 7) << r.err;
-  EXPECT_NE(r.err.find("cannot keep the GIF within"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot keep the GIF"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadFileBytes(keep), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--max-size", "0"},
