@@ -48,8 +48,15 @@ std::vector<int> CornerInsets() {
   int x = 0, y = e / 2;
   while (x <= e / 2) {
     const long long e2 = 2 * err;
-    if (e2 >= dx) { ++x; err += dx += bsq; }
-    if (e2 <= dy) { ++y; err += dy += asq; inset[y] = x; }
+    if (e2 >= dx) {
+      ++x;
+      err += dx += bsq;
+    }
+    if (e2 <= dy) {
+      ++y;
+      err += dy += asq;
+      inset[y] = x;
+    }
   }
   std::vector<int> top(e / 2);
   for (int i = 0; i < e / 2; ++i) top[i] = inset[b - i];
@@ -58,18 +65,22 @@ std::vector<int> CornerInsets() {
 
 bool InsideShape(int x, int y, int w, int h) {
   static const std::vector<int> inset = CornerInsets();
-  const int left = 1, top = 1, right = w - 1, bottom = h - 1;  // covered: [left,right) × [top,bottom)
+  const int left = 1, top = 1, right = w - 1,
+            bottom = h - 1;  // covered: [left,right) × [top,bottom)
   if (x < left || x >= right || y < top || y >= bottom) return false;
   int row = -1;
-  if (y - top < 4) row = y - top;
-  else if (bottom - 1 - y < 4) row = bottom - 1 - y;
+  if (y - top < 4)
+    row = y - top;
+  else if (bottom - 1 - y < 4)
+    row = bottom - 1 - y;
   if (row < 0) return true;
   return x >= left + inset[row] && x < right - inset[row];
 }
 
 QColor Mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+  return QColor::fromRgbF(
+      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 // The 100 × 100 skin: magenta ring and corners, a dark outline, the title band of rows 2..31,
@@ -147,8 +158,10 @@ void DrawGlyphOnce(QImage& image, Glyph glyph, const QColor& ink, double cx, dou
   p.setBrush(ink);
   auto triangle = [&](double x0, bool right) {
     QPolygonF t;
-    if (right) t << QPointF(x0, cy - 5) << QPointF(x0 + 7, cy) << QPointF(x0, cy + 5);
-    else t << QPointF(x0 + 7, cy - 5) << QPointF(x0, cy) << QPointF(x0 + 7, cy + 5);
+    if (right)
+      t << QPointF(x0, cy - 5) << QPointF(x0 + 7, cy) << QPointF(x0, cy + 5);
+    else
+      t << QPointF(x0 + 7, cy - 5) << QPointF(x0, cy) << QPointF(x0 + 7, cy + 5);
     p.drawPolygon(t);
   };
   switch (glyph) {
@@ -158,7 +171,9 @@ void DrawGlyphOnce(QImage& image, Glyph glyph, const QColor& ink, double cx, dou
       triangle(cx, false);
       break;
     case Glyph::NextFrame:
-      triangle(cx - 3.5, true);
+      // One triangle and a bar after it: a step, where a lone triangle would read as play.
+      triangle(cx - 5.5, true);
+      p.drawRect(QRectF(cx + 2.5, cy - 5, 2, 10));
       break;
     case Glyph::NextKey:
       triangle(cx - 7, true);
@@ -180,7 +195,8 @@ void MakeButtonFaces() {
       {{26, 90, 160}, {60, 128, 196}, {14, 52, 98}, {0, 0, 0, 40}},
       {{178, 190, 204}, {150, 164, 182}, {128, 140, 156}, {255, 255, 255, 60}},
   };
-  for (int i = 0; i < 4; ++i) Save(Face(126, 36, command[i], 5), QString("command_%1.png").arg(states[i]));
+  for (int i = 0; i < 4; ++i)
+    Save(Face(126, 36, command[i], 5), QString("command_%1.png").arg(states[i]));
 
   // The 100 × 26 buttons share the command buttons' blue, a little lighter, so that their white
   // captions and glyphs read the same way.
@@ -191,9 +207,13 @@ void MakeButtonFaces() {
       {{184, 196, 210}, {158, 172, 190}, {134, 146, 162}, {255, 255, 255, 60}},
   };
   const QColor ink[4] = {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {235, 238, 242}};
-  const struct { Glyph glyph; const char* name; } kinds[] = {
-      {Glyph::None, "step"}, {Glyph::PrevKey, "prevkey"}, {Glyph::NextFrame, "nextframe"},
-      {Glyph::NextKey, "nextkey"}};
+  const struct {
+    Glyph glyph;
+    const char* name;
+  } kinds[] = {{Glyph::None, "step"},
+               {Glyph::PrevKey, "prevkey"},
+               {Glyph::NextFrame, "nextframe"},
+               {Glyph::NextKey, "nextkey"}};
   for (const auto& kind : kinds) {
     for (int i = 0; i < 4; ++i) {
       QImage face = Face(100, 26, step[i], 4);

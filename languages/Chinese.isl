@@ -10,6 +10,12 @@ MS_VideoHeight=画面高度
 MS_Info=提示
 MS_InfoCancel=确定要取消吗？
 MS_ReadyStr=就绪
+MS_NotVideo=不是视频：%1
+MS_NoClip=请先设置起点和终点。
+MS_Progress=%1% · 已写入 %2 帧
+MS_Saved=已保存 %1
+MS_SavedCancelled=已取消：%1 含有目前已写入的帧
+MS_SavedDetail=%1 帧，%2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=切换语言

@@ -10,6 +10,12 @@ MS_VideoHeight=Frame Height
 MS_Info=Information
 MS_InfoCancel=Really want to cancel?
 MS_ReadyStr=Ready
+MS_NotVideo=Not a video: %1
+MS_NoClip=Set a start and an end first.
+MS_Progress=%1 % · %2 frames
+MS_Saved=Saved %1
+MS_SavedCancelled=Cancelled: %1 holds the frames written so far
+MS_SavedDetail=%1 frames, %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Change Language

@@ -10,6 +10,12 @@ MS_VideoHeight=Hauteur de l'image
 MS_Info=Information
 MS_InfoCancel=Voulez-vous vraiment annuler ?
 MS_ReadyStr=Prêt
+MS_NotVideo=Pas une vidéo : %1
+MS_NoClip=Définissez d'abord un début et une fin.
+MS_Progress=%1 % · %2 images
+MS_Saved=Enregistré : %1
+MS_SavedCancelled=Annulé : %1 contient les images écrites jusqu'ici
+MS_SavedDetail=%1 images, %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Changer de langue

@@ -10,6 +10,12 @@ MS_VideoHeight=Bildhöhe
 MS_Info=Information
 MS_InfoCancel=Wirklich abbrechen?
 MS_ReadyStr=Bereit
+MS_NotVideo=Kein Video: %1
+MS_NoClip=Bitte zuerst Anfang und Ende setzen.
+MS_Progress=%1 % · %2 Bilder
+MS_Saved=Gespeichert: %1
+MS_SavedCancelled=Abgebrochen: %1 enthält die bisher geschriebenen Bilder
+MS_SavedDetail=%1 Bilder, %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Sprache ändern

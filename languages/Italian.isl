@@ -10,6 +10,12 @@ MS_VideoHeight=Altezza fotogramma
 MS_Info=Informazioni
 MS_InfoCancel=Annullare davvero?
 MS_ReadyStr=Pronto
+MS_NotVideo=Non è un video: %1
+MS_NoClip=Imposta prima un inizio e una fine.
+MS_Progress=%1 % · %2 fotogrammi
+MS_Saved=Salvato %1
+MS_SavedCancelled=Annullato: %1 contiene i fotogrammi scritti finora
+MS_SavedDetail=%1 fotogrammi, %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambia lingua

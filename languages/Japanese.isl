@@ -10,6 +10,12 @@ MS_VideoHeight=フレームの高さ
 MS_Info=確認
 MS_InfoCancel=本当にキャンセルしますか？
 MS_ReadyStr=準備完了
+MS_NotVideo=動画ではありません: %1
+MS_NoClip=先に開始点と終了点を設定してください。
+MS_Progress=%1% · %2 フレーム
+MS_Saved=%1 を保存しました
+MS_SavedCancelled=キャンセル: %1 にはここまでのフレームが入っています
+MS_SavedDetail=%1 フレーム、%2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=言語の切り替え

@@ -10,6 +10,12 @@ MS_VideoHeight=Alto del fotograma
 MS_Info=Información
 MS_InfoCancel=¿Seguro que quiere cancelar?
 MS_ReadyStr=Listo
+MS_NotVideo=No es un vídeo: %1
+MS_NoClip=Marque primero un inicio y un final.
+MS_Progress=%1 % · %2 fotogramas
+MS_Saved=Guardado %1
+MS_SavedCancelled=Cancelado: %1 contiene los fotogramas escritos hasta ahora
+MS_SavedDetail=%1 fotogramas, %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambiar idioma

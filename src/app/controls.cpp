@@ -23,7 +23,8 @@ namespace {
 
 // A click is a press and a release over the same widget with the left button.
 bool IsClickRelease(QWidget* widget, QMouseEvent* event, bool pressed) {
-  return pressed && event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+  return pressed && event->button() == Qt::LeftButton &&
+         widget->rect().contains(event->position().toPoint());
 }
 
 }  // namespace
@@ -163,9 +164,7 @@ void TPanelEx::paintEvent(QPaintEvent*) {
   }
 }
 
-void TPanelEx::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-}
+void TPanelEx::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void TPanelEx::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = IsClickRelease(this, event, pressed_);
@@ -230,8 +229,8 @@ void TBitmapButton::paintEvent(QPaintEvent*) {
     const QPixmap& pixmap = faces_[face].isNull() ? faces_[0] : faces_[face];
     painter.drawPixmap(rect(), pixmap);
   } else {
-    static const QColor kFill[4] = {QColor(49, 106, 197), QColor(70, 130, 215),
-                                    QColor(32, 80, 160), QColor(165, 178, 196)};
+    static const QColor kFill[4] = {QColor(49, 106, 197), QColor(70, 130, 215), QColor(32, 80, 160),
+                                    QColor(165, 178, 196)};
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kFill[face]);
@@ -317,6 +316,32 @@ void TComboBoxEx::SetItems(const QStringList& items) {
 TSpinEditEx::TSpinEditEx(QWidget* parent) : QSpinBox(parent) {
   setRange(0, 10000);
   setAccelerated(true);
+}
+
+namespace {
+
+bool AllDigits(const QString& text) {
+  return !text.isEmpty() &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+}  // namespace
+
+QValidator::State TSpinEditEx::validate(QString& input, int& pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  // Too large for now: fixup brings it down to the maximum when the typing is done.
+  if (state == QValidator::Invalid && AllDigits(input.trimmed())) return QValidator::Intermediate;
+  return state;
+}
+
+void TSpinEditEx::fixup(QString& input) const {
+  const QString text = input.trimmed();
+  bool ok = false;
+  const qlonglong value = text.toLongLong(&ok);
+  if (AllDigits(text) && (!ok || value > maximum()))
+    input = QString::number(maximum());
+  else
+    QSpinBox::fixup(input);
 }
 
 // ---------------------------------------------------------------- TRadioGroup
@@ -552,6 +577,7 @@ void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
   if (dragging_) {
     dragging_ = false;
     update();
+    emit released();
   }
 }
 

@@ -28,26 +28,26 @@ namespace clipmint {
 
 // Left, Top, Width and Height as the language files know them: plain integers relative to the
 // parent, setting one keeps the other three.
-#define CLIPMINT_GEOMETRY_PROPERTIES                                                  \
-  Q_PROPERTY(int Left READ Left WRITE SetLeft)                                        \
-  Q_PROPERTY(int Top READ Top WRITE SetTop)                                           \
-  Q_PROPERTY(int Width READ Width WRITE SetWidth)                                     \
-  Q_PROPERTY(int Height READ Height WRITE SetHeight)                                  \
-  Q_PROPERTY(QString Hint READ Hint WRITE SetHint)                                    \
-                                                                                      \
- public:                                                                              \
-  int Left() const { return x(); }                                                    \
-  int Top() const { return y(); }                                                     \
-  int Width() const { return width(); }                                               \
-  int Height() const { return height(); }                                             \
-  void SetLeft(int v) { move(v, y()); }                                               \
-  void SetTop(int v) { move(x(), v); }                                                \
-  void SetWidth(int v) { resize(v, height()); }                                       \
-  void SetHeight(int v) { resize(width(), v); }                                       \
-  QString Hint() const { return toolTip(); }                                          \
-  void SetHint(const QString& v) { setToolTip(v); }                                   \
-  void SetBounds(int l, int t, int w, int h) { setGeometry(l, t, w, h); }             \
-                                                                                      \
+#define CLIPMINT_GEOMETRY_PROPERTIES                                      \
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)                            \
+  Q_PROPERTY(int Top READ Top WRITE SetTop)                               \
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)                         \
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)                      \
+  Q_PROPERTY(QString Hint READ Hint WRITE SetHint)                        \
+                                                                          \
+ public:                                                                  \
+  int Left() const { return x(); }                                        \
+  int Top() const { return y(); }                                         \
+  int Width() const { return width(); }                                   \
+  int Height() const { return height(); }                                 \
+  void SetLeft(int v) { move(v, y()); }                                   \
+  void SetTop(int v) { move(x(), v); }                                    \
+  void SetWidth(int v) { resize(v, height()); }                           \
+  void SetHeight(int v) { resize(width(), v); }                           \
+  QString Hint() const { return toolTip(); }                              \
+  void SetHint(const QString& v) { setToolTip(v); }                       \
+  void SetBounds(int l, int t, int w, int h) { setGeometry(l, t, w, h); } \
+                                                                          \
  private:
 
 // Colours as the window code writes them: red + 256 × green + 65536 × blue.
@@ -89,10 +89,19 @@ class TLabelEx : public QLabel {
   QString Caption() const { return text(); }
   void SetCaption(const QString& caption);
   // Auto-size from the left edge, or, when right-aligned, toward the left from `right`.
-  void SetAutoSize(bool autoSize) { autoSize_ = autoSize; FitText(); }
+  void SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    FitText();
+  }
   void SetRightAnchored(int right);
-  void SetFramed(bool framed) { framed_ = framed; update(); }
-  void SetShadowed(bool shadowed) { shadowed_ = shadowed; update(); }
+  void SetFramed(bool framed) {
+    framed_ = framed;
+    update();
+  }
+  void SetShadowed(bool shadowed) {
+    shadowed_ = shadowed;
+    update();
+  }
 
  signals:
   void clicked();
@@ -122,7 +131,10 @@ class TPanelEx : public QWidget {
  public:
   explicit TPanelEx(QWidget* parent = nullptr);
   QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption) { caption_ = caption; update(); }
+  void SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+  }
   void SetColor(const QColor& color);
   // No frame when `color` is invalid; `radius` 0 gives square corners.
   void SetFrame(const QColor& color, int radius);
@@ -173,7 +185,10 @@ class TBitmapButton : public QAbstractButton {
   QString Caption() const { return text(); }
   void SetCaption(const QString& caption) { setText(caption); }
   void SetFaces(QPixmap normal, QPixmap hot, QPixmap pressed, QPixmap disabled);
-  void SetGlyph(TGlyph glyph) { glyph_ = glyph; update(); }
+  void SetGlyph(TGlyph glyph) {
+    glyph_ = glyph;
+    update();
+  }
   QSize sizeHint() const override { return size(); }
 
  protected:
@@ -201,11 +216,18 @@ class TComboBoxEx : public QComboBox {
   void SetItems(const QStringList& items);
 };
 
+// A number field that takes a typed number beyond its range as the range's end, where a plain
+// spin box would refuse the keystroke that overshoots (typing 5000 under a limit of 320 would
+// leave 500 refused and 50 standing).
 class TSpinEditEx : public QSpinBox {
   Q_OBJECT
   CLIPMINT_GEOMETRY_PROPERTIES
  public:
   explicit TSpinEditEx(QWidget* parent = nullptr);
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
 };
 
 // A framed column of radio buttons built from a string list; ItemIndex -1 means none chosen.
@@ -286,9 +308,12 @@ class TTrackBar : public QWidget {
   int XToPosition(int x) const;
   // Pictures for the thumb, centred on it; without them the thumb is painted flat.
   void SetThumbPictures(const QImage& normal, const QImage& disabled);
+  // The thumb is held by the mouse; `released` comes when it is let go.
+  bool Dragging() const { return dragging_; }
 
  signals:
   void changed();
+  void released();
   void keyDown(QKeyEvent* event, bool* consumed);
 
  protected:

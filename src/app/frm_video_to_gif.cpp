@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <exception>
 
 #include "app/file_drop.h"
+#include "app/flag_guard.h"
 #include "app/language_window.h"
 #include "app/options_window.h"
 #include "app/pictures.h"
@@ -30,25 +32,13 @@ namespace clipmint {
 
 namespace {
 
-// Sets a flag for the lifetime of the guard and clears it on every way out.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagGuard() { flag_ = false; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 // A widget's own Enabled switch, whatever its parents say (PanelGif is disabled during an
 // export without touching the switches of the controls inside it).
-bool OwnEnabled(const QWidget* widget) {
-  return !widget->testAttribute(Qt::WA_ForceDisabled);
-}
+bool OwnEnabled(const QWidget* widget) { return !widget->testAttribute(Qt::WA_ForceDisabled); }
 
-std::string NativePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+std::string NativePath(const QString& fileName) {
+  return QFile::encodeName(fileName).toStdString();
+}
 
 QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(timeUs)); }
 
@@ -104,6 +94,7 @@ TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,
       decoder_(decoderFactory_()),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtWindowDialogs>()) {
   setObjectName(QStringLiteral("FrmVideoToGif"));
+  seeker_ = new TThumbSeeker(*decoder_, this);
   CreateControls();
   ConnectHandlers();
   FormCreate();
@@ -251,8 +242,8 @@ void TFrmVideoToGif::CreateControls() {
   BtnNextKeyFrame = button(PanelVideo, "BtnNextKeyFrame", {303, 224, 100, 26}, {});
   BtnNextKeyFrame->SetHint(QStringLiteral("Next key frame (Right)"));
   BtnNextKeyFrame->SetGlyph(TBitmapButton::TGlyph::NextKeyFrame);
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame,
-                                                    BtnNextKeyFrame})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame, BtnNextKeyFrame})
     w->setEnabled(false);
   PanelState = named(new TPanelEx(PanelVideo), "PanelState");
   PanelState->setGeometry(70, 74, 271, 71);
@@ -260,14 +251,23 @@ void TFrmVideoToGif::CreateControls() {
   PanelState->SetFrame(white, 0);
   PanelState->hide();
   LabelWait = label(PanelState, "LabelWait", 26, 7, QStringLiteral("Processing......"));
-  {
-    QPalette p = LabelWait->palette();
-    p.setColor(QPalette::WindowText, white);
-    LabelWait->setPalette(p);
-  }
   RzProgressBar1 = named(new TProgressBarEx(PanelState), "RzProgressBar1");
   RzProgressBar1->setGeometry(26, 24, 219, 7);
+  LabelProgress = label(PanelState, "LabelProgress", 26, 44, {});
   BtnCancel = button(PanelState, "BtnCancel", {147, 38, 100, 26}, QStringLiteral("Cancel"));
+  LabelNotice = named(new TLabelEx(PanelState), "LabelNotice");
+  LabelNotice->setGeometry(8, 4, 255, 63);
+  LabelNotice->setAlignment(Qt::AlignCenter);
+  LabelNotice->setWordWrap(true);
+  LabelNotice->hide();
+  // Dark ink: white on the sky-blue box would be too faint to read.
+  for (TLabelEx* l : {LabelWait, LabelProgress, LabelNotice}) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, ColorFromValue(kBoxInkColor));
+    l->setPalette(p);
+  }
+  progressBox_ = new TProgressBox(PanelState, LabelWait, LabelProgress, LabelNotice, RzProgressBar1,
+                                  BtnCancel);
 
   // Clip section.
   SeparatorClip = separator("SeparatorClip", 389);
@@ -286,8 +286,8 @@ void TFrmVideoToGif::CreateControls() {
   PanelGif->setGeometry(8, 445, 409, 127);
   // The captions in front of the lists and spin edits end 3 pixels before them.
   LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
-  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21},
-                       {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
+  ComboBoxSize =
+      combo("ComboBoxSize", {83, 16, 118, 21}, {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
   LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
   SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
   SpinEditWidth->setGeometry(255, 5, 59, 21);
@@ -298,7 +298,8 @@ void TFrmVideoToGif::CreateControls() {
   RadioGroupResize->setGeometry(318, -3, 91, 58);
   RadioGroupResize->SetItems({"Stretch", "Fit", "Cut"});
   RadioGroupResize->SetItemIndex(0);
-  for (QWidget* w : std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
     w->setEnabled(false);
   LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
   ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21},
@@ -316,15 +317,13 @@ void TFrmVideoToGif::CreateControls() {
   CheckBoxBestQuality->setChecked(false);
   CheckBoxBestQuality->setEnabled(false);
   LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
-  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21},
-                             {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8",
-                              "1/9", "1/10"},
-                             3);
+  ComboBoxFrameCount =
+      combo("ComboBoxFrameCount", {83, 82, 118, 21},
+            {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10"}, 3);
   LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
-  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21},
-                        {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color",
-                         "256 color"},
-                        4);
+  ComboBoxColor = combo(
+      "ComboBoxColor", {83, 106, 118, 21},
+      {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color", "256 color"}, 4);
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
   // The worker may outlive the window's members by a moment: it gets copies of what it needs.
@@ -350,12 +349,12 @@ void TFrmVideoToGif::CreateControls() {
   SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
   SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
   PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
-  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German, &PM_Italian,
+  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German,  &PM_Italian,
                          &PM_French,  &PM_Chinese, &PM_Japanese};
-  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German", "PM_Italian",
+  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German",  "PM_Italian",
                                            "PM_French",  "PM_Chinese", "PM_Japanese"};
-  static const char* const kItemTexts[] = {"English", "Spanish", "German",  "Italian",
-                                           "French",  "Chinese simplified", "Japanese"};
+  static const char* const kItemTexts[] = {
+      "English", "Spanish", "German", "Italian", "French", "Chinese simplified", "Japanese"};
   for (int i = 0; i < 7; ++i) {
     TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), kItemNames[i]);
     item->setText(QString::fromLatin1(kItemTexts[i]));
@@ -378,7 +377,8 @@ void TFrmVideoToGif::RunHandler(const std::function<void()>& handler) {
 
 void TFrmVideoToGif::ConnectHandlers() {
   auto on = [this](auto* sender, auto signal, void (TFrmVideoToGif::*handler)()) {
-    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
   on(BtnOpen, &QAbstractButton::clicked, &TFrmVideoToGif::BtnOpenClick);
   on(ImageViewBk, &TImage::clicked, &TFrmVideoToGif::BtnOpenClick);
@@ -393,11 +393,13 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(BtnSysClose, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysCloseClick);
   on(LabelTitle, &TLabelEx::clicked, &TFrmVideoToGif::LabelTitleClick);
   on(BtnHelp, &QAbstractButton::clicked, &TFrmVideoToGif::BtnHelpClick);
-  new TTitleStripMover(LabelFormTop, this);
   AcceptFileDrops(
       this, [this] { return !Busy; },
       [this](const QString& fileName) { RunHandler([&] { OpenFile(fileName); }); });
+  (new TTitleStripMover(LabelFormTop, this))->AddClickableHandle(LabelTitle);
   on(TrackBarPlay, &TTrackBar::changed, &TFrmVideoToGif::TrackBarPlayChange);
+  on(TrackBarPlay, &TTrackBar::released, &TFrmVideoToGif::TrackBarPlayRelease);
+  on(seeker_, &TThumbSeeker::arrived, &TFrmVideoToGif::ShowSeekedFrame);
   on(ComboBoxSize, &QComboBox::activated, &TFrmVideoToGif::ComboBoxSizeChange);
   on(PanelVideo, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(PanelViewBk, &TPanelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
@@ -454,6 +456,7 @@ void TFrmVideoToGif::FormClose() {
   closed_ = true;
   StopPlay();
   Applying = true;
+  seeker_->Cancel();
   decoder_->CloseMedia();
   Shadow.reset();
 }
@@ -478,6 +481,11 @@ void TFrmVideoToGif::closeEvent(QCloseEvent* event) {
 
 void TFrmVideoToGif::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Mapped again by the window manager after a minimise (a restore from the task bar): Qt may
+  // still hold the window minimised, which would keep the shadow away and make the next
+  // minimise a no-op.
+  if (event->spontaneous() && windowState().testFlag(Qt::WindowMinimized))
+    setWindowState(windowState() & ~Qt::WindowMinimized);
   if (Shadow) Shadow->SetShadowVisible(true);
   if (centred_) return;
   centred_ = true;
@@ -504,7 +512,8 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
 }
 
 void TFrmVideoToGif::FocusTrackBar() {
-  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible()) TrackBarPlay->setFocus(Qt::OtherFocusReason);
+  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisible())
+    TrackBarPlay->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmVideoToGif::hideEvent(QHideEvent* event) {
@@ -538,23 +547,33 @@ void TFrmVideoToGif::OpenFile(const QString& fileName) {
   if (Busy || !LoadCodecLibraries()) return;
   StopPlay();
   OpenDialogVideo->SetFileName(fileName);
-  OpenVideo(fileName);
+  ShowOpenOutcome(fileName, OpenVideo(fileName));
 }
 
 void TFrmVideoToGif::BtnOpenClick() {
   if (Busy || !LoadCodecLibraries()) return;
+  if (OpenDialogVideo->FileName().isEmpty() && !LastOpenFolder.isEmpty())
+    OpenDialogVideo->SetFileName(LastOpenFolder + QLatin1Char('/'));
   const QString fileName = dialogs_->AskOpenFile(this, *OpenDialogVideo);
   if (fileName.isEmpty()) return;
   OpenDialogVideo->SetFileName(fileName);
+  LastOpenFolder = QFileInfo(fileName).absolutePath();
   ProcessPendingEvents();
   // An export may have started from a click handled just now; it owns the decoder.
   if (Busy) return;
   StopPlay();
-  OpenVideo(fileName);
+  ShowOpenOutcome(fileName, OpenVideo(fileName));
+}
+
+void TFrmVideoToGif::ShowOpenOutcome(const QString& fileName, TMediaKind kind) {
+  if (kind != mkVideo)
+    progressBox_->ShowNotice(
+        OrBuiltIn(MessageTexts.MS_NotVideo, "Not a video: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 TMediaKind TFrmVideoToGif::ClassifyMedia(const QString& fileName) {
   ResetVideoState();
+  progressBox_->HideNotice();
   return clipmint::ClassifyMedia(*decoder_, NativePath(fileName));
 }
 
@@ -571,8 +590,15 @@ TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
   FrameDelay = FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen);
   VideoWidth = info.FrameWidth;
   VideoHeight = info.FrameHeight;
+  VideoFileName = fileName;
   SpinEditWidth->setMaximum(VideoWidth);
   SpinEditHeight->setMaximum(VideoHeight);
+  // Custom fields that were never filled start from this video's size.
+  if (ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1 &&
+      (SpinEditWidth->value() == 0 || SpinEditHeight->value() == 0)) {
+    SpinEditWidth->setValue(VideoWidth);
+    SpinEditHeight->setValue(VideoHeight);
+  }
   LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
   ReadVideoTiming();
   LabelGifEstimate->SetVideo(fileName, FrameDuration(info), VideoDuration);
@@ -609,6 +635,7 @@ void TFrmVideoToGif::UpdateTrackRange() {
 void TFrmVideoToGif::ResetVideoState() {
   StopPlay();
   LabelGifEstimate->SetVideo({}, 0, 0);
+  seeker_->Cancel();
   decoder_->CloseMedia();
   FrameBitmap.SetSize(0, 0);
   ImagePlay->Picture().fill(ColorFromValue(kSkyBlue));
@@ -620,6 +647,7 @@ void TFrmVideoToGif::ResetVideoState() {
   ClipStart = kClipStartUnset;
   ClipEnd = NoTime;
   LastTrackPosition = 0;
+  VideoFileName.clear();
   SetControlsEnabled(false, false);
   LabelPTS->SetCaption(TimeText(0));
 }
@@ -686,6 +714,7 @@ void TFrmVideoToGif::ShowPreviousKeyFrame() {
 void TFrmVideoToGif::BtnPrvKeyFrameClick() {
   if (Busy) return;
   StopPlay();
+  SettleSeek();
   ShowPreviousKeyFrame();
   FocusTrackBar();
 }
@@ -693,6 +722,7 @@ void TFrmVideoToGif::BtnPrvKeyFrameClick() {
 void TFrmVideoToGif::BtnNextFrameClick() {
   if (Busy) return;
   StopPlay();
+  SettleSeek();
   ShowNextFrame();
   FocusTrackBar();
 }
@@ -700,19 +730,47 @@ void TFrmVideoToGif::BtnNextFrameClick() {
 void TFrmVideoToGif::BtnNextKeyFrameClick() {
   if (Busy) return;
   StopPlay();
+  SettleSeek();
   ShowNextKeyFrame();
   FocusTrackBar();
 }
 
+void TFrmVideoToGif::ShowPreviousFrame() {
+  StopPlay();
+  SettleSeek();
+  if (decoder_->StepBackOneFrame()) ShowCurrentFrame();
+}
+
 void TFrmVideoToGif::TrackBarPlayKeyDown(QKeyEvent* event, bool* consumed) {
   const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
-  if (event->key() == Qt::Key_Right && BtnNextKeyFrame->isEnabled()) {
+  auto press = [consumed](TBitmapButton* button) {
+    if (!button->isEnabled()) return;
     *consumed = true;
-    (shift ? BtnNextFrame : BtnNextKeyFrame)->click();
-  } else if (event->key() == Qt::Key_Left && BtnPrvKeyFrame->isEnabled()) {
-    // Shift+Left would be "previous frame", which has no button: the key is swallowed.
-    *consumed = true;
-    if (!shift) BtnPrvKeyFrame->click();
+    button->click();
+  };
+  switch (event->key()) {
+    case Qt::Key_Right:
+      press(shift ? BtnNextFrame : BtnNextKeyFrame);
+      break;
+    case Qt::Key_Left:
+      if (!shift) {
+        press(BtnPrvKeyFrame);
+      } else if (BtnPrvKeyFrame->isEnabled()) {
+        *consumed = true;
+        if (!Busy) ShowPreviousFrame();
+      }
+      break;
+    // The marking keys of video editors.
+    case Qt::Key_I:
+    case Qt::Key_BracketLeft:
+      press(BtnSetStart);
+      break;
+    case Qt::Key_O:
+    case Qt::Key_BracketRight:
+      press(BtnSetEnd);
+      break;
+    default:
+      break;
   }
 }
 
@@ -731,24 +789,36 @@ void TFrmVideoToGif::TrackBarPlayChange() {
   SyncingTrack = true;
 
   const int64_t target = SeekTargetForTrackPosition(position, TrackBarPlay->Max(), VideoDuration);
+  if (TrackBarPlay->Dragging()) {
+    // Scrubbing: the key frame is quick to reach; the exact picture follows on release.
+    if (seeker_->Scrub(target)) ShowCurrentFrame();
+    return;
+  }
   // One step either way decodes one frame instead of seeking, so arrow keys stay smooth.
-  if (position == LastTrackPosition + 1) {
-    if (decoder_->ReadNextFrame()) ShowCurrentFrame();
-    return;
-  }
-  if (position == LastTrackPosition - 1) {
-    if (decoder_->StepBackOneFrame()) ShowCurrentFrame();
-    return;
-  }
-  if (!decoder_->SeekTo(kSeekDefault, target) && !decoder_->SeekTo(kSeekBackward, target) &&
-      !decoder_->SeekTo(kSeekAny, target))
-    return;
-  while (decoder_->ReadNextFrame()) {
-    if (target <= 0 || decoder_->FrameTime() >= target) {
+  if (position == LastTrackPosition + 1 || position == LastTrackPosition - 1) {
+    SettleSeek();
+    if (position > LastTrackPosition ? decoder_->ReadNextFrame() : decoder_->StepBackOneFrame())
       ShowCurrentFrame();
-      return;
-    }
+    return;
   }
+  seeker_->SeekExact(target);
+}
+
+void TFrmVideoToGif::TrackBarPlayRelease() {
+  if (Applying || Busy || !TrackBarPlay->isEnabled()) return;
+  seeker_->SeekExact(
+      SeekTargetForTrackPosition(TrackBarPlay->Position(), TrackBarPlay->Max(), VideoDuration));
+}
+
+void TFrmVideoToGif::SettleSeek() {
+  if (seeker_->Finish()) ShowSeekedFrame();
+}
+
+// The picture a seek to the thumb reached. The thumb stays where the user put it: the picture is
+// the first at or after its time, so the two always agree.
+void TFrmVideoToGif::ShowSeekedFrame() {
+  TFlagGuard syncing(SyncingTrack);
+  ShowCurrentFrame();
 }
 
 void TFrmVideoToGif::PanelPlayBkClick() { FocusTrackBar(); }
@@ -760,6 +830,8 @@ void TFrmVideoToGif::PlayClick() {
     return;
   }
   if (Busy || VideoWidth <= 0 || !TrackBarPlay->isEnabled()) return;
+  // Play takes the decoder to its own thread: a seek still under way finishes first.
+  SettleSeek();
   const TExportParams params =
       ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
   TPlayRange range;
@@ -797,6 +869,7 @@ void TFrmVideoToGif::MarkClipEnd() {
 
 void TFrmVideoToGif::BtnSetStartClick() {
   if (Busy) return;
+  SettleSeek();
   if (ClipEnd < CurrentPTS) MarkClipEnd();
   MarkClipStart();
   UpdateEstimate();
@@ -805,6 +878,7 @@ void TFrmVideoToGif::BtnSetStartClick() {
 
 void TFrmVideoToGif::BtnSetEndClick() {
   if (Busy) return;
+  SettleSeek();
   if (ClipStart > CurrentPTS) MarkClipStart();
   MarkClipEnd();
   UpdateEstimate();
@@ -814,12 +888,22 @@ void TFrmVideoToGif::BtnSetEndClick() {
 // ------------------------------------------------------------------------------- saving
 
 void TFrmVideoToGif::ComboBoxSizeChange() {
-  const bool custom = OwnEnabled(ComboBoxSize) &&
-                      ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
+  const bool customItem = ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
+  const bool custom = OwnEnabled(ComboBoxSize) && customItem;
   SpinEditWidth->setEnabled(custom);
   SpinEditHeight->setEnabled(OwnEnabled(SpinEditWidth));
   RadioGroupResize->setEnabled(OwnEnabled(SpinEditWidth));
-  if (Applying || !OwnEnabled(ComboBoxSize) || custom) return;
+  const bool pickedCustom = customItem && !sizeWasCustom_;
+  sizeWasCustom_ = customItem;
+  if (Applying || !OwnEnabled(ComboBoxSize)) return;
+  if (custom) {
+    // Picked just now with a video open: the fields start from the video's own size.
+    if (pickedCustom && VideoWidth > 0 && VideoHeight > 0) {
+      SpinEditWidth->setValue(VideoWidth);
+      SpinEditHeight->setValue(VideoHeight);
+    }
+    return;
+  }
   if (const auto fields =
           CustomFieldsForPreset(ComboBoxSize->currentIndex(), VideoWidth, VideoHeight)) {
     RadioGroupResize->SetItemIndex(fields->ResizeIndex);
@@ -831,19 +915,34 @@ void TFrmVideoToGif::ComboBoxSizeChange() {
 void TFrmVideoToGif::BtnSaveClick() {
   if (Busy) return;
   StopPlay();
-  if (LabelStart->Caption() == MessageTexts.MS_NAStr) return;
-  if (LabelEnd->Caption() == MessageTexts.MS_NAStr) return;
+  SettleSeek();
+  if (LabelStart->Caption() == MessageTexts.MS_NAStr ||
+      LabelEnd->Caption() == MessageTexts.MS_NAStr) {
+    progressBox_->ShowNotice(OrBuiltIn(MessageTexts.MS_NoClip, "Set a start and an end first."));
+    return;
+  }
 
   TExportParams params =
       ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
 
+  // The video's name as a GIF, in the folder saved to last (at first, the video's own).
+  const QFileInfo video(VideoFileName);
+  const QString folder = LastSaveFolder.isEmpty() ? video.absolutePath() : LastSaveFolder;
+  SaveDialog1->SetFileName(
+      QDir(folder).filePath(video.completeBaseName() + QStringLiteral(".gif")));
   QString fileName = dialogs_->AskSaveFile(this, *SaveDialog1);
   if (fileName.isEmpty()) return;
   if (QFileInfo(fileName).suffix().isEmpty() && !SaveDialog1->DefaultExt().isEmpty())
     fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
   SaveDialog1->SetFileName(fileName);
+  LastSaveFolder = QFileInfo(fileName).absolutePath();
   params.FileName = NativePath(fileName);
-  ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+  const int32_t written =
+      ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+  if (written <= 0) return;
+  const QFileInfo gif(fileName);
+  progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested),
+                           ResultDetail(MessageTexts, written, gif.size()));
 }
 
 TGifControls TFrmVideoToGif::GifControls() const {
@@ -885,19 +984,17 @@ void TFrmVideoToGif::BeginExport() {
   PanelGif->setEnabled(false);
 }
 
-void TFrmVideoToGif::ShowProgressBox(bool visible) {
-  if (visible) {
-    RzProgressBar1->SetParts(0, 0);
-    PanelState->raise();
-  }
-  PanelState->setVisible(visible);
-}
+void TFrmVideoToGif::ShowProgressBox(bool visible) { progressBox_->ShowProgress(visible); }
 
 void TFrmVideoToGif::SetProgress(int32_t partsComplete, int32_t totalParts) {
-  RzProgressBar1->SetParts(partsComplete, totalParts);
+  progressBox_->SetProgress(partsComplete, totalParts);
 }
 
-void TFrmVideoToGif::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TFrmVideoToGif::FramesWritten(int32_t frames) { progressBox_->SetFramesWritten(frames); }
+
+void TFrmVideoToGif::ProcessPendingEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TFrmVideoToGif::EndExport() {
   Busy = false;

@@ -13,7 +13,9 @@
 #include "app/controls.h"
 #include "app/estimate_label.h"
 #include "app/play_control.h"
+#include "app/progress_box.h"
 #include "app/shadow.h"
+#include "app/thumb_seeker.h"
 #include "app/window_dialogs.h"
 #include "export/export_driver.h"
 #include "export/export_host.h"
@@ -38,7 +40,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   static constexpr int kClientHeight = 585;
   static constexpr unsigned kWindowColor = 15853792;  // red 224, green 232, blue 241
   static constexpr unsigned kHighlightColor = 12937777;
-  static constexpr unsigned kSkyBlue = 15780518;      // red 166, green 202, blue 240
+  static constexpr unsigned kSkyBlue = 15780518;     // red 166, green 202, blue 240
+  static constexpr unsigned kBoxInkColor = 4204038;  // red 6, green 38, blue 64
 
   // Empty arguments give the FFmpeg decoder and the real dialogs.
   explicit TFrmVideoToGif(TDecoderFactory decoderFactory = {},
@@ -74,7 +77,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   TPanelEx* PanelState;
   TLabelEx* LabelWait;
   TProgressBarEx* RzProgressBar1;
+  TLabelEx* LabelProgress;
   TBitmapButton* BtnCancel;
+  TLabelEx* LabelNotice;
   // ---- clip section
   TLabelEx* LabelClip;
   TSeparator* SeparatorClip;
@@ -131,10 +136,14 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   bool Applying = false;      // code sets controls: change handlers stand still
   bool Busy = false;          // an export runs: commands return at once
   bool FCancelRequested = false;
+  QString VideoFileName;   // the open video, empty while none is
+  QString LastOpenFolder;  // where Open and Save were used last (Options.ini keeps them)
+  QString LastSaveFolder;
   std::unique_ptr<TFormShadow> Shadow;  // the drop shadow; released when the window closes
 
   TVideoDecoder& Decoder() { return *decoder_; }
   TWindowDialogs& Dialogs() { return *dialogs_; }
+  TProgressBox& ProgressBox() { return *progressBox_; }
 
   // ---- start-up, shut-down, enabling
   void FormCreate();
@@ -151,6 +160,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   // Loads the codec libraries on first use; false (after the error box) when they are missing.
   bool LoadCodecLibraries();
   TMediaKind OpenVideo(const QString& fileName);
+  // A refused file gets a line in the preview area, whichever way it was opened.
+  void ShowOpenOutcome(const QString& fileName, TMediaKind kind);
   TMediaKind ClassifyMedia(const QString& fileName);
   void ReadVideoTiming();
   void ResetVideoState();
@@ -162,10 +173,16 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void ShowNextFrame();
   void ShowNextKeyFrame();
   void ShowPreviousKeyFrame();
+  void ShowPreviousFrame();
   void BtnPrvKeyFrameClick();
   void BtnNextFrameClick();
   void BtnNextKeyFrameClick();
   void TrackBarPlayChange();
+  void TrackBarPlayRelease();
+  // Completes a seek to the thumb still under way and shows its picture, so that a command
+  // works from the picture under the thumb.
+  void SettleSeek();
+  void ShowSeekedFrame();
   void TrackBarPlayKeyDown(QKeyEvent* event, bool* consumed);
   void PanelPlayBkClick();
   // Play starts, or stops showing the picture the decoder stands on.
@@ -197,6 +214,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void BeginExport() override;
   void ShowProgressBox(bool visible) override;
   void SetProgress(int32_t partsComplete, int32_t totalParts) override;
+  void FramesWritten(int32_t frames) override;
   void ProcessPendingEvents() override;
   bool CancelRequested() override { return FCancelRequested; }
   void EndExport() override;
@@ -221,6 +239,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   TDecoderFactory decoderFactory_;
   std::unique_ptr<TVideoDecoder> decoder_;
   std::unique_ptr<TWindowDialogs> dialogs_;
+  TProgressBox* progressBox_ = nullptr;  // owned by PanelState
+  TThumbSeeker* seeker_ = nullptr;       // owned by the window
+  bool sizeWasCustom_ = false;           // Custom was the size item when the list last changed
   bool centred_ = false;
   bool closed_ = false;
 };

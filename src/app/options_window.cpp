@@ -16,6 +16,8 @@ TOptions OptionsFromControls(const TFrmVideoToGif& w) {
   o.Loop = w.LabelGifLoop->isChecked();
   o.BestQuality = w.CheckBoxBestQuality->isChecked();
   o.Language = LanguageIndex;
+  o.LastOpenFolder = w.LastOpenFolder;
+  o.LastSaveFolder = w.LastSaveFolder;
   return o;
 }
 
@@ -32,6 +34,8 @@ void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
   w.ComboBoxColor->setCurrentIndex(o.Color);
   w.LabelGifLoop->setChecked(o.Loop);
   w.CheckBoxBestQuality->setChecked(o.BestQuality);
+  w.LastOpenFolder = o.LastOpenFolder;
+  w.LastSaveFolder = o.LastSaveFolder;
   w.Applying = applying;
 }
 

@@ -5,12 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 
-#if QT_CONFIG(xcb) && defined(CLIPMINT_HAVE_XCB)
-#include <xcb/xcb.h>
-#endif
+#include "app/x11_desktop.h"
 
 namespace clipmint {
 
@@ -104,46 +101,6 @@ QImage BuildShadowPicture(QSize size, const QRegion& shape, const QColor& color)
   return bitmap;
 }
 
-namespace {
-
-// The screen number of an X display name such as ":0" or "host:1.2".
-int ScreenOfDisplayName(const QByteArray& name) {
-  const int colon = name.lastIndexOf(':');
-  const int dot = name.indexOf('.', colon < 0 ? 0 : colon);
-  if (dot < 0) return 0;
-  bool ok = false;
-  const int screen = name.mid(dot + 1).toInt(&ok);
-  return ok && screen >= 0 ? screen : 0;
-}
-
-bool X11Composites() {
-#if QT_CONFIG(xcb) && defined(CLIPMINT_HAVE_XCB)
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection) return false;
-  static xcb_atom_t selection = XCB_ATOM_NONE;
-  if (selection == XCB_ATOM_NONE) {
-    const QByteArray name =
-        "_NET_WM_CM_S" + QByteArray::number(ScreenOfDisplayName(qgetenv("DISPLAY")));
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
-        nullptr);
-    if (!atom) return false;
-    selection = atom->atom;
-    std::free(atom);
-  }
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-      connection, xcb_get_selection_owner(connection, selection), nullptr);
-  const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return owned;
-#else
-  return false;
-#endif
-}
-
-}  // namespace
-
 bool DesktopComposites() {
   if (CompositorCheck()) return CompositorCheck()();
   const QString platform = QGuiApplication::platformName();
@@ -159,12 +116,18 @@ void TFormShadow::SetCompositorCheck(std::function<bool()> check) {
 
 TFormShadow::TFormShadow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                          // A window manager that managed the shadow would give it a frame,
+                          // a task-bar entry or the focus, and could stack it above the main
+                          // window, where its frame catches every click; so none may manage it.
+                          Qt::X11BypassWindowManagerHint) {
   setObjectName(QStringLiteral("Shadow"));
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
+  connect(new TCompositorWatch(this), &TCompositorWatch::changed, this,
+          &TFormShadow::RefreshTarget);
 }
 
 TFormShadow::~TFormShadow() { SetTarget(nullptr); }
@@ -199,8 +162,8 @@ void TFormShadow::SetOffset(int offset) {
 }
 
 bool TFormShadow::TargetNormal() const {
-  return target_ &&
-         !(target_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  return target_ && !(target_->windowState() &
+                      (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 void TFormShadow::RebuildShadow() {
@@ -226,6 +189,8 @@ void TFormShadow::RefreshTarget() {
   const bool show = shadowVisible_ && TargetNormal() && target_->isVisible() &&
                     !shadowBitmap_.isNull() && DesktopComposites();
   setVisible(show);
+  // Nothing stacks an unmanaged window but its owner, and a newly shown one lands on top.
+  if (show) X11StackBelow(this, target_);
 }
 
 bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
@@ -235,6 +200,7 @@ bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::WindowStateChange:
+      case QEvent::WindowActivate:
         RefreshTarget();
         break;
       case QEvent::Hide:

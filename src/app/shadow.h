@@ -36,8 +36,8 @@ QImage BuildShadowPicture(QSize size, const QRegion& shape, const QColor& color)
 
 // Whether the desktop composes translucent windows. Without a compositor a translucent window
 // is shown opaque (black where it should be clear), so no shadow is shown then. On X11 this asks
-// whether the _NET_WM_CM_S<screen> selection has an owner; Wayland always composes; offscreen
-// and framebuffer platforms never do.
+// whether the _NET_WM_CM_S<screen> selection has an owner (and the shadow follows that owner
+// coming and going); Wayland always composes; offscreen and framebuffer platforms never do.
 bool DesktopComposites();
 
 class TFormShadow : public QWidget {
@@ -46,7 +46,9 @@ class TFormShadow : public QWidget {
   explicit TFormShadow(QWidget* parent = nullptr);
   ~TFormShadow() override;
 
-  // Follows `window` (or none): its moves, size changes, state changes and hiding.
+  // Follows `window` (or none): its moves, size changes, state changes, activation and hiding.
+  // On X11 the shadow is a window no window manager manages, re-stacked directly below `window`
+  // whenever it is shown or `window` is activated.
   void SetTarget(QWidget* window);
   QWidget* Target() const { return target_; }
   void SetShadowVisible(bool visible);

@@ -1,5 +1,7 @@
 #include "app/skin.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -7,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "app/x11_desktop.h"
 
 namespace clipmint {
 
@@ -123,8 +127,7 @@ void ApplySkin(QImage& canvas, const QImage& picture, int height, int width) {
   CopyPiece(pic, Ltrb(0, ph - 20, 20, ph), canvas, QPoint(0, H - 20));
   CopyPiece(pic, Ltrb(pw - 20, ph - 20, pw, ph), canvas, QPoint(W - 20, H - 20));
   StretchPiece(pic, Ltrb(0, 40, 20, 80), QSize(20, 40), canvas, Ltrb(0, 40, 20, H - 20));
-  StretchPiece(pic, Ltrb(pw - 20, 40, pw, 80), QSize(20, 40), canvas,
-               Ltrb(W - 20, 40, W, H - 20));
+  StretchPiece(pic, Ltrb(pw - 20, 40, pw, 80), QSize(20, 40), canvas, Ltrb(W - 20, 40, W, H - 20));
   StretchPiece(pic, Ltrb(20, ph - 20, pw - 20, ph), QSize(pw - 40, 20), canvas,
                Ltrb(20, H - 20, W - 20, H));
   // The centre's temporary image is always 40 rows high, whatever the picture's height.
@@ -147,8 +150,10 @@ void PlaceSeparator(const QWidget* label, QWidget* separator) {
   separator->setGeometry(SeparatorGeometry(label->geometry(), separator->y(), separator->height()));
 }
 
-bool StartSystemMove(QWidget* window) {
+bool StartSystemMove(QWidget* window, QPoint globalPress, Qt::MouseButton button) {
   if (!window) return false;
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    return X11StartMove(window, globalPress, button);
   QWindow* handle = window->windowHandle();
   return handle && handle->startSystemMove();
 }
@@ -158,29 +163,49 @@ TTitleStripMover::TTitleStripMover(QWidget* strip, QWidget* window)
   if (strip) strip->installEventFilter(this);
 }
 
+void TTitleStripMover::AddClickableHandle(QWidget* handle) {
+  if (!handle) return;
+  clickable_ << handle;
+  handle->installEventFilter(this);
+}
+
+void TTitleStripMover::BeginMove(QPoint globalPress, Qt::MouseButton button) {
+  dragging_ = !StartSystemMove(window_, globalPress, button);
+  grabOffset_ = globalPress - window_->pos();
+}
+
 bool TTitleStripMover::eventFilter(QObject* watched, QEvent* event) {
   if (!window_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (StartSystemMove(window_)) {
-        dragging_ = false;
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->globalPosition().toPoint();
+      if (clickable_.contains(watched) && mouse->button() == Qt::LeftButton) {
+        pendingClick_ = watched;
+        pressAt_ = at;
       } else {
-        dragging_ = true;
-        grabOffset_ = mouse->globalPosition().toPoint() - window_->pos();
+        BeginMove(at, mouse->button());
       }
       return true;
     }
-    case QEvent::MouseMove:
-      if (dragging_) {
-        window_->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - grabOffset_);
-        return true;
+    case QEvent::MouseMove: {
+      const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+      if (pendingClick_ && (at - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        pendingClick_ = nullptr;
+        BeginMove(pressAt_, Qt::LeftButton);
       }
-      break;
+      if (dragging_) window_->move(at - grabOffset_);
+      return dragging_ || clickable_.contains(watched);
+    }
     case QEvent::MouseButtonRelease:
-      if (dragging_ && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+      if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
         dragging_ = false;
+        if (pendingClick_ == watched) {
+          pendingClick_ = nullptr;
+          QMetaObject::invokeMethod(watched, "clicked");
+        }
+      }
       return true;
     default:
       break;

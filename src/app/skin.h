@@ -45,25 +45,32 @@ void ApplySkin(QWidget* window, QImage& canvas, const QImage& picture, int heigh
 QRect SeparatorGeometry(const QRect& label, int separatorTop, int separatorHeight);
 void PlaceSeparator(const QWidget* label, QWidget* separator);
 
-// Starts moving `window` with the mouse, as a grab of a caption bar does. Uses the window
-// system's own move when it offers one; otherwise the window follows the pointer until the
-// button is released (see TTitleStripMover).
-bool StartSystemMove(QWidget* window);
+// Starts moving `window` with the mouse pressed with `button` at `globalPress`, as a grab of a
+// caption bar does. Uses the window system's own move when it offers one (false otherwise: the
+// caller then moves the window itself until the button is released, see TTitleStripMover).
+bool StartSystemMove(QWidget* window, QPoint globalPress, Qt::MouseButton button);
 
 // Watches the title strip: a press of any mouse button on it moves the window. Where the
 // window system has no move of its own (no window manager), the strip drags the window itself.
+// A clickable handle (the title text) drags the same way once the pointer has moved a little;
+// a press and release without a move is its click (its `clicked` signal).
 class TTitleStripMover : public QObject {
   Q_OBJECT
  public:
   TTitleStripMover(QWidget* strip, QWidget* window);
+  void AddClickableHandle(QWidget* handle);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BeginMove(QPoint globalPress, Qt::MouseButton button);
   QPointer<QWidget> window_;
+  QPointer<QObject> pendingClick_;  // a clickable handle pressed and not yet moved
+  QPoint pressAt_;
   bool dragging_ = false;
   QPoint grabOffset_;
+  QList<QObject*> clickable_;
 };
 
 }  // namespace clipmint

@@ -123,11 +123,13 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     view.ResetWriter();
     std::unique_ptr<TBestQualityFrames> best;
     if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
+    int32_t framesInFile = 0;
     auto write = [&](int32_t index, const TFrameBitmap& bitmap, int32_t delay) {
       if (best)
         best->WriteFrame(params, index, bitmap, delay);
       else
         WriteGifFrame(view, params, index, bitmap, delay);
+      host.FramesWritten(++framesInFile);
     };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     TFrameDelays delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,

@@ -44,6 +44,8 @@ class TExportHost {
   virtual bool CancelRequested() = 0;
   // Shows the picture the decoder stands on and makes its time the current one.
   virtual void ShowCurrentFrame() = 0;
+  // The GIF file now holds `frames` frames (called after each frame written).
+  virtual void FramesWritten(int32_t frames) { (void)frames; }
   // Export over (finished, cancelled or failed): Busy cleared, PanelGif enabled.
   virtual void EndExport() = 0;
 };

@@ -18,6 +18,8 @@ namespace {
 
 const QString kGif = QStringLiteral("GIF");
 const QString kLanguage = QStringLiteral("LANGUAGE");
+const QString kLastOpenFolder = QStringLiteral("LastOpenFolder");
+const QString kLastSaveFolder = QStringLiteral("LastSaveFolder");
 
 // Design item counts of the lists; a stored position outside its list is pulled into it, so
 // that every list has a selection and the export never sees a position it cannot use.
@@ -86,6 +88,8 @@ TOptions LoadOptions(const QString& fileName) {
       ClampToList(ini.ReadInteger(kGif, QStringLiteral("Color"), defaults.Color), kColorItems);
   o.Loop = ini.ReadBool(kGif, QStringLiteral("Loop"), defaults.Loop);
   o.BestQuality = ini.ReadBool(kGif, QStringLiteral("BestQuality"), defaults.BestQuality);
+  o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
+  o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
 }
 
@@ -106,6 +110,9 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   // An untouched box leaves the file as it always was; a stored tick is cleared, not left on.
   if (o.BestQuality || ini.Value(kGif, QStringLiteral("BestQuality")))
     ini.WriteBool(kGif, QStringLiteral("BestQuality"), o.BestQuality);
+  // A first run writes no folder keys, so its file stays as it always was.
+  if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
+  if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);
 }
 
 }  // namespace clipmint

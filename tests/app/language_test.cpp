@@ -107,14 +107,16 @@ QStringList LayoutProblems(TFrmVideoToGif& w) {
     if (name != QLatin1String("LabelFormTop") && name != QLatin1String("ImageBk"))
       check(c->x() >= 0 && c->x() + c->width() <= c->parentWidget()->width(), c, "outside");
   }
-  // No two controls with text overlap (separators adjoin their headings by design).
+  // No two controls with text overlap (separators adjoin their headings by design); a control
+  // hidden in its own right (the notice that takes the progress box's place) is not on screen.
   QList<QWidget*> texts;
   for (QWidget* c : all)
     if (qobject_cast<TLabelEx*>(c) || qobject_cast<TBitmapButton*>(c) ||
         qobject_cast<TComboBoxEx*>(c) || qobject_cast<TSpinEditEx*>(c) ||
         qobject_cast<TCheckBoxEx*>(c) || qobject_cast<TRadioGroup*>(c) ||
         c->objectName() == QLatin1String("ImageLanguage"))
-      if (c->objectName() != QLatin1String("LabelFormTop") && !c->objectName().isEmpty())
+      if (c->objectName() != QLatin1String("LabelFormTop") && !c->objectName().isEmpty() &&
+          !c->isHidden())
         texts << c;
   for (int i = 0; i < texts.size(); ++i)
     for (int j = i + 1; j < texts.size(); ++j)

@@ -1,14 +1,16 @@
 // The main window driven like a user would: real FFmpeg on the fixtures, real widgets on the
 // offscreen platform, GIFs read back with giflib. Only the modal boxes are answered by a script.
 #include <QDir>
-#include <QRadioButton>
 #include <QFile>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
 #include "app/frm_video_to_gif.h"
+#include "app/progress_box.h"
+#include "app/support/scripted_dialogs.h"
 #include "app/window_dialogs.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
@@ -17,38 +19,9 @@
 
 using namespace clipmint;
 namespace ct = clipmint::test;
+using ct::TScriptedDialogs;
 
 namespace {
-
-// Answers the window's boxes from a script and records what was asked.
-class TScriptedDialogs final : public TWindowDialogs {
- public:
-  QStringList OpenAnswers;  // taken from the front; an empty list cancels
-  QStringList SaveAnswers;
-  QList<bool> YesNoAnswers;
-  int OpenAsked = 0;
-  int SaveAsked = 0;
-  QString SaveStartName;  // the name the save dialog was offered last
-  QStringList Errors;     // "title|text"
-  QStringList Questions;  // "title|text"
-
-  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override {
-    ++OpenAsked;
-    return OpenAnswers.isEmpty() ? QString() : OpenAnswers.takeFirst();
-  }
-  QString AskSaveFile(QWidget*, const TFileDialogProxy& dialog) override {
-    ++SaveAsked;
-    SaveStartName = dialog.FileName();
-    return SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
-  }
-  void ShowError(QWidget*, const QString& title, const QString& text) override {
-    Errors << title + '|' + text;
-  }
-  bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
-    Questions << title + '|' + text;
-    return !YesNoAnswers.isEmpty() && YesNoAnswers.takeFirst();
-  }
-};
 
 // A decoder whose libraries can never be loaded, as on a machine without FFmpeg.
 class TNoLibraryDecoder final : public TVideoDecoder {
@@ -103,7 +76,9 @@ struct TWindowUnderTest {
   }
 };
 
-void StartFromCleanOptions() { QFile::remove(QString::fromStdString((ct::BinDir() / "Options.ini").string())); }
+void StartFromCleanOptions() {
+  QFile::remove(QString::fromStdString((ct::BinDir() / "Options.ini").string()));
+}
 
 }  // namespace
 
@@ -119,8 +94,8 @@ class MainWindowTest : public QObject {
     QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(w->palette().color(QPalette::Window), QColor(224, 232, 241));
 
-    for (QWidget* enabled : std::initializer_list<QWidget*>{w->BtnOpen, w->BtnSave, w->BtnHelp,
-                                                            w->ImageViewBk})
+    for (QWidget* enabled :
+         std::initializer_list<QWidget*>{w->BtnOpen, w->BtnSave, w->BtnHelp, w->ImageViewBk})
       QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
     for (QWidget* disabled : std::initializer_list<QWidget*>{
              w->TrackBarPlay, w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame, w->LabelPTS,
@@ -138,8 +113,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->LabelPTS->Caption(), QString("00:00:00.000"));
     QCOMPARE(w->LabelStart->Caption(), MessageTexts.MS_NAStr);
     QCOMPARE(w->LabelEnd->Caption(), MessageTexts.MS_NAStr);
-    QCOMPARE(w->LabelVideoSize->Caption(),
-             VideoSizeText(MessageTexts, -1, -1));
+    QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, -1, -1));
     QCOMPARE(w->ComboBoxSize->currentText(), QString("20%"));
     QCOMPARE(w->ComboBoxSpeed->currentText(), QString("100%"));
     QCOMPARE(w->ComboBoxFrameCount->currentText(), QString("1/4"));
@@ -247,7 +221,8 @@ class MainWindowTest : public QObject {
                              "x.hevc", "y.264", "z.m2v", "a.y4m", "b.ogv", "c.mxf", "d.divx",
                              "e.f4v", "f.m4v"})
       QVERIFY2(QDir::match(video, name), name);
-    for (const char* name : {"notes.txt", "clip.mp4.part", "mp4"}) QVERIFY2(!QDir::match(video, name), name);
+    for (const char* name : {"notes.txt", "clip.mp4.part", "mp4"})
+      QVERIFY2(!QDir::match(video, name), name);
     QVERIFY(QDir::match(all, "README"));
     QVERIFY(QDir::match(all, "clip.mp4"));
 
@@ -260,12 +235,18 @@ class MainWindowTest : public QObject {
   void errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Unable to write to /x/out.gif" << "Unable to write to /x/out.gif.";
-    QTest::newRow("full stop") << "Disk full." << "Disk full.";
-    QTest::newRow("exclamation") << "Out of memory!" << "Out of memory!";
-    QTest::newRow("question") << "Really?" << "Really?";
-    QTest::newRow("ideographic") << QString::fromUtf8("写入失败。") << QString::fromUtf8("写入失败。");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Unable to write to /x/out.gif"
+                           << "Unable to write to /x/out.gif.";
+    QTest::newRow("full stop") << "Disk full."
+                               << "Disk full.";
+    QTest::newRow("exclamation") << "Out of memory!"
+                                 << "Out of memory!";
+    QTest::newRow("question") << "Really?"
+                              << "Really?";
+    QTest::newRow("ideographic") << QString::fromUtf8("写入失败。")
+                                 << QString::fromUtf8("写入失败。");
+    QTest::newRow("empty") << ""
+                           << "";
   }
 
   void errorBoxText() {
@@ -296,9 +277,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->TrackBarPlay->Max(), 50);
     QCOMPARE(w->TrackBarPlay->PageSize(), 5);
     QVERIFY(w->PanelViewBk->isVisible());
-    for (QWidget* c : std::initializer_list<QWidget*>{w->TrackBarPlay, w->BtnPrvKeyFrame,
-                                                      w->BtnNextFrame, w->BtnNextKeyFrame,
-                                                      w->BtnSetStart, w->ComboBoxColor})
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w->TrackBarPlay, w->BtnPrvKeyFrame, w->BtnNextFrame,
+                                         w->BtnNextKeyFrame, w->BtnSetStart, w->ComboBoxColor})
       QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
     QVERIFY(!w->SpinEditWidth->isEnabled());  // "20%" is no custom size
     QCOMPARE(w.Time(), QString("00:00:00.000"));
@@ -318,10 +299,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Time(), QString("00:00:00.440"));
     w.Key(Qt::Key_Left);
     QCOMPARE(w.Time(), QString("00:00:00.400"));
-    const int before = w->TrackBarPlay->Position();
-    w.Key(Qt::Key_Left, Qt::ShiftModifier);  // swallowed: neither a step nor a thumb move
+    w.Key(Qt::Key_Left, Qt::ShiftModifier);  // one frame back, the thumb with it
+    QCOMPARE(w.Time(), QString("00:00:00.360"));
+    QCOMPARE(w->TrackBarPlay->Position(), 9);
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(w.Time(), QString("00:00:00.400"));
-    QCOMPARE(w->TrackBarPlay->Position(), before);
     w.Key(Qt::Key_Up);
     QCOMPARE(w.Time(), QString("00:00:00.440"));
     w.Key(Qt::Key_Up);
@@ -340,35 +322,38 @@ class MainWindowTest : public QObject {
     wheel(-60);
     wheel(-60);
     QCOMPARE(w.Time(), QString("00:00:00.440"));
-    // A longer move seeks: the picture shown is the first at or after 0.64 s that the seek
-    // reaches (a key frame seek may land on the next key frame).
+    // A longer move shows the exact picture under the thumb: the first at or after its time
+    // (0.64 s lies between the key frames at 0.4 and 0.8 s); End shows the last picture.
     w.Key(Qt::Key_PageUp);
     QCOMPARE(w->TrackBarPlay->Position(), 16);
-    QVERIFY(w->CurrentPTS >= 640000 && w->CurrentPTS <= 800000);
-    const QString paged = w.Time();
-    w.Key(Qt::Key_End);  // no picture at 2 s: the frame stays, the thumb goes to the end
+    QTRY_COMPARE(w.Time(), QString("00:00:00.640"));
+    w.Key(Qt::Key_End);
     QCOMPARE(w->TrackBarPlay->Position(), 50);
-    QCOMPARE(w.Time(), paged);
+    QTRY_COMPARE(w.Time(), QString("00:00:01.960"));
+    w.Key(Qt::Key_PageDown);
+    QTRY_COMPARE(w.Time(), QString("00:00:01.800"));
     w.Key(Qt::Key_Home);
     QCOMPARE(w->TrackBarPlay->Position(), 0);
-    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    QTRY_COMPARE(w.Time(), QString("00:00:00.000"));
 
-    // Dragging the thumb: the preview follows every move, the thumb stays under the pointer.
+    // Dragging the thumb: the preview shows the key frame at or before it while it moves and
+    // the exact picture once it is let go; the thumb stays under the pointer.
     TTrackBar* bar = w->TrackBarPlay;
     const int y = bar->height() / 2;
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(0), y));
     QTest::mouseMove(bar, QPoint(bar->PositionToX(20), y));
     QCOMPARE(bar->Position(), 20);
     QCOMPARE(w.Time(), QString("00:00:00.800"));
-    QTest::mouseMove(bar, QPoint(bar->PositionToX(25), y));
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(25), y));
-    QCOMPARE(bar->Position(), 25);
-    QVERIFY(w->CurrentPTS >= 1000000 && w->CurrentPTS <= 1200000);
+    QTest::mouseMove(bar, QPoint(bar->PositionToX(27), y));
+    QCOMPARE(w.Time(), QString("00:00:00.800"));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(27), y));
+    QCOMPARE(bar->Position(), 27);
+    QTRY_COMPARE(w.Time(), QString("00:00:01.080"));
 
     // Pressing beside the thumb pages toward the pointer, then repeats while held.
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(45), y));
-    QCOMPARE(bar->Position(), 30);
-    QTRY_VERIFY_WITH_TIMEOUT(bar->Position() >= 35, 2000);
+    QCOMPARE(bar->Position(), 32);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Position() >= 37, 2000);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(45), y));
     const int released = bar->Position();
     QTest::qWait(250);
@@ -416,17 +401,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Time(), QString("00:00:01.240"));
     QVERIFY(!w->Busy);
     QVERIFY(w->PanelGif->isEnabled());
-    QVERIFY(!w->PanelState->isVisible());
+    QVERIFY(w->LabelNotice->isVisible());  // the outcome
+    QVERIFY(!w->BtnCancel->isVisible());
     QCOMPARE(w->ClipStart, int64_t{400000});
 
-    // The save dialog remembers its name, with the default extension it added.
+    // The save dialog offers the video's name in the folder saved to last.
     w.Dialogs->SaveAnswers << QString();
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
-    QCOMPARE(w.Dialogs->SaveStartName, target + ".gif");
+    QCOMPARE(w.Dialogs->SaveStartName, QString::fromStdString((temp / "h264_gop10.gif").string()));
 
-    // A refused file: back to the no-video state, without a message.
+    // A refused file: back to the no-video state, with a notice and no error box.
     w.Open(Fixture("still.png"));
     QCOMPARE(w.Dialogs->Errors, QStringList());
+    QCOMPARE(w->LabelNotice->Caption(), QString("Not a video: still.png"));
     QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, -1, -1));
     QVERIFY(!w->PanelViewBk->isVisible());
     QVERIFY(!bar->isEnabled());
@@ -528,8 +515,8 @@ class MainWindowTest : public QObject {
     pump.stop();
 
     QCOMPARE(refused, QStringList());
-    QCOMPARE(w.Dialogs->Questions,
-             QStringList({"Information|Really want to cancel?", "Information|Really want to cancel?"}));
+    QCOMPARE(w.Dialogs->Questions, QStringList({"Information|Really want to cancel?",
+                                                "Information|Really want to cancel?"}));
     std::string error;
     const auto gif = ct::ReadGifWithGiflib(temp / "cancelled.gif", &error);
     QVERIFY2(gif, error.c_str());
@@ -540,6 +527,10 @@ class MainWindowTest : public QObject {
     QVERIFY(w->PanelGif->isEnabled());
     QCOMPARE(w->CurrentPTS, int64_t{440000});  // the picture read last
     QCOMPARE(w->ClipEnd, int64_t{1600000});
+    QCOMPARE(w->LabelNotice->Caption().section('\n', 0, 0),
+             QString("Cancelled: cancelled.gif holds the frames written so far"));
+    QVERIFY(w->LabelNotice->Caption().startsWith(
+        QString("Cancelled: cancelled.gif holds the frames written so far\n11 frames, ")));
     // With the export over, the same close request is taken.
     QVERIFY(w->close());
   }
@@ -548,10 +539,12 @@ class MainWindowTest : public QObject {
     TWindowUnderTest w;
     w.Open(Fixture("h264_gop10.mp4"));
     QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
-    w.Dialogs->SaveAnswers << QString::fromStdString((ct::BinDir() / "no-such-folder" / "x.gif").string());
+    w.Dialogs->SaveAnswers << QString::fromStdString(
+        (ct::BinDir() / "no-such-folder" / "x.gif").string());
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
     QCOMPARE(w.Dialogs->Errors.size(), 1);
-    QVERIFY2(w.Dialogs->Errors[0].startsWith("Clipmint 1.3.0.0|"), qPrintable(w.Dialogs->Errors[0]));
+    QVERIFY2(w.Dialogs->Errors[0].startsWith("Clipmint 1.3.0.0|"),
+             qPrintable(w.Dialogs->Errors[0]));
     QVERIFY(w.Dialogs->Errors[0].endsWith('.'));
     QVERIFY(!w->Busy);
     QVERIFY(w->PanelGif->isEnabled());
@@ -570,9 +563,9 @@ class MainWindowTest : public QObject {
              w->LabelEnd, w->ComboBoxSize, w->ComboBoxSpeed, w->LabelGifLoop,
              w->CheckBoxBestQuality, w->ComboBoxFrameCount, w->ComboBoxColor})
       QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-    for (QWidget* c : std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame,
-                                                      w->BtnNextKeyFrame, w->SpinEditWidth,
-                                                      w->SpinEditHeight, w->RadioGroupResize})
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame,
+                                         w->SpinEditWidth, w->SpinEditHeight, w->RadioGroupResize})
       QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
     QVERIFY(!w->Applying);
   }
@@ -584,13 +577,16 @@ class MainWindowTest : public QObject {
     w->RadioGroupResize->SetItemIndex(2);
     TWindowUnderTest::Choose(w->ComboBoxSize, 3);  // 25%
     QVERIFY(!w->SpinEditWidth->isEnabled());
-    TWindowUnderTest::Choose(w->ComboBoxSize, 5);  // Custom
+    QCOMPARE(w->SpinEditWidth->value(), 320);
+    QCOMPARE(w->SpinEditHeight->value(), 180);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 5);  // Custom starts from the video's own size
     QVERIFY(w->SpinEditWidth->isEnabled());
     QVERIFY(w->SpinEditHeight->isEnabled());
     QVERIFY(w->RadioGroupResize->isEnabled());
-    QCOMPARE(w->SpinEditWidth->value(), 320);
-    QCOMPARE(w->SpinEditHeight->value(), 180);
+    QCOMPARE(w->SpinEditWidth->value(), 1280);
+    QCOMPARE(w->SpinEditHeight->value(), 720);
     QCOMPARE(w->RadioGroupResize->ItemIndex(), 0);
+    w->SpinEditWidth->setValue(320);
     QCOMPARE(w->SpinEditWidth->maximum(), 1280);
     QCOMPARE(w->SpinEditHeight->maximum(), 720);
     // The preview keeps the picture's proportions: 1280 x 720 fits as 319 x 180 at 24.
@@ -674,6 +670,130 @@ class MainWindowTest : public QObject {
       QCOMPARE(w->SpinEditHeight->maximum(), c.height);
       QCOMPARE(w->PanelPlayBk->geometry(), c.preview);
     }
+  }
+
+  void customFieldsStartFromTheVideoAndClampTypedValues() {
+    TWindowUnderTest w;
+    w->SpinEditWidth->setValue(0);
+    w->SpinEditHeight->setValue(0);
+    w->ComboBoxSize->setCurrentIndex(5);  // Custom and 0 x 0, as a first start may leave them
+    w.Open(Fixture("h264_gop10.mp4"));
+    QCOMPARE(w->SpinEditWidth->value(), 160);
+    QCOMPARE(w->SpinEditHeight->value(), 120);
+
+    // Typing past the limit gives the limit; a value in range is kept as typed.
+    const struct {
+      const char* typed;
+      int value;
+    } cases[] = {{"5000", 160}, {"99999999999999999999", 160}, {"90", 90}, {"0160", 160}};
+    for (const auto& c : cases) {
+      w->SpinEditWidth->setFocus();
+      w->SpinEditWidth->selectAll();
+      QTest::keyClicks(w->SpinEditWidth, c.typed);
+      QTest::keyClick(w->SpinEditWidth, Qt::Key_Return);
+      QVERIFY2(w->SpinEditWidth->value() == c.value, c.typed);
+    }
+    // Typed values stay when another video opens with Custom chosen (within its size).
+    w->SpinEditWidth->setValue(100);
+    w->SpinEditHeight->setValue(50);
+    w.Open(Fixture("hd720.mp4"));
+    QCOMPARE(w->SpinEditWidth->value(), 100);
+    QCOMPARE(w->SpinEditHeight->value(), 50);
+  }
+
+  void keysMarkTheClipAndStepBack() {
+    TWindowUnderTest w;
+    w.Open(Fixture("h264_gop10.mp4"));
+    w.Key(Qt::Key_Right);  // 0.4 s
+    w.Key(Qt::Key_I);
+    QCOMPARE(w->LabelStart->Caption(), QString("00:00:00.400"));
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_O);
+    QCOMPARE(w->LabelEnd->Caption(), QString("00:00:00.800"));
+    w.Key(Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:00.760"));
+    QCOMPARE(w->TrackBarPlay->Position(), 19);
+    w.Key(Qt::Key_BracketLeft);
+    QCOMPARE(w->ClipStart, int64_t{760000});
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    w.Key(Qt::Key_BracketRight);
+    QCOMPARE(w->ClipEnd, int64_t{840000});
+    QCOMPARE(w->TrackBarPlay->SelStart(), 19);
+    QCOMPARE(w->TrackBarPlay->SelEnd(), 21);
+
+    // Let go between key frames and marked at once: the mark is the picture under the thumb,
+    // even before the exact picture has been shown.
+    TTrackBar* bar = w->TrackBarPlay;
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(bar->Position()), y));
+    QTest::mouseMove(bar, QPoint(bar->PositionToX(33), y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(33), y));
+    w.Key(Qt::Key_O);
+    QCOMPARE(w->ClipEnd, int64_t{1320000});
+    QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.320"));
+    QCOMPARE(w.Time(), QString("00:00:01.320"));
+    QCOMPARE(bar->SelEnd(), 33);
+  }
+
+  void outcomesShowInTheProgressBox() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    auto notice = [&] {
+      return w->PanelState->isVisible() ? w->LabelNotice->Caption() : QString();
+    };
+    // Every text of the box reads well on its sky blue.
+    for (TLabelEx* label : {w->LabelWait, w->LabelProgress, w->LabelNotice})
+      QVERIFY2(ContrastRatio(label->palette().color(QPalette::WindowText),
+                             ColorFromValue(TFrmVideoToGif::kSkyBlue)) >= 4.5,
+               qPrintable(label->objectName()));
+
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(notice(), QString("Set a start and an end first."));
+    QCOMPARE(w.Dialogs->SaveAsked, 0);
+    QTest::mouseClick(w->BtnHelp, Qt::RightButton);  // any click makes way
+    QCOMPARE(notice(), QString());
+
+    w.Open(Fixture("still.png"));
+    QCOMPARE(notice(), QString("Not a video: still.png"));
+    QVERIFY(!w->RzProgressBar1->isVisible());
+    QVERIFY(!w->BtnCancel->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(notice(), QString(), TProgressBox::kNoticeMs + 2000);
+
+    // During the export: percentage and frames; afterwards: name, frames and size.
+    w.Open(Fixture("h264_gop10.mp4"));
+    w.Key(Qt::Key_I);
+    for (int i = 0; i < 4; ++i) w.Key(Qt::Key_Right);  // 1.6 s
+    w.Key(Qt::Key_O);
+    WindowChoose(w, 4, 5, 0, 4, true);  // every picture, 32 x 24
+    QStringList progress;
+    QTimer pump;
+    pump.setInterval(0);
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+      if (w->Busy && w->LabelProgress->isVisible()) progress << w->LabelProgress->Caption();
+    });
+    const QString target = QString::fromStdString((temp / "all.gif").string());
+    w.Dialogs->SaveAnswers << target;
+    pump.start();
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    pump.stop();
+    QVERIFY(progress.size() > 10);
+    QVERIFY2(progress.contains("0 % \u00b7 0 frames"), qPrintable(progress.join(" | ")));
+    // Somewhere in the middle the line shows both, as "P % · F frames".
+    const QRegularExpression middle(
+        QString::fromUtf8("^([1-9][0-9]?) % \u00b7 ([1-9][0-9]*) frames$"));
+    QVERIFY2(std::any_of(progress.begin(), progress.end(),
+                         [&](const QString& line) { return middle.match(line).hasMatch(); }),
+             qPrintable(progress.join(" | ")));
+    const qint64 bytes = QFileInfo(target).size();
+    QCOMPARE(notice(),
+             QString("Saved all.gif\n41 frames, %1")
+                 .arg(QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+
+    // The save dialog offers the video's name, in the folder saved to last.
+    w.Dialogs->SaveAnswers << QString();
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Dialogs->SaveStartName, QString::fromStdString((temp / "h264_gop10.gif").string()));
   }
 
  private:

@@ -1,14 +1,16 @@
 // The skinned frame: the rounded shape, the nine-slice painting, the separators after the
 // headings and dragging by the title strip.
+#include "app/skin.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QtTest>
 
+#include "app/controls.h"
 #include "app/frm_video_to_gif.h"
 #include "app/pictures.h"
 #include "settings/options.h"
 #include "support/test_support.h"
-#include "app/skin.h"
 
 using namespace clipmint;
 
@@ -196,31 +198,52 @@ void SkinTest::titleStripDragsWithAnyButton() {
   window.setGeometry(100, 100, 434, 585);
   QWidget strip(&window);
   strip.setGeometry(0, 0, 434, 31);
-  new TTitleStripMover(&strip, &window);
+  TLabelEx title(&window);
+  title.setGeometry(29, 10, 60, 14);
+  auto* mover = new TTitleStripMover(&strip, &window);
+  mover->AddClickableHandle(&title);
+  int titleClicks = 0;
+  connect(&title, &TLabelEx::clicked, [&] { ++titleClicks; });
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-  QPoint expected = window.pos();
-  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-    const QPoint grab(200, 10);
-    const QPoint globalGrab = window.pos() + grab;
+  // Press at `grab` of `handle`, move by `delta`, release.
+  auto drag = [&](QWidget* handle, Qt::MouseButton button, QPoint grab, QPoint delta) {
+    const QPoint globalGrab = handle->mapToGlobal(grab);
     QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, button, button, Qt::NoModifier);
-    QCoreApplication::sendEvent(&strip, &press);
-    const QPoint delta(37, -21);
-    QMouseEvent move(QEvent::MouseMove, grab + delta, globalGrab + delta, Qt::NoButton, button,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&strip, &move);
+    QCoreApplication::sendEvent(handle, &press);
+    if (!delta.isNull()) {
+      QMouseEvent move(QEvent::MouseMove, grab + delta, globalGrab + delta, Qt::NoButton, button,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(handle, &move);
+    }
     QMouseEvent release(QEvent::MouseButtonRelease, grab + delta, globalGrab + delta, button,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&strip, &release);
+    QCoreApplication::sendEvent(handle, &release);
+  };
+
+  QPoint expected = window.pos();
+  const QPoint delta(37, -21);
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    drag(&strip, button, QPoint(200, 10), delta);
     expected += delta;
     QTRY_COMPARE(window.pos(), expected);
     // After the release, moving the pointer leaves the window where it is.
-    QMouseEvent idle(QEvent::MouseMove, grab, globalGrab + 2 * delta, Qt::NoButton,
+    QMouseEvent idle(QEvent::MouseMove, QPoint(200, 10), window.pos() + 2 * delta, Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&strip, &idle);
     QCOMPARE(window.pos(), expected);
   }
+
+  // The title text drags like the strip and is no click then; pressed and released in place it
+  // is one.
+  drag(&title, Qt::LeftButton, QPoint(10, 5), delta);
+  expected += delta;
+  QTRY_COMPARE(window.pos(), expected);
+  QCOMPARE(titleClicks, 0);
+  drag(&title, Qt::LeftButton, QPoint(10, 5), QPoint());
+  QCOMPARE(titleClicks, 1);
+  QCOMPARE(window.pos(), expected);
 }
 
 QTEST_MAIN(SkinTest)

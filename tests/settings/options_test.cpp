@@ -111,6 +111,21 @@ TEST(Options, BestQualityRoundTrip) {
   EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\n"), std::string::npos);
 }
 
+TEST(Options, LastFoldersAreWrittenOnlyOnceKnown) {
+  TempDir dir;
+  TOptions o;
+  o.LastOpenFolder = QString::fromUtf8("/home/ana/Vídeos de verano");
+  SaveOptions(Q(dir / "Options.ini"), o);
+  EXPECT_EQ(LoadOptions(Q(dir / "Options.ini")), o);
+  EXPECT_EQ(ReadText(dir / "Options.ini"),
+            "[GIF]\nSize=4\nWidth=0\nHeight=0\nSizeType=0\nSpeed=5\nFrameCount=3\nColor=4\n"
+            "Loop=1\nLastOpenFolder=/home/ana/V\xC3\xAD"
+            "deos de verano\n[LANGUAGE]\nDefault=0\n");
+  o.LastSaveFolder = QStringLiteral("/tmp/gifs");
+  SaveOptions(Q(dir / "Options.ini"), o);
+  EXPECT_EQ(LoadOptions(Q(dir / "Options.ini")), o);
+}
+
 TEST(Options, UnwritableFileReportsTheFullNameAndWritesNothingAfter) {
   TempDir dir;
   std::filesystem::create_directory(dir / "Options.ini");

@@ -1,0 +1,118 @@
+#include "app/progress_box.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLocale>
+#include <cmath>
+
+#include "app/controls.h"
+
+namespace clipmint {
+
+namespace {
+
+double RelativeLuminance(const QColor& c) {
+  auto channel = [](int byte) {
+    const double v = byte / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+}  // namespace
+
+QString ProgressText(const TMessageTexts& texts, int percent, int32_t frames) {
+  return texts.MS_Progress.arg(percent).arg(frames);
+}
+
+QString ResultTitle(const TMessageTexts& texts, const QString& fileName, bool cancelled) {
+  return (cancelled ? texts.MS_SavedCancelled : texts.MS_Saved).arg(fileName);
+}
+
+QString ResultDetail(const TMessageTexts& texts, int32_t frames, qint64 bytes) {
+  // Sizes in the units file managers show (1 KB = 1,000 bytes), with a point whatever the
+  // language, as the other numbers of the window have it.
+  return texts.MS_SavedDetail.arg(frames).arg(
+      QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TProgressBox::TProgressBox(TPanelEx* panel, TLabelEx* wait, TLabelEx* progress, TLabelEx* notice,
+                           TProgressBarEx* bar, TBitmapButton* cancel)
+    : QObject(panel),
+      panel_(panel),
+      wait_(wait),
+      progress_(progress),
+      notice_(notice),
+      bar_(bar),
+      cancel_(cancel) {
+  noticeTimer_.setSingleShot(true);
+  connect(&noticeTimer_, &QTimer::timeout, this, &TProgressBox::HideNotice);
+}
+
+TProgressBox::~TProgressBox() {
+  if (noticeShown_) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TProgressBox::ShowProgress(bool visible) {
+  HideNotice();
+  for (QWidget* w : std::initializer_list<QWidget*>{wait_, progress_, bar_, cancel_})
+    w->setVisible(true);
+  notice_->hide();
+  if (visible) {
+    partsComplete_ = totalParts_ = frames_ = 0;
+    bar_->SetParts(0, 0);
+    UpdateProgressText();
+    panel_->raise();
+  }
+  panel_->setVisible(visible);
+}
+
+void TProgressBox::SetProgress(int32_t partsComplete, int32_t totalParts) {
+  partsComplete_ = partsComplete;
+  totalParts_ = totalParts;
+  bar_->SetParts(partsComplete, totalParts);
+  UpdateProgressText();
+}
+
+void TProgressBox::SetFramesWritten(int32_t frames) {
+  frames_ = frames;
+  UpdateProgressText();
+}
+
+void TProgressBox::UpdateProgressText() {
+  progress_->SetCaption(
+      ProgressText(MessageTexts, TProgressBarEx::Percent(partsComplete_, totalParts_), frames_));
+}
+
+void TProgressBox::ShowNotice(const QString& line, const QString& detail) {
+  for (QWidget* w : std::initializer_list<QWidget*>{wait_, progress_, bar_, cancel_}) w->hide();
+  notice_->SetCaption(detail.isEmpty() ? line : line + QLatin1Char('\n') + detail);
+  notice_->show();
+  panel_->raise();
+  panel_->show();
+  if (!noticeShown_) QCoreApplication::instance()->installEventFilter(this);
+  noticeShown_ = true;
+  noticeTimer_.start(kNoticeMs);
+}
+
+void TProgressBox::HideNotice() {
+  if (!noticeShown_) return;
+  noticeShown_ = false;
+  noticeTimer_.stop();
+  QCoreApplication::instance()->removeEventFilter(this);
+  panel_->hide();
+  notice_->hide();
+}
+
+bool TProgressBox::eventFilter(QObject* watched, QEvent* event) {
+  // The click still does what it does; the notice only makes way for it.
+  if (event->type() == QEvent::MouseButtonPress) HideNotice();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace clipmint
