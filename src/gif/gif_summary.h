@@ -20,10 +20,6 @@ struct TGifSummary {
   bool Loops = false;  // a NETSCAPE2.0 looping extension is present
 };
 
-// Steps over data sub-blocks from `pos` up to and including the terminator; false when they run
-// past the end.
-bool SkipGifSubBlocks(const std::vector<uint8_t>& bytes, size_t& pos);
-
 // nullopt when the bytes are not a complete GIF (no trailer, blocks running past the end).
 std::optional<TGifSummary> SummarizeGif(const std::vector<uint8_t>& bytes);
 // The same for a file; nullopt also when it cannot be read.
