@@ -313,10 +313,7 @@ void TComboBoxEx::SetItems(const QStringList& items) {
 
 // ---------------------------------------------------------------- TSpinEditEx
 
-TSpinEditEx::TSpinEditEx(QWidget* parent) : QSpinBox(parent) {
-  setRange(0, 10000);
-  setAccelerated(true);
-}
+TSpinEditEx::TSpinEditEx(QWidget* parent) : QSpinBox(parent) { setAccelerated(true); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include "settings/language.h"
 #include "settings/options.h"
 
 namespace clipmint {
@@ -10,13 +11,7 @@ namespace clipmint {
 namespace {
 
 // Numbers are written as the interface language writes them.
-QLocale LanguageLocale() {
-  static const QLocale::Language kLanguages[] = {
-      QLocale::English, QLocale::Spanish, QLocale::German,  QLocale::Italian,
-      QLocale::French,  QLocale::Chinese, QLocale::Japanese};
-  const int i = LanguageIndex >= 1 && LanguageIndex <= 7 ? LanguageIndex - 1 : 0;
-  return QLocale(kLanguages[i]);
-}
+QLocale LanguageLocale() { return QLocale(LanguageRow(LanguageIndex).Locale); }
 
 QString SizeText(const QLocale& locale, int64_t bytes) {
   if (bytes < 1024) return locale.toString(static_cast<qlonglong>(bytes)) + QStringLiteral(" B");

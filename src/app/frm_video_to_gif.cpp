@@ -16,6 +16,7 @@
 
 #include "app/file_drop.h"
 #include "app/flag_guard.h"
+#include "app/gif_choice_controls.h"
 #include "app/language_window.h"
 #include "app/options_window.h"
 #include "app/pictures.h"
@@ -140,11 +141,9 @@ void TFrmVideoToGif::CreateControls() {
     l->SetCaption(text);
     return l;
   };
-  auto combo = [&](const char* name, QRect bounds, const QStringList& items, int index) {
+  auto combo = [&](const char* name, QRect bounds) {
     auto* c = named(new TComboBoxEx(PanelGif), name);
     c->setGeometry(bounds);
-    c->SetItems(items);
-    c->setCurrentIndex(index);
     c->setEnabled(false);
     return c;
   };
@@ -286,8 +285,7 @@ void TFrmVideoToGif::CreateControls() {
   PanelGif->setGeometry(8, 445, 409, 127);
   // The captions in front of the lists and spin edits end 3 pixels before them.
   LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
-  ComboBoxSize =
-      combo("ComboBoxSize", {83, 16, 118, 21}, {"100%", "50%", "33%", "25%", "20%", "Custom"}, 4);
+  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21});
   LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
   SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
   SpinEditWidth->setGeometry(255, 5, 59, 21);
@@ -296,43 +294,36 @@ void TFrmVideoToGif::CreateControls() {
   SpinEditHeight->setGeometry(255, 29, 59, 21);
   RadioGroupResize = named(new TRadioGroup(PanelGif), "RadioGroupResize");
   RadioGroupResize->setGeometry(318, -3, 91, 58);
-  RadioGroupResize->SetItems({"Stretch", "Fit", "Cut"});
-  RadioGroupResize->SetItemIndex(0);
   for (QWidget* w :
        std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
     w->setEnabled(false);
   LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
-  ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21},
-                        {"50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%",
-                         "150%", "180%", "200%"},
-                        5);
+  ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21});
   LabelGifLoop = named(new TCheckBoxEx(PanelGif), "LabelGifLoop");
   LabelGifLoop->setGeometry(255, 60, 154, 17);
   LabelGifLoop->setText(QStringLiteral("Loop"));
-  LabelGifLoop->setChecked(false);
   LabelGifLoop->setEnabled(false);
   CheckBoxBestQuality = named(new TCheckBoxEx(PanelGif), "CheckBoxBestQuality");
   CheckBoxBestQuality->setGeometry(255, 82, 154, 17);
   CheckBoxBestQuality->setText(QStringLiteral("Best quality"));
-  CheckBoxBestQuality->setChecked(false);
   CheckBoxBestQuality->setEnabled(false);
   LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
-  ComboBoxFrameCount =
-      combo("ComboBoxFrameCount", {83, 82, 118, 21},
-            {"Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10"}, 3);
+  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21});
   LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
-  ComboBoxColor = combo(
-      "ComboBoxColor", {83, 106, 118, 21},
-      {"4 color", "8 color", "16 color", "32 color", "64 color", "128 color", "256 color"}, 4);
+  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21});
+  SetUpGifChoices(GifChoiceControls());
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
   // The worker may outlive the window's members by a moment: it gets copies of what it needs.
   const std::string libraries = NativePath(GetAppDir() + QStringLiteral("LibAV"));
-  LabelGifEstimate = named(new TEstimateLabel(PanelGif, [factory = decoderFactory_, libraries] {
-    std::unique_ptr<TVideoDecoder> decoder = factory();
-    if (!decoder->HasCodecLibraries()) decoder->BindCodecLibraries(libraries);
-    return decoder;
-  }), "LabelGifEstimate");
+  LabelGifEstimate = named(new TEstimateLabel(PanelGif,
+                                              [factory = decoderFactory_, libraries] {
+                                                std::unique_ptr<TVideoDecoder> decoder = factory();
+                                                if (!decoder->HasCodecLibraries())
+                                                  decoder->BindCodecLibraries(libraries);
+                                                return decoder;
+                                              }),
+                           "LabelGifEstimate");
   LabelGifEstimate->setGeometry(255, 104, 154, 17);
 
   PlayControl = new TPlayControl(
@@ -349,19 +340,14 @@ void TFrmVideoToGif::CreateControls() {
   SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
   SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
   PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
-  TMenuItem** items[] = {&PM_English, &PM_Spanish, &PM_German,  &PM_Italian,
-                         &PM_French,  &PM_Chinese, &PM_Japanese};
-  static const char* const kItemNames[] = {"PM_English", "PM_Spanish", "PM_German",  "PM_Italian",
-                                           "PM_French",  "PM_Chinese", "PM_Japanese"};
-  static const char* const kItemTexts[] = {
-      "English", "Spanish", "German", "Italian", "French", "Chinese simplified", "Japanese"};
-  for (int i = 0; i < 7; ++i) {
-    TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), kItemNames[i]);
-    item->setText(QString::fromLatin1(kItemTexts[i]));
-    item->SetTag(i + 1);
+  for (size_t i = 0; i < kLanguages.size(); ++i) {
+    const TLanguageRow& row = kLanguages[i];
+    TMenuItem* item = named(new TMenuItem(PopupMenuLanguage), row.MenuItem);
+    item->setText(QString::fromLatin1(row.MenuText));
+    item->SetTag(row.Index);
     item->setCheckable(true);
     PopupMenuLanguage->addAction(item);
-    *items[i] = item;
+    LanguageItems[i] = item;
   }
 }
 
@@ -779,15 +765,15 @@ void TFrmVideoToGif::TrackBarPlayChange() {
   const int32_t position = TrackBarPlay->Position();
   if (position == LastTrackPosition) return;
   StopPlay();
-  struct TServed {
-    TFrmVideoToGif& w;
-    ~TServed() {
-      w.LastTrackPosition = w.TrackBarPlay->Position();
-      w.SyncingTrack = false;
-    }
-  } served{*this};
-  SyncingTrack = true;
+  {
+    // The picture follows the thumb; the thumb stays where the user put it.
+    const TFlagGuard serving(SyncingTrack);
+    FollowThumb(position);
+  }
+  LastTrackPosition = TrackBarPlay->Position();
+}
 
+void TFrmVideoToGif::FollowThumb(int32_t position) {
   const int64_t target = SeekTargetForTrackPosition(position, TrackBarPlay->Max(), VideoDuration);
   if (TrackBarPlay->Dragging()) {
     // Scrubbing: the key frame is quick to reach; the exact picture follows on release.
@@ -945,20 +931,13 @@ void TFrmVideoToGif::BtnSaveClick() {
                            ResultDetail(MessageTexts, written, gif.size()));
 }
 
+TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
+  return {ComboBoxSize,       SpinEditWidth, SpinEditHeight, RadioGroupResize,   ComboBoxSpeed,
+          ComboBoxFrameCount, ComboBoxColor, LabelGifLoop,   CheckBoxBestQuality};
+}
+
 TGifControls TFrmVideoToGif::GifControls() const {
-  TGifControls controls;
-  // "Custom" is whatever the last size item is called; the other lists count from the top.
-  const int sizeIndex = ComboBoxSize->currentIndex();
-  controls.SizeIndex = sizeIndex == ComboBoxSize->count() - 1 ? kSizeCustomIndex : sizeIndex;
-  controls.SpeedIndex = ComboBoxSpeed->currentIndex();
-  controls.FrameCountIndex = ComboBoxFrameCount->currentIndex();
-  controls.ColorIndex = ComboBoxColor->currentIndex();
-  controls.ResizeIndex = RadioGroupResize->ItemIndex();
-  controls.Loop = LabelGifLoop->isChecked();
-  controls.BestQuality = CheckBoxBestQuality->isChecked();
-  controls.CustomWidth = SpinEditWidth->value();
-  controls.CustomHeight = SpinEditHeight->value();
-  return controls;
+  return ReadGifChoicesForExport(GifChoiceControls());
 }
 
 void TFrmVideoToGif::UpdateEstimate() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "app/controls.h"
 #include "app/estimate_label.h"
+#include "app/gif_choice_controls.h"
 #include "app/play_control.h"
 #include "app/progress_box.h"
 #include "app/shadow.h"
@@ -20,6 +22,7 @@
 #include "export/export_driver.h"
 #include "export/export_host.h"
 #include "export/export_settings.h"
+#include "settings/language.h"
 #include "video/video_decoder.h"
 #include "video/video_rules.h"
 
@@ -112,13 +115,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   TFileDialogProxy* OpenDialogVideo;
   TFileDialogProxy* SaveDialog1;
   QMenu* PopupMenuLanguage;
-  TMenuItem* PM_English;
-  TMenuItem* PM_Spanish;
-  TMenuItem* PM_German;
-  TMenuItem* PM_Italian;
-  TMenuItem* PM_French;
-  TMenuItem* PM_Chinese;
-  TMenuItem* PM_Japanese;
+  // One item a language, in the order of kLanguages, each named as its row says ("PM_German").
+  std::array<TMenuItem*, kLanguages.size()> LanguageItems{};
 
   // ---- state of the open video (read by the settings, language and look code as well)
   TFrameBitmap FrameBitmap;
@@ -197,7 +195,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
 
   // ---- saving
   void BtnSaveClick();
-  // The GIF section's choices as list positions.
+  // The GIF section's controls as one group.
+  TGifChoiceControls GifChoiceControls() const;
+  // The GIF section's choices as list positions, as the export takes them.
   TGifControls GifControls() const;
   // Asks for a new estimate of what Save as GIF would write now.
   void UpdateEstimate();
@@ -233,6 +233,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void MarkClipEnd();
   // Makes `time` the current one: the time label and, unless the thumb is being dragged, the thumb.
   void FollowTime(int64_t time);
+  // Shows the picture for a thumb the user moved to `position`.
+  void FollowThumb(int32_t position);
   void CreateControls();
   void ConnectHandlers();
 

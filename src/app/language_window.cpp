@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 
+#include "app/flag_guard.h"
 #include "app/frm_video_to_gif.h"
 #include "app/language_apply.h"
 #include "app/pictures.h"
@@ -32,14 +33,9 @@ QFont SongFont(int points, bool bold) {
   return font;
 }
 
-QList<TMenuItem*> LanguageItems(TFrmVideoToGif& w) {
-  return {w.PM_English, w.PM_Spanish, w.PM_German,  w.PM_Italian,
-          w.PM_French,  w.PM_Chinese, w.PM_Japanese};
-}
-
 void CheckLanguageItem(TFrmVideoToGif& w, int32_t index) {
   const QString checked = QString::fromLatin1(LanguageRow(index).MenuItem);
-  for (TMenuItem* item : LanguageItems(w)) item->setChecked(item->objectName() == checked);
+  for (TMenuItem* item : w.LanguageItems) item->setChecked(item->objectName() == checked);
 }
 
 void SetTitle(TFrmVideoToGif& w, const QString& title) {
@@ -76,10 +72,9 @@ QFont TahomaFont(int points, bool bold) {
 
 void SetUpLanguageMenu(TFrmVideoToGif& w) {
   const QList<QImage> flags = LanguageFlags();
-  const QList<TMenuItem*> items = LanguageItems(w);
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    TMenuItem* item = items[i];
-    if (i < flags.size()) item->setIcon(QIcon(QPixmap::fromImage(flags[i])));
+  for (size_t i = 0; i < w.LanguageItems.size(); ++i) {
+    TMenuItem* item = w.LanguageItems[i];
+    item->setIcon(QIcon(QPixmap::fromImage(flags[i])));
     QObject::connect(item, &QAction::triggered, &w,
                      [&w, item] { w.RunHandler([&w, item] { PM_EnglishClick(w, item); }); });
   }
@@ -90,13 +85,7 @@ void SetUpLanguageMenu(TFrmVideoToGif& w) {
 }
 
 void ApplyLanguage(TFrmVideoToGif& w, int32_t index) {
-  const bool wasApplying = w.Applying;
-  w.Applying = true;
-  struct TRestore {
-    TFrmVideoToGif& w;
-    bool was;
-    ~TRestore() { w.Applying = was; }
-  } restore{w, wasApplying};
+  const TFlagGuard applying(w.Applying);
 
   LanguageIndex = index;
   SetTitle(w, LanguageAppTitle(1));

@@ -1,20 +1,23 @@
 #include "app/options_window.h"
 
+#include "app/flag_guard.h"
 #include "app/frm_video_to_gif.h"
+#include "app/gif_choice_controls.h"
 
 namespace clipmint {
 
 TOptions OptionsFromControls(const TFrmVideoToGif& w) {
+  const TGifControls c = ReadGifChoices(w.GifChoiceControls());
   TOptions o;
-  o.Size = w.ComboBoxSize->currentIndex();
-  o.Width = w.SpinEditWidth->value();
-  o.Height = w.SpinEditHeight->value();
-  o.SizeType = w.RadioGroupResize->ItemIndex();
-  o.Speed = w.ComboBoxSpeed->currentIndex();
-  o.FrameCount = w.ComboBoxFrameCount->currentIndex();
-  o.Color = w.ComboBoxColor->currentIndex();
-  o.Loop = w.LabelGifLoop->isChecked();
-  o.BestQuality = w.CheckBoxBestQuality->isChecked();
+  o.Size = c.SizeIndex;
+  o.Width = c.CustomWidth;
+  o.Height = c.CustomHeight;
+  o.SizeType = c.ResizeIndex;
+  o.Speed = c.SpeedIndex;
+  o.FrameCount = c.FrameCountIndex;
+  o.Color = c.ColorIndex;
+  o.Loop = c.Loop;
+  o.BestQuality = c.BestQuality;
   o.Language = LanguageIndex;
   o.LastOpenFolder = w.LastOpenFolder;
   o.LastSaveFolder = w.LastSaveFolder;
@@ -22,21 +25,19 @@ TOptions OptionsFromControls(const TFrmVideoToGif& w) {
 }
 
 void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
-  const bool applying = w.Applying;
-  w.Applying = true;
+  const TFlagGuard applying(w.Applying);
   LanguageIndex = o.Language;
-  w.ComboBoxSize->setCurrentIndex(o.Size);
-  w.SpinEditWidth->setValue(o.Width);
-  w.SpinEditHeight->setValue(o.Height);
-  w.RadioGroupResize->SetItemIndex(o.SizeType);
-  w.ComboBoxSpeed->setCurrentIndex(o.Speed);
-  w.ComboBoxFrameCount->setCurrentIndex(o.FrameCount);
-  w.ComboBoxColor->setCurrentIndex(o.Color);
-  w.LabelGifLoop->setChecked(o.Loop);
-  w.CheckBoxBestQuality->setChecked(o.BestQuality);
+  WriteGifChoices(w.GifChoiceControls(), {.SizeIndex = o.Size,
+                                          .SpeedIndex = o.Speed,
+                                          .FrameCountIndex = o.FrameCount,
+                                          .ColorIndex = o.Color,
+                                          .ResizeIndex = o.SizeType,
+                                          .Loop = o.Loop,
+                                          .CustomWidth = o.Width,
+                                          .CustomHeight = o.Height,
+                                          .BestQuality = o.BestQuality});
   w.LastOpenFolder = o.LastOpenFolder;
   w.LastSaveFolder = o.LastSaveFolder;
-  w.Applying = applying;
 }
 
 void LoadOptions(TFrmVideoToGif& window) {

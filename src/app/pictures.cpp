@@ -1,6 +1,7 @@
 #include "app/pictures.h"
 
 #include "app/frm_video_to_gif.h"
+#include "settings/language.h"
 
 // The resources live in a static library: the linker keeps them only when they are named.
 static void InitPictureResources() {
@@ -59,15 +60,12 @@ QImage TrackThumbPicture(bool enabled) {
 }
 
 QImage FlagPicture(int languageIndex) {
-  static const char* const kFlags[7] = {"flag_en", "flag_es", "flag_de", "flag_it",
-                                        "flag_fr", "flag_zh", "flag_ja"};
-  const int row = languageIndex >= 2 && languageIndex <= 7 ? languageIndex - 1 : 0;
-  return Load(QLatin1String(kFlags[row]) + ".png");
+  return Load(QLatin1String(LanguageRow(languageIndex).Flag) + ".png");
 }
 
 QList<QImage> LanguageFlags() {
   QList<QImage> flags;
-  for (int i = 1; i <= 7; ++i) flags << FlagPicture(i);
+  for (const TLanguageRow& row : kLanguages) flags << FlagPicture(row.Index);
   return flags;
 }
 

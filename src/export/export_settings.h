@@ -8,34 +8,21 @@
 #include <optional>
 
 #include "export/export_host.h"
+#include "export/gif_choices.h"
 
 namespace clipmint {
 
 // Item counts of the four lists and the resize radio group. "Custom" is the last size item.
-inline constexpr int32_t kSizeItemCount = 6;        // 100%, 50%, 33%, 25%, 20%, Custom
+inline constexpr int32_t kSizeItemCount = kSizeChoice.Count();
 inline constexpr int32_t kSizeCustomIndex = kSizeItemCount - 1;
-inline constexpr int32_t kSpeedItemCount = 13;      // 50% ... 150%, 180%, 200%
-inline constexpr int32_t kFrameCountItemCount = 10; // Original video, 1/2 ... 1/10
-inline constexpr int32_t kColorItemCount = 7;       // 4 ... 256 colours
-inline constexpr int32_t kResizeItemCount = 3;      // Stretch, Fit, Cut
+inline constexpr int32_t kSpeedItemCount = kSpeedChoice.Count();
+inline constexpr int32_t kFrameCountItemCount = kFrameCountChoice.Count();
+inline constexpr int32_t kColorItemCount = kColorChoice.Count();
+inline constexpr int32_t kResizeItemCount = kResizeChoice.Count();
 
 // The percentages the speed list shows, by position; the speed factor is the percentage.
 inline constexpr std::array<int32_t, kSpeedItemCount> kSpeedListPercents = {
     50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 180, 200};
-
-// Positions of the GIF controls; the defaults are the window's design defaults.
-// A negative position means "nothing chosen"; every position is clamped into its list.
-struct TGifControls {
-  int32_t SizeIndex = 4;        // ComboBoxSize: 20%
-  int32_t SpeedIndex = 5;       // ComboBoxSpeed: 100%
-  int32_t FrameCountIndex = 3;  // ComboBoxFrameCount: 1/4
-  int32_t ColorIndex = 4;       // ComboBoxColor: 64 colours
-  int32_t ResizeIndex = 0;      // RadioGroupResize: Stretch
-  bool Loop = true;             // the Loop check box
-  int32_t CustomWidth = 0;      // SpinEditWidth, used with "Custom" only
-  int32_t CustomHeight = 0;     // SpinEditHeight
-  bool BestQuality = false;     // the Best quality check box
-};
 
 // The export parameters for these controls (FileName left empty).
 // videoWidth/videoHeight: the open video's picture size; frameDelay: one source frame at 100 %

@@ -4,6 +4,7 @@
 // language from the system locale.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -14,22 +15,25 @@
 
 namespace clipmint {
 
+// The one list of the interface languages: the menu, the flags, the number format and the files
+// all come from it.
 struct TLanguageRow {
-  int32_t Index;         // LanguageIndex
-  const char* MenuItem;  // objectName of the pop-up menu item
-  const char* MenuText;  // design text of the menu item
-  int32_t FlagIndex;     // picture in the flag list
-  const char* FileName;  // relative to the data folder (TAppPaths::DataDir)
+  int32_t Index;             // LanguageIndex
+  const char* MenuItem;      // objectName of the pop-up menu item
+  const char* MenuText;      // design text of the menu item
+  const char* Flag;          // name of its flag picture
+  QLocale::Language Locale;  // how numbers are written in it
+  const char* FileName;      // relative to the data folder (TAppPaths::DataDir)
 };
 
 inline constexpr std::array<TLanguageRow, 7> kLanguages = {{
-    {1, "PM_English", "English", 0, "Languages/English.isl"},
-    {2, "PM_Spanish", "Spanish", 1, "Languages/Spanish.isl"},
-    {3, "PM_German", "German", 2, "Languages/German.isl"},
-    {4, "PM_Italian", "Italian", 3, "Languages/Italian.isl"},
-    {5, "PM_French", "French", 4, "Languages/French.isl"},
-    {6, "PM_Chinese", "Chinese simplified", 5, "Languages/Chinese.isl"},
-    {7, "PM_Japanese", "Japanese", 6, "Languages/Japanese.isl"},
+    {1, "PM_English", "English", "flag_en", QLocale::English, "Languages/English.isl"},
+    {2, "PM_Spanish", "Spanish", "flag_es", QLocale::Spanish, "Languages/Spanish.isl"},
+    {3, "PM_German", "German", "flag_de", QLocale::German, "Languages/German.isl"},
+    {4, "PM_Italian", "Italian", "flag_it", QLocale::Italian, "Languages/Italian.isl"},
+    {5, "PM_French", "French", "flag_fr", QLocale::French, "Languages/French.isl"},
+    {6, "PM_Chinese", "Chinese simplified", "flag_zh", QLocale::Chinese, "Languages/Chinese.isl"},
+    {7, "PM_Japanese", "Japanese", "flag_ja", QLocale::Japanese, "Languages/Japanese.isl"},
 }};
 inline constexpr int32_t kChineseIndex = 6;
 

@@ -8,6 +8,7 @@
 
 #include "settings/app_paths.h"
 #include "settings/ini_file.h"
+#include "settings/language.h"
 
 namespace clipmint {
 
@@ -20,17 +21,6 @@ const QString kGif = QStringLiteral("GIF");
 const QString kLanguage = QStringLiteral("LANGUAGE");
 const QString kLastOpenFolder = QStringLiteral("LastOpenFolder");
 const QString kLastSaveFolder = QStringLiteral("LastSaveFolder");
-
-// Design item counts of the lists; a stored position outside its list is pulled into it, so
-// that every list has a selection and the export never sees a position it cannot use.
-constexpr int32_t kSizeItems = 6;
-constexpr int32_t kSpeedItems = 13;
-constexpr int32_t kFrameCountItems = 10;
-constexpr int32_t kColorItems = 7;
-constexpr int32_t kResizeItems = 3;
-constexpr int32_t kLanguageCount = 7;
-
-int32_t ClampToList(int32_t position, int32_t count) { return std::clamp(position, 0, count - 1); }
 
 }  // namespace
 
@@ -71,21 +61,20 @@ TOptions LoadOptions(const QString& fileName) {
   const TOptions defaults;
   TOptions o;
   o.Language = ini.ReadInteger(kLanguage, QStringLiteral("Default"), defaults.Language);
-  if (o.Language < 0 || o.Language > kLanguageCount) o.Language = 0;
-  o.Size = ClampToList(ini.ReadInteger(kGif, QStringLiteral("Size"), defaults.Size), kSizeItems);
-  o.Width =
-      std::clamp(ini.ReadInteger(kGif, QStringLiteral("Width"), defaults.Width), 0, kMaxSpinValue);
-  o.Height = std::clamp(ini.ReadInteger(kGif, QStringLiteral("Height"), defaults.Height), 0,
-                        kMaxSpinValue);
+  if (o.Language < 0 || o.Language > static_cast<int32_t>(kLanguages.size())) o.Language = 0;
+  // Every position comes back within its list, so that every list has a selection and the export
+  // never sees a position it cannot use.
+  auto read = [&](const char* key, int32_t fallback) {
+    return ini.ReadInteger(kGif, QString::fromLatin1(key), fallback);
+  };
+  o.Size = kSizeChoice.Clamp(read("Size", defaults.Size));
+  o.Width = kCustomSideChoice.Clamp(read("Width", defaults.Width));
+  o.Height = kCustomSideChoice.Clamp(read("Height", defaults.Height));
   // The radio group allows "nothing selected" (-1).
-  o.SizeType = std::clamp(ini.ReadInteger(kGif, QStringLiteral("SizeType"), defaults.SizeType), -1,
-                          kResizeItems - 1);
-  o.Speed =
-      ClampToList(ini.ReadInteger(kGif, QStringLiteral("Speed"), defaults.Speed), kSpeedItems);
-  o.FrameCount = ClampToList(
-      ini.ReadInteger(kGif, QStringLiteral("FrameCount"), defaults.FrameCount), kFrameCountItems);
-  o.Color =
-      ClampToList(ini.ReadInteger(kGif, QStringLiteral("Color"), defaults.Color), kColorItems);
+  o.SizeType = std::clamp(read("SizeType", defaults.SizeType), -1, kResizeChoice.Count() - 1);
+  o.Speed = kSpeedChoice.Clamp(read("Speed", defaults.Speed));
+  o.FrameCount = kFrameCountChoice.Clamp(read("FrameCount", defaults.FrameCount));
+  o.Color = kColorChoice.Clamp(read("Color", defaults.Color));
   o.Loop = ini.ReadBool(kGif, QStringLiteral("Loop"), defaults.Loop);
   o.BestQuality = ini.ReadBool(kGif, QStringLiteral("BestQuality"), defaults.BestQuality);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});

@@ -1,11 +1,14 @@
 // Options.ini: the choices of the GIF section and the interface language,
 // read once at start-up and written once at shut-down. The window copies TOptions into its
-// controls and back; nothing here knows a widget.
+// controls and back; nothing here knows a widget. The choices themselves, their lists and
+// defaults, are described in export/gif_choices.h.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <optional>
+
+#include "export/gif_choices.h"
 
 namespace clipmint {
 
@@ -19,21 +22,21 @@ extern QString AppDir;
 // (simplified), 7 Japanese; 0 only between reading Options.ini and choosing a language.
 extern int32_t LanguageIndex;
 
-inline constexpr int32_t kMaxSpinValue = 10000;  // range of the custom width and height
+inline constexpr int32_t kMaxSpinValue = kCustomSideChoice.Max;  // of the custom width and height
 
 // List positions of the GIF controls, the custom size, the Loop tick and the language.
-// The defaults are those of a missing file.
+// The defaults are those of a missing file, the first run's choices.
 struct TOptions {
-  int32_t Size = 4;          // ComboBoxSize: 0 "100%" ... 4 "20%", 5 "Custom"
-  int32_t Width = 0;         // SpinEditWidth, 0 ... 10000
-  int32_t Height = 0;        // SpinEditHeight, 0 ... 10000
-  int32_t SizeType = 0;      // RadioGroupResize: 0 Stretch, 1 Fit, 2 Cut, -1 none
-  int32_t Speed = 5;         // ComboBoxSpeed: 0 "50%" ... 5 "100%" ... 12 "200%"
-  int32_t FrameCount = 3;    // ComboBoxFrameCount: 0 "Original video", 1 "1/2" ... 9 "1/10"
-  int32_t Color = 4;         // ComboBoxColor: 0 "4 color" ... 6 "256 color"
-  bool Loop = true;          // LabelGifLoop
-  bool BestQuality = false;  // CheckBoxBestQuality; in the file only once it has been ticked
-  int32_t Language = 0;      // LanguageIndex, 0 = none stored
+  int32_t Size = kSizeChoice.Default;              // ComboBoxSize
+  int32_t Width = kCustomSideChoice.Default;       // SpinEditWidth
+  int32_t Height = kCustomSideChoice.Default;      // SpinEditHeight
+  int32_t SizeType = kResizeChoice.Default;        // RadioGroupResize, -1 none
+  int32_t Speed = kSpeedChoice.Default;            // ComboBoxSpeed
+  int32_t FrameCount = kFrameCountChoice.Default;  // ComboBoxFrameCount
+  int32_t Color = kColorChoice.Default;            // ComboBoxColor
+  bool Loop = kLoopDefault;                        // LabelGifLoop
+  bool BestQuality = kBestQualityDefault;          // CheckBoxBestQuality; in the file once ticked
+  int32_t Language = 0;                            // LanguageIndex, 0 = none stored
   QString LastOpenFolder{};  // where the Open and Save dialogs were used last; empty: never, and
   QString LastSaveFolder{};  // then nothing is written for it
 

@@ -260,6 +260,23 @@ class LanguageTest : public QObject {
     }
   }
 
+  // Options.ini and the export keep positions: every translation lists the design's choices one
+  // for one, so a position means the same in every language.
+  void everyLanguageListsTheSameChoices() {
+    auto w = NewWindow();
+    for (const TLanguageRow& row : kLanguages) {
+      ApplyLanguage(*w, row.Index);
+      for (const auto& [combo, list] :
+           {std::pair{w->ComboBoxSize, kSizeChoice}, std::pair{w->ComboBoxSpeed, kSpeedChoice},
+            std::pair{w->ComboBoxFrameCount, kFrameCountChoice},
+            std::pair{w->ComboBoxColor, kColorChoice}})
+        QVERIFY2(combo->count() == list.Count(),
+                 qPrintable(QString(row.FileName) + ": " + combo->objectName()));
+      QCOMPARE(w->RadioGroupResize->Items().size(), kResizeChoice.Count());
+    }
+    ApplyLanguage(*w, 1);
+  }
+
   void listsKeepTheirPlaceAndNotSetLabelsFollow() {
     auto w = NewWindow();
     QCOMPARE(LanguageIndex, 1);
@@ -309,8 +326,8 @@ class LanguageTest : public QObject {
 
     ApplyLanguage(*w, 6);  // no Chinese.isl here
     QCOMPARE(LanguageIndex, 6);
-    QVERIFY(w->PM_Chinese->isChecked());
-    QVERIFY(!w->PM_English->isChecked());
+    QVERIFY(w->findChild<TMenuItem*>("PM_Chinese")->isChecked());
+    QVERIFY(!w->findChild<TMenuItem*>("PM_English")->isChecked());
     QCOMPARE(ApplicationTitle(), QString("Clipmint 1.3.0.0"));
     QCOMPARE(w->BtnOpen->Caption(), QString("Open"));
     AppDir = appDir;
@@ -357,9 +374,9 @@ class LanguageTest : public QObject {
     w->Busy = true;
     LabelLanguageClick(*w);
     QVERIFY(!w->PopupMenuLanguage->isVisible());
-    w->PM_German->trigger();
+    w->findChild<TMenuItem*>("PM_German")->trigger();
     QCOMPARE(LanguageIndex, 1);
-    QVERIFY(w->PM_English->isChecked());
+    QVERIFY(w->findChild<TMenuItem*>("PM_English")->isChecked());
     w->Busy = false;
 
     LabelLanguageClick(*w);
@@ -368,13 +385,14 @@ class LanguageTest : public QObject {
              w->ImageLanguage->mapToGlobal(QPoint(-1, w->ImageLanguage->height() + 1)));
     w->PopupMenuLanguage->hide();
 
-    w->PM_German->trigger();
+    w->findChild<TMenuItem*>("PM_German")->trigger();
     QCOMPARE(LanguageIndex, 3);
     QCOMPARE(w->BtnOpen->Caption(), QString::fromUtf8("Öffnen"));
     QVERIFY(w->ImageLanguage->Picture() != englishFlag);
-    w->PM_German->trigger();  // the current language again: stays chosen and ticked
+    w->findChild<TMenuItem*>("PM_German")
+        ->trigger();  // the current language again: stays chosen and ticked
     QCOMPARE(LanguageIndex, 3);
-    QVERIFY(w->PM_German->isChecked());
+    QVERIFY(w->findChild<TMenuItem*>("PM_German")->isChecked());
   }
 
   void optionsSurviveARestart() {
@@ -389,7 +407,7 @@ class LanguageTest : public QObject {
       QCOMPARE(w->ComboBoxColor->currentIndex(), 4);
       QCOMPARE(w->RadioGroupResize->ItemIndex(), 0);
       QVERIFY(w->LabelGifLoop->isChecked());
-      w->PM_German->trigger();
+      w->findChild<TMenuItem*>("PM_German")->trigger();
       w->ComboBoxSize->setCurrentIndex(5);
       w->SpinEditWidth->setValue(320);
       w->SpinEditHeight->setValue(240);
@@ -406,6 +424,23 @@ class LanguageTest : public QObject {
     QCOMPARE(w->ComboBoxSize->currentIndex(), 5);
     QCOMPARE(w->SpinEditWidth->value(), 320);
     QVERIFY(!w->LabelGifLoop->isChecked());
+  }
+
+  // Each stored choice lands in its own control and comes back from it unchanged.
+  void everyOptionGoesToItsControlAndBack() {
+    auto w = NewWindow();
+    const int32_t language = LanguageIndex;
+    const TOptions stored{.Size = 5, .Width = 321, .Height = 123, .SizeType = 2, .Speed = 12,
+                          .FrameCount = 0, .Color = 6, .Loop = false, .BestQuality = true,
+                          .Language = language, .LastOpenFolder = "/videos",
+                          .LastSaveFolder = "/gifs"};
+    OptionsToControls(*w, stored);
+    QCOMPARE(OptionsFromControls(*w), stored);
+    QCOMPARE(w->SpinEditWidth->value(), 321);
+    QCOMPARE(w->RadioGroupResize->ItemIndex(), 2);
+    QCOMPARE(w->GifControls().SizeIndex, kSizeCustomIndex);
+    QCOMPARE(w->GifControls().CustomHeight, 123);
+    QVERIFY(w->CheckBoxBestQuality->isChecked());
   }
 
   void unwritableOptionsShowTheErrorAndShutDownGoesOn() {

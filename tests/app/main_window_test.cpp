@@ -181,7 +181,7 @@ class MainWindowTest : public QObject {
     set("LabelGifLoop", "Caption", QString("Schleife"));
     QCOMPARE(w->LabelGifLoop->text(), QString("Schleife"));
     set("PM_German", "Caption", QString("Deutsch"));
-    QCOMPARE(w->PM_German->text(), QString("Deutsch"));
+    QCOMPARE(w->findChild<TMenuItem*>("PM_German")->text(), QString("Deutsch"));
     set("OpenDialogVideo", "Filter", QString("Videos|*.mp4|Alle|*.*"));
     QCOMPARE(w->OpenDialogVideo->Filter(), QString("Videos|*.mp4|Alle|*.*"));
 

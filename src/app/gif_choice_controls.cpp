@@ -1,0 +1,62 @@
+#include "app/gif_choice_controls.h"
+
+#include "app/controls.h"
+#include "export/export_settings.h"
+
+namespace clipmint {
+
+QStringList ChoiceTexts(const TListChoice& list) {
+  QStringList texts;
+  for (const char* text : list.Items) texts << QString::fromUtf8(text);
+  return texts;
+}
+
+void SetUpGifChoices(const TGifChoiceControls& c) {
+  for (const auto& [combo, list] : {std::pair{c.Size, kSizeChoice},
+                                    {c.Speed, kSpeedChoice},
+                                    {c.FrameCount, kFrameCountChoice},
+                                    {c.Color, kColorChoice}}) {
+    combo->SetItems(ChoiceTexts(list));
+    combo->setCurrentIndex(list.Default);
+  }
+  for (TSpinEditEx* side : {c.Width, c.Height})
+    side->setRange(kCustomSideChoice.Min, kCustomSideChoice.Max);
+  c.Resize->SetItems(ChoiceTexts(kResizeChoice));
+  c.Resize->SetItemIndex(kResizeChoice.Default);
+  c.Loop->setChecked(kLoopDefault);
+  c.BestQuality->setChecked(kBestQualityDefault);
+}
+
+TGifControls ReadGifChoices(const TGifChoiceControls& c) {
+  TGifControls choices;
+  choices.SizeIndex = c.Size->currentIndex();
+  choices.SpeedIndex = c.Speed->currentIndex();
+  choices.FrameCountIndex = c.FrameCount->currentIndex();
+  choices.ColorIndex = c.Color->currentIndex();
+  choices.ResizeIndex = c.Resize->ItemIndex();
+  choices.Loop = c.Loop->isChecked();
+  choices.BestQuality = c.BestQuality->isChecked();
+  choices.CustomWidth = c.Width->value();
+  choices.CustomHeight = c.Height->value();
+  return choices;
+}
+
+TGifControls ReadGifChoicesForExport(const TGifChoiceControls& c) {
+  TGifControls choices = ReadGifChoices(c);
+  if (choices.SizeIndex == c.Size->count() - 1) choices.SizeIndex = kSizeCustomIndex;
+  return choices;
+}
+
+void WriteGifChoices(const TGifChoiceControls& c, const TGifControls& choices) {
+  c.Size->setCurrentIndex(choices.SizeIndex);
+  c.Width->setValue(choices.CustomWidth);
+  c.Height->setValue(choices.CustomHeight);
+  c.Resize->SetItemIndex(choices.ResizeIndex);
+  c.Speed->setCurrentIndex(choices.SpeedIndex);
+  c.FrameCount->setCurrentIndex(choices.FrameCountIndex);
+  c.Color->setCurrentIndex(choices.ColorIndex);
+  c.Loop->setChecked(choices.Loop);
+  c.BestQuality->setChecked(choices.BestQuality);
+}
+
+}  // namespace clipmint
