@@ -438,6 +438,11 @@ void TFrmVideoToGif::FormCreate() {
   PanelPlayBk->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TFrmVideoToGif::SetLastFolders(const QString& openFolder, const QString& saveFolder) {
+  LastOpenFolder = openFolder;
+  LastSaveFolder = saveFolder;
+}
+
 void TFrmVideoToGif::FormClose() {
   closed_ = true;
   StopPlay();

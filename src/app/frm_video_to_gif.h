@@ -1,7 +1,8 @@
 // TFrmVideoToGif: the application's one window. It wires the controls to the decoder, the
 // navigation and clip rules and the export driver; the rules themselves live in src/video and
-// src/export. Controls are public members named as the language files address them, and every
-// handler that reaches the user is wrapped so that an escaping error ends in the error box.
+// src/export. Controls are public members named as the language files address them; the state
+// is private, read through State() and changed by the window alone. Every handler that reaches
+// the user is wrapped so that an escaping error ends in the error box.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +14,7 @@
 
 #include "app/controls.h"
 #include "app/estimate_label.h"
+#include "app/flag_guard.h"
 #include "app/gif_choice_controls.h"
 #include "app/play_control.h"
 #include "app/progress_box.h"
@@ -33,7 +35,29 @@ inline constexpr int64_t kClipStartUnset = std::numeric_limits<int64_t>::max();
 
 using TDecoderFactory = std::function<std::unique_ptr<TVideoDecoder>()>;
 
-class TFrmVideoToGif : public QWidget, public TExportHost {
+// What the window knows of the open video, the clip marks and its own work. Only the window
+// changes it; the units around it and the tests read it through State().
+struct TWindowState {
+  int64_t VideoDuration = 0;
+  int32_t TrackSteps = 0;
+  int64_t CurrentPTS = 0;
+  int64_t ClipStart = 0;
+  int64_t ClipEnd = 0;
+  int32_t LastTrackPosition = 0;
+  int32_t VideoWidth = -1;
+  int32_t VideoHeight = -1;
+  int32_t FrameDelay = -1;
+  bool SyncingTrack = false;  // code moves the thumb, or a thumb move is being served: no seek
+  bool Applying = false;      // code sets controls: change handlers stand still
+  bool Busy = false;          // an export runs: commands return at once
+  bool FCancelRequested = false;
+  QString VideoFileName;   // the open video, empty while none is
+  QString LastOpenFolder;  // where Open and Save were used last (Options.ini keeps them)
+  QString LastSaveFolder;
+};
+
+// The state is a private base, so that the window's own code names its fields directly.
+class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState {
   Q_OBJECT
   CLIPMINT_GEOMETRY_PROPERTIES
   Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
@@ -118,43 +142,51 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   // One item a language, in the order of kLanguages, each named as its row says ("PM_German").
   std::array<TMenuItem*, kLanguages.size()> LanguageItems{};
 
-  // ---- state of the open video (read by the settings, language and look code as well)
-  TFrameBitmap FrameBitmap;
-  std::unique_ptr<TExportView> ExportView;
-  int64_t VideoDuration = 0;
-  int32_t TrackSteps = 0;
-  int64_t CurrentPTS = 0;
-  int64_t ClipStart = 0;
-  int64_t ClipEnd = 0;
-  int32_t LastTrackPosition = 0;
-  int32_t VideoWidth = -1;
-  int32_t VideoHeight = -1;
-  int32_t FrameDelay = -1;
-  bool SyncingTrack = false;  // code moves the thumb, or a thumb move is being served: no seek
-  bool Applying = false;      // code sets controls: change handlers stand still
-  bool Busy = false;          // an export runs: commands return at once
-  bool FCancelRequested = false;
-  QString VideoFileName;   // the open video, empty while none is
-  QString LastOpenFolder;  // where Open and Save were used last (Options.ini keeps them)
-  QString LastSaveFolder;
   std::unique_ptr<TFormShadow> Shadow;  // the drop shadow; released when the window closes
 
-  TVideoDecoder& Decoder() { return *decoder_; }
-  TWindowDialogs& Dialogs() { return *dialogs_; }
-  TProgressBox& ProgressBox() { return *progressBox_; }
+  // ---- what the units around the window and the tests may know and do
+  const TWindowState& State() const { return *this; }
+  // Code sets controls: their change handlers stand still while the guard lives.
+  [[nodiscard]] TFlagGuard HoldChangeHandlers() { return TFlagGuard(Applying); }
+  // Where Open and Save were used last, as Options.ini keeps them.
+  void SetLastFolders(const QString& openFolder, const QString& saveFolder);
+  // Opens a file named outside the Open dialog (the command line, a drop) by the rules of Open;
+  // refused while an export runs.
+  void OpenFile(const QString& fileName);
+  void SetControlsEnabled(bool enabled, bool canStep);
+  // The GIF section's controls as one group.
+  TGifChoiceControls GifChoiceControls() const;
+  // The GIF section's choices as list positions, as the export takes them.
+  TGifControls GifControls() const;
+  // Runs `handler`; an error that escapes it is shown in the application's error box.
+  void RunHandler(const std::function<void()>& handler);
 
+  // ---- TExportHost
+  void BeginExport() override;
+  void ShowProgressBox(bool visible) override;
+  void SetProgress(int32_t partsComplete, int32_t totalParts) override;
+  void FramesWritten(int32_t frames) override;
+  void ShowCurrentFrame() override;
+  void ProcessPendingEvents() override;
+  bool CancelRequested() override { return FCancelRequested; }
+  void EndExport() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
   // ---- start-up, shut-down, enabling
+  void CreateControls();
+  void ConnectHandlers();
   void FormCreate();
   void FormClose();
   void FormDestroy();
-  void SetControlsEnabled(bool enabled, bool canStep);
   void FocusTrackBar();
 
   // ---- opening
   void BtnOpenClick();
-  // Opens a file named outside the Open dialog (the command line, a drop) by the rules of Open;
-  // refused while an export runs.
-  void OpenFile(const QString& fileName);
   // Loads the codec libraries on first use; false (after the error box) when they are missing.
   bool LoadCodecLibraries();
   TMediaKind OpenVideo(const QString& fileName);
@@ -167,7 +199,6 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
 
   // ---- preview and navigation
   void DrawFramePreview(const TFrameBitmap& bitmap);
-  void ShowCurrentFrame() override;
   void ShowNextFrame();
   void ShowNextKeyFrame();
   void ShowPreviousKeyFrame();
@@ -188,17 +219,20 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   // Ends Play before the decoder is used again; the caller shows what comes next.
   void StopPlay();
   void ShowPlayFrame(const TPlayFrame& frame);
+  // Makes `time` the current one: the time label and, unless the thumb is being dragged, the thumb.
+  void FollowTime(int64_t time);
+  // Shows the picture for a thumb the user moved to `position`.
+  void FollowThumb(int32_t position);
 
   // ---- clip marks
   void BtnSetStartClick();
   void BtnSetEndClick();
+  // Puts the current picture into one clip mark: its time, its label and the track-bar band.
+  void MarkClipStart();
+  void MarkClipEnd();
 
   // ---- saving
   void BtnSaveClick();
-  // The GIF section's controls as one group.
-  TGifChoiceControls GifChoiceControls() const;
-  // The GIF section's choices as list positions, as the export takes them.
-  TGifControls GifControls() const;
   // Asks for a new estimate of what Save as GIF would write now.
   void UpdateEstimate();
   void ComboBoxSizeChange();
@@ -210,34 +244,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost {
   void LabelTitleClick();
   void BtnHelpClick();
 
-  // ---- TExportHost
-  void BeginExport() override;
-  void ShowProgressBox(bool visible) override;
-  void SetProgress(int32_t partsComplete, int32_t totalParts) override;
-  void FramesWritten(int32_t frames) override;
-  void ProcessPendingEvents() override;
-  bool CancelRequested() override { return FCancelRequested; }
-  void EndExport() override;
-
-  // Runs `handler`; an error that escapes it is shown in the application's error box.
-  void RunHandler(const std::function<void()>& handler);
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  // Puts the current picture into one clip mark: its time, its label and the track-bar band.
-  void MarkClipStart();
-  void MarkClipEnd();
-  // Makes `time` the current one: the time label and, unless the thumb is being dragged, the thumb.
-  void FollowTime(int64_t time);
-  // Shows the picture for a thumb the user moved to `position`.
-  void FollowThumb(int32_t position);
-  void CreateControls();
-  void ConnectHandlers();
-
+  TFrameBitmap FrameBitmap;  // the picture the decoder rendered last
+  std::unique_ptr<TExportView> ExportView;
   TDecoderFactory decoderFactory_;
   std::unique_ptr<TVideoDecoder> decoder_;
   std::unique_ptr<TWindowDialogs> dialogs_;

@@ -85,7 +85,7 @@ void SetUpLanguageMenu(TFrmVideoToGif& w) {
 }
 
 void ApplyLanguage(TFrmVideoToGif& w, int32_t index) {
-  const TFlagGuard applying(w.Applying);
+  const TFlagGuard applying = w.HoldChangeHandlers();
 
   LanguageIndex = index;
   SetTitle(w, LanguageAppTitle(1));
@@ -121,7 +121,8 @@ void AdjustSeparators(TFrmVideoToGif& w) {
   PlaceSeparator(w.LabelVideo, w.SeparatorVideo);
   PlaceSeparator(w.LabelClip, w.SeparatorClip);
   PlaceSeparator(w.LabelGif, w.SeparatorGif);
-  w.LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, w.VideoWidth, w.VideoHeight));
+  w.LabelVideoSize->SetCaption(
+      VideoSizeText(MessageTexts, w.State().VideoWidth, w.State().VideoHeight));
 }
 
 void ShowLanguageFlag(TFrmVideoToGif& w, int pictureIndex) {
@@ -137,14 +138,14 @@ void ShowLanguageFlag(TFrmVideoToGif& w, int pictureIndex) {
 }
 
 void LabelLanguageClick(TFrmVideoToGif& w) {
-  if (w.Busy) return;
+  if (w.State().Busy) return;
   w.PopupMenuLanguage->popup(
       w.ImageLanguage->mapToGlobal(QPoint(-1, w.ImageLanguage->height() + 1)));
 }
 
 void PM_EnglishClick(TFrmVideoToGif& w, TMenuItem* item) {
   // A checkable item ticks or unticks itself when chosen; the tick follows LanguageIndex.
-  if (!item || w.Busy || item->Tag() == LanguageIndex) {
+  if (!item || w.State().Busy || item->Tag() == LanguageIndex) {
     CheckLanguageItem(w, LanguageIndex);
     return;
   }

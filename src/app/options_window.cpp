@@ -19,13 +19,13 @@ TOptions OptionsFromControls(const TFrmVideoToGif& w) {
   o.Loop = c.Loop;
   o.BestQuality = c.BestQuality;
   o.Language = LanguageIndex;
-  o.LastOpenFolder = w.LastOpenFolder;
-  o.LastSaveFolder = w.LastSaveFolder;
+  o.LastOpenFolder = w.State().LastOpenFolder;
+  o.LastSaveFolder = w.State().LastSaveFolder;
   return o;
 }
 
 void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
-  const TFlagGuard applying(w.Applying);
+  const TFlagGuard applying = w.HoldChangeHandlers();
   LanguageIndex = o.Language;
   WriteGifChoices(w.GifChoiceControls(), {.SizeIndex = o.Size,
                                           .SpeedIndex = o.Speed,
@@ -36,8 +36,7 @@ void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
                                           .CustomWidth = o.Width,
                                           .CustomHeight = o.Height,
                                           .BestQuality = o.BestQuality});
-  w.LastOpenFolder = o.LastOpenFolder;
-  w.LastSaveFolder = o.LastSaveFolder;
+  w.SetLastFolders(o.LastOpenFolder, o.LastSaveFolder);
 }
 
 void LoadOptions(TFrmVideoToGif& window) {

@@ -297,7 +297,7 @@ class LanguageTest : public QObject {
     QCOMPARE(w->LabelEnd->Caption(), QString("k. A."));
     QCOMPARE(w->LabelVideoSize->Caption(),
              QString::fromUtf8("Bildbreite: k. A.      Bildhöhe: k. A."));
-    QVERIFY(!w->Applying);
+    QVERIFY(!w->State().Applying);
 
     // A marked clip keeps its times.
     w->LabelStart->SetCaption("00:00:01.000");
@@ -371,13 +371,13 @@ class LanguageTest : public QObject {
     QCOMPARE(englishFlag.size(), QSize(18, 13));
     for (QAction* a : w->PopupMenuLanguage->actions()) QVERIFY(!a->icon().isNull());
 
-    w->Busy = true;
+    w->BeginExport();
     LabelLanguageClick(*w);
     QVERIFY(!w->PopupMenuLanguage->isVisible());
     w->findChild<TMenuItem*>("PM_German")->trigger();
     QCOMPARE(LanguageIndex, 1);
     QVERIFY(w->findChild<TMenuItem*>("PM_English")->isChecked());
-    w->Busy = false;
+    w->EndExport();
 
     LabelLanguageClick(*w);
     QVERIFY(w->PopupMenuLanguage->isVisible());

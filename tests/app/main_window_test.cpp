@@ -272,7 +272,7 @@ class MainWindowTest : public QObject {
     w.Open(Fixture("h264_gop10.mp4"));  // 160 x 120, 25 fps, 50 pictures, key frame every 10
 
     QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, 160, 120));
-    QCOMPARE(w->FrameDelay, 4);
+    QCOMPARE(w->State().FrameDelay, 4);
     QCOMPARE(w->SpinEditWidth->maximum(), 160);
     QCOMPARE(w->TrackBarPlay->Max(), 50);
     QCOMPARE(w->TrackBarPlay->PageSize(), 5);
@@ -376,8 +376,8 @@ class MainWindowTest : public QObject {
     w.Key(Qt::Key_Right);
     w.Key(Qt::Key_Right);  // 1.2 s
     QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
-    QCOMPARE(w->ClipStart, int64_t{400000});
-    QCOMPARE(w->ClipEnd, int64_t{1200000});
+    QCOMPARE(w->State().ClipStart, int64_t{400000});
+    QCOMPARE(w->State().ClipEnd, int64_t{1200000});
     QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.200"));
     QCOMPARE(bar->SelStart(), 10);
     QCOMPARE(bar->SelEnd(), 30);
@@ -399,11 +399,11 @@ class MainWindowTest : public QObject {
     QVERIFY(gif->loopExtensions >= 1);
     // Afterwards the preview shows where the decoder stands: the first picture after the clip.
     QCOMPARE(w.Time(), QString("00:00:01.240"));
-    QVERIFY(!w->Busy);
+    QVERIFY(!w->State().Busy);
     QVERIFY(w->PanelGif->isEnabled());
     QVERIFY(w->LabelNotice->isVisible());  // the outcome
     QVERIFY(!w->BtnCancel->isVisible());
-    QCOMPARE(w->ClipStart, int64_t{400000});
+    QCOMPARE(w->State().ClipStart, int64_t{400000});
 
     // The save dialog offers the video's name in the folder saved to last.
     w.Dialogs->SaveAnswers << QString();
@@ -423,9 +423,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(bar->SelEnd(), 0);
     QCOMPARE(w->LabelStart->Caption(), MessageTexts.MS_NAStr);
     QCOMPARE(w->LabelPTS->Caption(), QString("00:00:00.000"));
-    QCOMPARE(w->ClipStart, kClipStartUnset);
-    QCOMPARE(w->ClipEnd, NoTime);
-    QCOMPARE(w->VideoWidth, -1);
+    QCOMPARE(w->State().ClipStart, kClipStartUnset);
+    QCOMPARE(w->State().ClipEnd, NoTime);
+    QCOMPARE(w->State().VideoWidth, -1);
     QCOMPARE(w->SpinEditWidth->maximum(), 160);  // kept from the last video
   }
 
@@ -444,19 +444,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.200"));
     at(1);
     QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);  // 0.4 s pulls the start along
-    QCOMPARE(w->ClipStart, int64_t{400000});
-    QCOMPARE(w->ClipEnd, int64_t{400000});
+    QCOMPARE(w->State().ClipStart, int64_t{400000});
+    QCOMPARE(w->State().ClipEnd, int64_t{400000});
     QCOMPARE(w->TrackBarPlay->SelStart(), w->TrackBarPlay->SelEnd());
     at(4);
     QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
     at(2);
     QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);  // inside the clip: only the start moves
-    QCOMPARE(w->ClipStart, int64_t{800000});
-    QCOMPARE(w->ClipEnd, int64_t{1600000});
+    QCOMPARE(w->State().ClipStart, int64_t{800000});
+    QCOMPARE(w->State().ClipEnd, int64_t{1600000});
 
     // Opening another file, even a refused one, clears both marks.
     w.Open(Fixture("tone.wav"));
-    QCOMPARE(w->ClipStart, kClipStartUnset);
+    QCOMPARE(w->State().ClipStart, kClipStartUnset);
     QCOMPARE(w->LabelEnd->Caption(), MessageTexts.MS_NAStr);
   }
 
@@ -478,13 +478,13 @@ class MainWindowTest : public QObject {
       ++ticks;
       if (ticks == 3) {
         // Every command but Cancel stands still while the export runs.
-        QVERIFY(w->Busy);
+        QVERIFY(w->State().Busy);
         QVERIFY(!w->PanelGif->isEnabled());
         QVERIFY(w->PanelState->isVisible());
         timeBefore = w.Time();
         startBefore = w->LabelStart->Caption();
-        const int lastTrack = w->LastTrackPosition;
-        const int64_t pts = w->CurrentPTS;
+        const int lastTrack = w->State().LastTrackPosition;
+        const int64_t pts = w->State().CurrentPTS;
         w.Dialogs->OpenAnswers << Fixture("mpeg4.avi");
         QTest::mouseClick(w->BtnOpen, Qt::LeftButton);
         QTest::mouseClick(w->ImageViewBk, Qt::LeftButton);
@@ -497,9 +497,10 @@ class MainWindowTest : public QObject {
         QVERIFY(!w->close());
         if (w.Dialogs->OpenAsked != 1) refused << "open";
         if (w.Dialogs->SaveAsked != 1) refused << "save";
-        if (w.Time() != timeBefore || w->CurrentPTS != pts) refused << "step";
-        if (w->LastTrackPosition != lastTrack) refused << "track";
-        if (w->LabelStart->Caption() != startBefore || w->ClipStart != 0) refused << "marks";
+        if (w.Time() != timeBefore || w->State().CurrentPTS != pts) refused << "step";
+        if (w->State().LastTrackPosition != lastTrack) refused << "track";
+        if (w->LabelStart->Caption() != startBefore || w->State().ClipStart != 0)
+          refused << "marks";
         if (!w->isVisible()) refused << "close";
       } else if (ticks == 6) {
         w.Dialogs->YesNoAnswers << false;
@@ -523,10 +524,10 @@ class MainWindowTest : public QObject {
     // The first tick comes before the first picture; Yes on tick 12 lets that pass finish.
     QCOMPARE(int(gif->frames.size()), 11);
     QCOMPARE(gif->screenWidth, 80);
-    QVERIFY(!w->Busy);
+    QVERIFY(!w->State().Busy);
     QVERIFY(w->PanelGif->isEnabled());
-    QCOMPARE(w->CurrentPTS, int64_t{440000});  // the picture read last
-    QCOMPARE(w->ClipEnd, int64_t{1600000});
+    QCOMPARE(w->State().CurrentPTS, int64_t{440000});  // the picture read last
+    QCOMPARE(w->State().ClipEnd, int64_t{1600000});
     QCOMPARE(w->LabelNotice->Caption().section('\n', 0, 0),
              QString("Cancelled: cancelled.gif holds the frames written so far"));
     QVERIFY(w->LabelNotice->Caption().startsWith(
@@ -546,7 +547,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(w.Dialogs->Errors[0].startsWith("Clipmint 1.3.0.0|"),
              qPrintable(w.Dialogs->Errors[0]));
     QVERIFY(w.Dialogs->Errors[0].endsWith('.'));
-    QVERIFY(!w->Busy);
+    QVERIFY(!w->State().Busy);
     QVERIFY(w->PanelGif->isEnabled());
     QVERIFY(!w->PanelState->isVisible());
     // The preview shows the picture the export read last, and stepping goes on from it.
@@ -567,13 +568,13 @@ class MainWindowTest : public QObject {
          std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame,
                                          w->SpinEditWidth, w->SpinEditHeight, w->RadioGroupResize})
       QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
-    QVERIFY(!w->Applying);
+    QVERIFY(!w->State().Applying);
   }
 
   void sizeListOnAnHdVideo() {
     TWindowUnderTest w;
     w.Open(Fixture("hd720.mp4"));
-    QCOMPARE(w->VideoWidth, 1280);
+    QCOMPARE(w->State().VideoWidth, 1280);
     w->RadioGroupResize->SetItemIndex(2);
     TWindowUnderTest::Choose(w->ComboBoxSize, 3);  // 25%
     QVERIFY(!w->SpinEditWidth->isEnabled());
@@ -616,12 +617,12 @@ class MainWindowTest : public QObject {
     w.Key(Qt::Key_Left);
     QCOMPARE(w.Time(), QString("00:00:00.400"));
     w.Key(Qt::Key_PageUp);
-    const int64_t paged = w->CurrentPTS;
+    const int64_t paged = w->State().CurrentPTS;
     QVERIFY(paged >= 600000 && paged <= 800000);
     w.Key(Qt::Key_Up);
-    QCOMPARE(w->CurrentPTS, paged + 40000);
+    QCOMPARE(w->State().CurrentPTS, paged + 40000);
     w.Key(Qt::Key_Down);
-    QCOMPARE(w->CurrentPTS, paged);
+    QCOMPARE(w->State().CurrentPTS, paged);
     w.Key(Qt::Key_Home);
     QCOMPARE(w.Time(), QString("00:00:00.000"));
     TTrackBar* bar = w->TrackBarPlay;
@@ -639,8 +640,8 @@ class MainWindowTest : public QObject {
     w.Key(Qt::Key_Right);
     w.Key(Qt::Key_Right);
     QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
-    QCOMPARE(w->ClipStart, int64_t{400000});
-    QCOMPARE(w->ClipEnd, int64_t{1200000});
+    QCOMPARE(w->State().ClipStart, int64_t{400000});
+    QCOMPARE(w->State().ClipEnd, int64_t{1200000});
     WindowChoose(w, 0, /*speed*/ 5, /*frames*/ 0, /*colours*/ 6, true);
     w.Dialogs->SaveAnswers << QString::fromStdString((temp / "raw.gif").string());
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
@@ -714,11 +715,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Time(), QString("00:00:00.760"));
     QCOMPARE(w->TrackBarPlay->Position(), 19);
     w.Key(Qt::Key_BracketLeft);
-    QCOMPARE(w->ClipStart, int64_t{760000});
+    QCOMPARE(w->State().ClipStart, int64_t{760000});
     w.Key(Qt::Key_Right, Qt::ShiftModifier);
     w.Key(Qt::Key_Right, Qt::ShiftModifier);
     w.Key(Qt::Key_BracketRight);
-    QCOMPARE(w->ClipEnd, int64_t{840000});
+    QCOMPARE(w->State().ClipEnd, int64_t{840000});
     QCOMPARE(w->TrackBarPlay->SelStart(), 19);
     QCOMPARE(w->TrackBarPlay->SelEnd(), 21);
 
@@ -730,7 +731,7 @@ class MainWindowTest : public QObject {
     QTest::mouseMove(bar, QPoint(bar->PositionToX(33), y));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(33), y));
     w.Key(Qt::Key_O);
-    QCOMPARE(w->ClipEnd, int64_t{1320000});
+    QCOMPARE(w->State().ClipEnd, int64_t{1320000});
     QCOMPARE(w->LabelEnd->Caption(), QString("00:00:01.320"));
     QCOMPARE(w.Time(), QString("00:00:01.320"));
     QCOMPARE(bar->SelEnd(), 33);
@@ -770,7 +771,7 @@ class MainWindowTest : public QObject {
     QTimer pump;
     pump.setInterval(0);
     QObject::connect(&pump, &QTimer::timeout, [&] {
-      if (w->Busy && w->LabelProgress->isVisible()) progress << w->LabelProgress->Caption();
+      if (w->State().Busy && w->LabelProgress->isVisible()) progress << w->LabelProgress->Caption();
     });
     const QString target = QString::fromStdString((temp / "all.gif").string());
     w.Dialogs->SaveAnswers << target;

@@ -45,8 +45,8 @@ TGifEstimate DirectEstimate(TFrmVideoToGif& w, const TEstimateClip& clip) {
   TFFDecoder decoder;
   decoder.BindCodecLibraries((ct::BinDir() / "LibAV").string());
   decoder.OpenMedia(ct::FixturePath("hd720.mp4").string());
-  const TExportParams params =
-      ExportParamsFromControls(w.GifControls(), w.VideoWidth, w.VideoHeight, w.FrameDelay);
+  const TExportParams params = ExportParamsFromControls(
+      w.GifControls(), w.State().VideoWidth, w.State().VideoHeight, w.State().FrameDelay);
   return EstimateGifSize(decoder, clip, params).value_or(TGifEstimate{});
 }
 
@@ -128,21 +128,21 @@ class PreviewTest : public QObject {
   void droppedFilesOpenLikeOpen() {
     auto w = MakeWindow();
     QVERIFY(Drop(w.get(), QUrl::fromLocalFile(Fixture("h264_gop10.mp4"))));
-    QCOMPARE(w->VideoWidth, 160);
+    QCOMPARE(w->State().VideoWidth, 160);
     QVERIFY(w->PanelViewBk->isVisible());
 
     // Not a video: refused as Open refuses it.
     QVERIFY(Drop(w.get(), QUrl::fromLocalFile(Fixture("still.png"))));
-    QCOMPARE(w->VideoWidth, -1);
+    QCOMPARE(w->State().VideoWidth, -1);
     QVERIFY(!w->TrackBarPlay->isEnabled());
 
     // Nothing that is not a local file, and nothing during an export.
     QVERIFY(!Drop(w.get(), QUrl(QStringLiteral("https://example.org/a.mp4"))));
-    w->Busy = true;
+    w->BeginExport();
     QVERIFY(!Drop(w.get(), QUrl::fromLocalFile(Fixture("h264_gop10.mp4"))));
     w->OpenFile(Fixture("h264_gop10.mp4"));
-    QCOMPARE(w->VideoWidth, -1);
-    w->Busy = false;
+    QCOMPARE(w->State().VideoWidth, -1);
+    w->EndExport();
   }
 
   // Play shows the kept pictures for the GIF's delays, from a scripted clock.
@@ -173,7 +173,7 @@ class PreviewTest : public QObject {
     QTRY_COMPARE(w->LabelPTS->Caption(), QString("00:00:00.800"));
     // The last picture is held and play ends by itself.
     QTRY_VERIFY(!w->PlayControl->Playing());
-    QCOMPARE(w->CurrentPTS, int64_t{800000});
+    QCOMPARE(w->State().CurrentPTS, int64_t{800000});
 
     // Looping, from the end mark round to the start; a clock that jumps skips pictures.
     w->LabelGifLoop->setChecked(true);

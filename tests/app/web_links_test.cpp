@@ -122,7 +122,7 @@ void WebLinksTest::windowLinksFollowTheLanguageEvenWhileBusy() {
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   desktop_.opens = true;
-  window.Busy = true;  // both links stay live during an export
+  window.BeginExport();  // both links stay live during an export
   const struct {
     int language;
     const char* page;
@@ -137,7 +137,7 @@ void WebLinksTest::windowLinksFollowTheLanguageEvenWhileBusy() {
   QTest::mouseClick(window.LabelTitle, Qt::LeftButton);
   QCOMPARE(desktop_.opened, QStringList{AppDir + "about.htm"});
   QVERIFY(QFileInfo::exists(desktop_.opened.value(0)));
-  window.Busy = false;
+  window.EndExport();
   LanguageIndex = language;
 }
 
