@@ -36,11 +36,9 @@ int main(int argc, char** argv) {
         !decoder.OpenMedia(video) || !decoder.ReadNextFrame())
       return 1;
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
-    TPlayRange range;
-    range.FrameDurationUs = FrameDuration(info);
-    range.KeepEvery = keepEvery;
-    range.DelayCs = static_cast<int32_t>(range.FrameDurationUs * keepEvery / 10000);
-    range.Loop = true;
+    TExportParams params;
+    params.KeepEvery = keepEvery;
+    const TPlayRange range = PlayRangeFor(info, params);
     TPlayer player;
     player.Start(decoder, range);
     const auto start = std::chrono::steady_clock::now();
@@ -50,7 +48,8 @@ int main(int argc, char** argv) {
     }
     player.Stop();
     std::printf("| %dx%d H.264 | 1/%d | %d cs | %.0f | %lld | %lld | %lld |\n", info.FrameWidth,
-                info.FrameHeight, keepEvery, range.DelayCs, seconds,
+                info.FrameHeight, keepEvery,
+                static_cast<int>(range.FrameDurationUs * keepEvery / 10000), seconds,
                 static_cast<long long>(player.DueCount()),
                 static_cast<long long>(player.ShownCount()),
                 static_cast<long long>(player.DueCount() - player.ShownCount()));

@@ -825,13 +825,9 @@ void TFrmVideoToGif::PlayClick() {
   SettleSeek();
   const TExportParams params =
       ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
-  TPlayRange range;
+  TPlayRange range = PlayRangeFor(decoder_->QueryVideoInfo(), params);
   if (ClipStart != kClipStartUnset) range.ClipStart = ClipStart;
   if (ClipEnd != NoTime) range.ClipEnd = ClipEnd;
-  range.FrameDurationUs = FrameDuration(decoder_->QueryVideoInfo());
-  range.KeepEvery = params.KeepEvery;
-  range.DelayCs = params.OutDelay;
-  range.Loop = params.Loop;
   PlayControl->Start(*decoder_, range);
 }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "export/frame_delays.h"
+
 namespace clipmint {
 
 namespace {
@@ -24,6 +26,17 @@ bool ToClipStart(TVideoDecoder& decoder, const TPlayRange& range) {
 }
 
 }  // namespace
+
+TPlayRange PlayRangeFor(const TVideoStreamInfo& info, const TExportParams& params) {
+  TPlayRange range;
+  range.FrameDurationUs = FrameDuration(info);
+  range.KeepEvery = params.KeepEvery;
+  range.SpeedPercent = params.SpeedPercent;
+  range.RateNum = info.FrameRateNum;
+  range.RateDen = info.FrameRateDen;
+  range.Loop = params.Loop;
+  return range;
+}
 
 TPlayer::TPlayer(TClock clock) : clock_(clock ? std::move(clock) : SteadyMicroseconds) {}
 
@@ -85,9 +98,24 @@ std::optional<TPlayFrame> TPlayer::TakeDue() {
   return take;
 }
 
+bool TPlayer::Deliver(TPlayFrame picture, bool rendered) {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || queue_.size() < kQueueLength; });
+    if (stop_) return false;
+    const int64_t start = startClock_;
+    const bool over = picture.EndUs != kHeldForEver && start >= 0 && Now() - start >= picture.EndUs;
+    if (over || !rendered)
+      ++due_;
+    else
+      queue_.push_back(std::move(picture));
+  }
+  changed_.notify_all();
+  return true;
+}
+
 void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   const int32_t keepEvery = range.KeepEvery > 0 ? range.KeepEvery : 1;
-  const int64_t delayUs = int64_t{range.DelayCs} * 10000;
   auto finish = [&](bool held) {
     std::lock_guard lock(mutex_);
     if (held && !queue_.empty()) queue_.back().EndUs = kHeldForEver;
@@ -96,45 +124,45 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   };
 
   const int64_t now0 = decoder.FrameTime();
-  bool placed = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;
-  if (!placed && !ToClipStart(decoder, range)) return finish(true);
+  const bool inside = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;
+  if (!inside && !ToClipStart(decoder, range)) return finish(true);
   // The kept pictures are those the export keeps: every KeepEvery-th from the clip's first.
   const int64_t frame = range.FrameDurationUs > 0 ? range.FrameDurationUs : 40000;
   const int64_t ordinal = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame;
   for (int64_t skip = (keepEvery - ordinal % keepEvery) % keepEvery; skip > 0; --skip)
     if (!decoder.ReadNextFrame() || decoder.FrameTime() > range.ClipEnd) return finish(true);
 
-  int64_t due = 0;
-  bool skippedLast = false;
+  // Each pass is one run through the GIF: its time line starts at the clip's first picture, also
+  // when play starts further in.
+  auto timeLine = [&] {
+    return TFrameDelays(range.SpeedPercent, keepEvery, range.RateNum, range.RateDen);
+  };
+  TFrameDelays delays = timeLine();
+  if (inside && decoder.FrameTime() != range.ClipStart) (void)delays.Next(range.ClipStart);
+  const int64_t nominalUs = int64_t{delays.LastDelay()} * 10000;
+
+  // A picture's delay is known once the next kept picture's time is: the picture waits here.
+  TPlayFrame pending;
+  bool havePending = false;
+  bool rendered = false;
+  int64_t due = 0;  // where the next picture starts, from the start of play
   for (;;) {
-    // Wait for room, unless stopped.
-    bool stopped;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || queue_.size() < kQueueLength; });
-      stopped = stop_;
+    if (Stopping()) return finish(false);
+    const std::optional<int32_t> delay = delays.Next(decoder.FrameTime());
+    if (havePending && delay) {
+      pending.EndUs = pending.DueUs + int64_t{*delay} * 10000;
+      due = pending.EndUs;
+      if (!Deliver(std::move(pending), rendered)) return finish(false);
+      havePending = false;
     }
-    if (stopped) return finish(false);
-    TPlayFrame picture;
-    picture.Time = decoder.FrameTime();
-    picture.DueUs = due;
-    picture.EndUs = due + delayUs;
-    due = picture.EndUs;
-    // The last picture of a play that ends is held, so it is never too late; a picture that may
-    // be the last (its next kept one would lie past the clip) is not left out either.
-    const bool mayBeLast = !range.Loop && range.ClipEnd - picture.Time < keepEvery * frame;
+    pending = TPlayFrame{};
+    pending.Time = decoder.FrameTime();
+    pending.DueUs = due;
+    havePending = true;
+    // A picture that cannot be on time is not even rendered: skipping, never slowing down.
     const int64_t start = startClock_;
-    const bool late = !mayBeLast && start >= 0 && Now() - start >= picture.EndUs;
-    skippedLast = late;
-    if (late) {
-      std::lock_guard lock(mutex_);
-      ++due_;
-    } else {
-      decoder.RenderFrameTo(picture.Bitmap);
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(picture));
-    }
-    changed_.notify_all();
+    rendered = start < 0 || Now() - start < due + nominalUs;
+    if (rendered) decoder.RenderFrameTo(pending.Bitmap);
 
     // The clip's last picture is not read past, so a play that ends leaves the decoder on it.
     bool more = true;
@@ -142,21 +170,25 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
       more = decoder.FrameTime() < range.ClipEnd && decoder.ReadNextFrame() &&
              decoder.FrameTime() <= range.ClipEnd;
     if (more) continue;
+
     if (!range.Loop) {
-      // Without an end mark the last kept picture may have been left out as late: the video's
-      // last picture is held instead.
-      if (skippedLast) {
-        TPlayFrame held;
-        held.Time = decoder.FrameTime();
-        held.DueUs = held.EndUs = due;
-        decoder.RenderFrameTo(held.Bitmap);
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(held));
+      // The last kept picture is held as the GIF holds it; when it was left out as late, the
+      // picture the decoder ends on stands in for it.
+      pending.EndUs = kHeldForEver;
+      if (!rendered) {
+        pending.Time = decoder.FrameTime();
+        decoder.RenderFrameTo(pending.Bitmap);
       }
+      if (!Deliver(std::move(pending), true)) return finish(false);
       return finish(true);
     }
+    pending.EndUs = pending.DueUs + int64_t{delays.LastDelay()} * 10000;
+    due = pending.EndUs;
+    if (!Deliver(std::move(pending), rendered)) return finish(false);
+    havePending = false;
     if (Stopping()) return finish(false);
     if (!ToClipStart(decoder, range)) return finish(true);
+    delays = timeLine();
   }
 }
 

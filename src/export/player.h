@@ -1,4 +1,6 @@
-// Play: the pictures the GIF will keep, each shown for the delay the GIF will give it. A worker
+// Play: the pictures the GIF will keep, each shown for the delay the GIF will give it (the
+// export's own rule, TFrameDelays: a picture lasts until the next kept one's place on the
+// video's time line, the last of a looping clip one step at the nominal rate). A worker
 // thread owns the window's decoder while it plays (the window stops the player before it touches
 // the decoder again), decodes ahead into a short queue and leaves out the pictures it cannot
 // deliver in time: a slow machine skips pictures, it never slows the animation down.
@@ -15,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "export/export_host.h"
 #include "video/video_decoder.h"
 
 namespace clipmint {
@@ -22,11 +25,18 @@ namespace clipmint {
 struct TPlayRange {
   int64_t ClipStart = 0;                                  // picture times, µs
   int64_t ClipEnd = std::numeric_limits<int64_t>::max();  // max: to the end of the video
+  // One picture's length: finds the kept pictures when play starts inside the clip.
   int64_t FrameDurationUs = 40000;
   int32_t KeepEvery = 1;
-  int32_t DelayCs = 4;  // each kept picture's delay, as the export writes it
+  int32_t SpeedPercent = 100;  // 50 … 200, as the export's TExportParams
+  int32_t RateNum = 25;        // the video's nominal frame rate (numerator 0: unknown)
+  int32_t RateDen = 1;
   bool Loop = true;
 };
+
+// A play of the GIF that `params` describe, on a video of `info`: the whole video until the
+// caller sets the clip.
+TPlayRange PlayRangeFor(const TVideoStreamInfo& info, const TExportParams& params);
 
 inline constexpr int64_t kHeldForEver = std::numeric_limits<int64_t>::max();
 
@@ -65,6 +75,9 @@ class TPlayer {
 
  private:
   void Run(TVideoDecoder& decoder, TPlayRange range);
+  // Queues a picture whose end is known, once there is room; a picture that is already over
+  // (or was never rendered) only counts as due. False when stopped meanwhile.
+  bool Deliver(TPlayFrame picture, bool rendered);
   bool Stopping();
   int64_t Now() const;
 

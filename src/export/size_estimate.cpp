@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/numeric.h"
 #include "export/best_quality_export.h"
 #include "export/export_driver.h"
+#include "export/frame_delays.h"
 #include "gif/gif_summary.h"
 
 namespace clipmint {
@@ -53,13 +55,62 @@ int64_t FileSize(const std::string& name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-int64_t DurationCs(int64_t pictures, int32_t keepEvery, const TExportParams& params) {
-  const int64_t kept = (pictures + keepEvery - 1) / keepEvery;
-  // A non-looping GIF holds its final frame; when that frame is the last kept picture itself,
-  // its own delay is the held one.
-  const bool lastKept = (pictures - 1) % keepEvery == 0;
-  const int64_t timed = !params.Loop && lastKept ? kept - 1 : kept;
-  return timed * params.OutDelay;
+// The GIF's frames and one pass's duration for a clip's pictures, by the export's own delay rule,
+// picture by picture.
+class TGifTimeLine {
+ public:
+  TGifTimeLine(const TExportParams& params, const TVideoStreamInfo& info)
+      : keepEvery_(std::max(params.KeepEvery, 1)),
+        loop_(params.Loop),
+        delays_(params.SpeedPercent, keepEvery_, info.FrameRateNum, info.FrameRateDen) {}
+
+  void Picture(int64_t timeUs) {
+    if (pictures_++ % keepEvery_ != 0) return;
+    if (const std::optional<int32_t> delay = delays_.Next(timeUs)) durationCs_ += Counted(*delay);
+  }
+  int64_t Pictures() const { return pictures_; }
+  int32_t Frames() const { return GifFrameCount(pictures_, keepEvery_, loop_); }
+  int64_t DurationCs() const {
+    // A looping GIF's last frame gets the last-frame delay; a GIF that plays once holds its last
+    // picture, after the frame that keeps the last-frame delay when that picture was not the
+    // clip's last.
+    const bool lastKept = (pictures_ - 1) % keepEvery_ == 0;
+    return durationCs_ + (loop_ || !lastKept ? Counted(delays_.LastDelay()) : 0);
+  }
+
+ private:
+  // A frame of the longest delay a GIF can state reads as held for ever: no part of a pass.
+  static int64_t Counted(int32_t delay) { return delay == kMaxFrameDelay ? 0 : delay; }
+
+  int32_t keepEvery_;
+  bool loop_;
+  TFrameDelays delays_;
+  int64_t pictures_ = 0;
+  int64_t durationCs_ = 0;
+};
+
+// The clip's pictures on the GIF's time line: their times as the stream states them, or, where
+// it cannot tell them without decoding, one frame length of the nominal rate apart.
+TGifTimeLine ClipTimeLine(TVideoDecoder& decoder, const TEstimateClip& clip,
+                          const TExportParams& params) {
+  const TVideoStreamInfo info = decoder.QueryVideoInfo();
+  TGifTimeLine line(params, info);
+  std::vector<int64_t> times;
+  // A clip to the stated duration ends where the export ends it: at the stream's last picture.
+  const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
+  if (decoder.ReadPictureTimes(clip.ClipStart, to, times) && !times.empty()) {
+    for (const int64_t t : times) line.Picture(t);
+    return line;
+  }
+  const int64_t pictures = ClipPictureCount(clip);
+  const bool rated = info.FrameRateNum > 0 && info.FrameRateDen > 0;
+  for (int64_t i = 0; i < pictures; ++i)
+    line.Picture(SaturatingAdd(
+        clip.ClipStart,
+        rated ? DivideHalfEven(SaturatingMul(SaturatingMul(i, 1000000), info.FrameRateDen),
+                               int64_t{info.FrameRateNum})
+              : SaturatingMul(i, clip.FrameDurationUs)));
+  return line;
 }
 
 // The sizes of one run: the file after its first frame and after its last.
@@ -103,13 +154,14 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
                                             const TCancelTest& cancelled) {
   auto stop = [&] { return cancelled && cancelled(); };
   const int32_t keepEvery = std::max(params.KeepEvery, 1);
-  const int64_t pictures = ClipPictureCount(clip);
+  const TGifTimeLine line = ClipTimeLine(decoder, clip, params);
+  const int64_t pictures = line.Pictures();
 
   TGifEstimate result;
-  result.Frames = GifFrameCount(pictures, keepEvery, params.Loop);
+  result.Frames = line.Frames();
   result.Width = params.OutWidth;
   result.Height = params.OutHeight;
-  result.DurationCs = DurationCs(pictures, keepEvery, params);
+  result.DurationCs = line.DurationCs();
 
   TScratchFolder scratch;
   if (!scratch.Ok()) return std::nullopt;

@@ -443,6 +443,11 @@ struct TFFDecoder::TImpl {
       // start of the file or from the key frame a seek went to.
       return nextPicture < 0 ? NoTime : PictureIndexTime(nextPicture);
     }
+    return StreamTime(ts);
+  }
+
+  // The stream's time stamp `ts` as a picture time (µs from the stream's start).
+  int64_t StreamTime(int64_t ts) const {
     int64_t rel;
     if (__builtin_sub_overflow(ts, StreamStart(), &rel)) return NoTime;
     const int64_t us = api().av_rescale_q(rel, Stream()->time_base, kMicroseconds);
@@ -520,6 +525,53 @@ struct TFFDecoder::TImpl {
       return av.av_seek_frame(format.get(), videoIndex, ts, seekFlags) >= 0;
     };
     return attempt(flags) || attempt(flags ^ AVSEEK_FLAG_BACKWARD);
+  }
+
+  // The next packet of the video stream the codec would get. False at the end of the file
+  // (`ended`) or on a read error or the deadline.
+  bool NextVideoPacket(bool& ended) {
+    for (;;) {
+      const int read = api().av_read_frame(format.get(), packet.get());
+      if (read == AVERROR(EAGAIN)) continue;
+      if (read < 0) {
+        ended = read == AVERROR_EOF && !DeadlinePassed();
+        return false;
+      }
+      // Packets an edit list cuts off are never shown, nor is one the file cut short.
+      if (packet->stream_index == videoIndex &&
+          !(packet->flags & (AV_PKT_FLAG_DISCARD | AV_PKT_FLAG_CORRUPT)))
+        return true;
+      api().av_packet_unref(packet.get());
+    }
+  }
+
+  bool PictureTimes(int64_t fromUs, int64_t toUs, std::vector<int64_t>& times) {
+    const ff::TAvApi& av = api();
+    bool ended = false;
+    // From a key frame at or before the start: where a seek lands later, go further back.
+    for (int64_t k = 0;; k = k == 0 ? 1 : k * 2) {
+      const int64_t target = SaturatingAdd(fromUs, -SaturatingMul(k, FrameDurationUs()));
+      if (!Seek(kSeekBackward, target) || !NextVideoPacket(ended)) return false;
+      const int64_t first = packet->pts == AV_NOPTS_VALUE ? NoTime : StreamTime(packet->pts);
+      av.av_packet_unref(packet.get());
+      if (first == NoTime || DeadlinePassed()) return false;
+      if (first <= fromUs || target < 0) {
+        if (!Seek(kSeekBackward, target)) return false;
+        break;
+      }
+    }
+    bool complete = false;
+    while (!complete && NextVideoPacket(ended)) {
+      const int64_t shown = packet->pts == AV_NOPTS_VALUE ? NoTime : StreamTime(packet->pts);
+      const int64_t decoded = packet->dts == AV_NOPTS_VALUE ? shown : StreamTime(packet->dts);
+      av.av_packet_unref(packet.get());
+      if (shown == NoTime) return false;
+      if (shown >= fromUs && shown <= toUs) times.push_back(shown);
+      // Decode times only grow and no picture is shown before it is decoded: the rest lie later.
+      complete = decoded > toUs;
+    }
+    std::sort(times.begin(), times.end());
+    return complete || ended;
   }
 
   // Makes current the last key frame before `reference`, or the first picture of the file.
@@ -781,6 +833,17 @@ bool TFFDecoder::StepBackOneFrame() {
 }
 
 int64_t TFFDecoder::FrameTime() { return impl_->frameTime; }
+
+bool TFFDecoder::ReadPictureTimes(int64_t fromUs, int64_t toUs, std::vector<int64_t>& times) {
+  times.clear();
+  // Streams without time stamps are timed by counting pictures, which only decoding can do.
+  if (!impl_->HasVideo() || impl_->index.noTimes) return false;
+  TImpl::TDeadline deadline(*impl_);
+  const bool read = impl_->PictureTimes(fromUs, toUs, times);
+  impl_->Seek(kSeekBackward, fromUs);
+  if (!read) times.clear();
+  return read;
+}
 
 bool TFFDecoder::RenderFrameTo(TFrameBitmap& bitmap) { return impl_->Render(bitmap); }
 

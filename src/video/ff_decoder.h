@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "video/video_decoder.h"
 
@@ -45,6 +46,7 @@ class TFFDecoder final : public TVideoDecoder {
   bool StepBackOneFrame() override;
   int64_t FrameTime() override;
   bool RenderFrameTo(TFrameBitmap& bitmap) override;
+  bool ReadPictureTimes(int64_t fromUs, int64_t toUs, std::vector<int64_t>& times) override;
 
   // Tests only: when false, BindCodecLibraries looks in the given folder alone.
   void SetSystemLibraryPathEnabled(bool enabled);

@@ -94,6 +94,17 @@ class TVideoDecoder {
   virtual bool StepBackOneFrame() = 0;
   virtual int64_t FrameTime() = 0;
   virtual bool RenderFrameTo(TFrameBitmap& bitmap) = 0;
+
+  // The presentation times of the pictures from `fromUs` to `toUs` (both included), ascending,
+  // read from the stream's packets without decoding them: cheap enough for a whole clip. False
+  // (times empty) when the stream does not state them or they could not all be read. Leaves the
+  // decoder as a seek to `fromUs` does: no current picture.
+  virtual bool ReadPictureTimes(int64_t fromUs, int64_t toUs, std::vector<int64_t>& times) {
+    (void)fromUs;
+    (void)toUs;
+    times.clear();
+    return false;
+  }
 };
 
 }  // namespace clipmint

@@ -460,9 +460,13 @@ TEST_F(CliTest, EstimateForetellsTheExport) {
       {"hd720.mp4", {"--size", "50", "--colors", "256"}, false},
       {"vp9.webm", {"--size", "100", "--keep-every", "2"}, false},
       {"noduration.mkv", {"--keep-every", "1"}, false},
+      // Uneven timing: the delays follow the pictures' own times.
+      {"ntsc.mp4", {"--keep-every", "1", "--speed", "130"}, false},
+      {"vfr.mkv", {"--keep-every", "2", "--no-loop"}, false},
+      {"vfr.mkv", {"--keep-every", "1", "--speed", "70", "--start", "0.1"}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args[0]));
+    SCOPED_TRACE(std::string(c.file) + " " + testing::PrintToString(c.args));
     std::vector<std::string> args = {FixturePath(c.file).string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<std::string> estimateArgs = args;

@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "export/export_driver.h"
 #include "export_fakes.h"
+#include "support/test_support.h"
+#include "video/ff_decoder.h"
 
 namespace clipmint {
 namespace {
@@ -33,7 +36,7 @@ TEST_F(PlayerTest, KeptPicturesForTheirDelaysThenTheLoop) {
   test::ScriptedDecoder decoder = test::ScriptedDecoder::Regular(20, 40000, 10);
   decoder.SeekTo(0, 0);
   decoder.ReadNextFrame();  // picture 0 lies before the clip: play starts at the clip's start
-  TPlayRange range{80000, 520000, 40000, 3, 12, true};
+  TPlayRange range{80000, 520000, 40000, 3, 100, 25, 1, true};
   player_.Start(decoder, range);
 
   // Kept: 2, 5, 8, 11 (the export's 1 in 3 from the clip's first), 12 cs each; then round again.
@@ -55,7 +58,7 @@ TEST_F(PlayerTest, OnceHoldsTheLastPictureAndLateOnesAreSkipped) {
   test::ScriptedDecoder decoder = test::ScriptedDecoder::Regular(20, 40000, 10);
   decoder.SeekTo(0, 0);
   for (int i = 0; i < 5; ++i) decoder.ReadNextFrame();  // picture 4, inside the clip
-  TPlayRange range{0, 600000, 40000, 2, 8, false};
+  TPlayRange range{0, 600000, 40000, 2, 100, 25, 1, false};
   player_.Start(decoder, range);
   // From picture 4 (kept: even ordinals): 4, 6, 8, ... 14; a clock jumping by two delays shows
   // every other one.
@@ -75,6 +78,75 @@ TEST_F(PlayerTest, OnceHoldsTheLastPictureAndLateOnesAreSkipped) {
   EXPECT_EQ(player_.ShownCount(), 3);
   EXPECT_EQ(player_.DueCount(), 6);        // 4, 6, 8, 10, 12, 14
   EXPECT_EQ(decoder.FrameTime(), 600000);  // the clip's last picture, not read past
+}
+
+// Real videos of uneven timing: Play shows each kept picture for exactly the delay that giflib
+// reads from the exported GIF of the same clip, through the loop's turn or up to the held end.
+TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
+  struct Case {
+    const char* file;
+    int32_t keepEvery;
+    int32_t speed;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"ntsc.mp4", 1, 100, true},   // 29.97 fps: 3, 4, 3 cs ...
+      {"ntsc.mp4", 2, 150, false},  // ends on a skipped picture: the last kept one is held
+      {"vfr.mkv", 1, 100, true},    // 25 fps, then every third picture
+      {"vfr.mkv", 3, 75, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
+                                    << (c.loop ? " loop" : " once"));
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
+    ASSERT_TRUE(decoder.OpenMedia(test::FixturePath(c.file).string()));
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    test::TempDir dir;
+    TExportParams params;
+    params.FileName = (dir / "clip.gif").string();
+    params.OutWidth = 16;
+    params.OutHeight = 12;
+    params.OutColorBits = 2;
+    params.KeepEvery = c.keepEvery;
+    params.SpeedPercent = c.speed;
+    params.Loop = c.loop;
+    TSilentHost host;
+    TExportView view;
+    TFrameBitmap bitmap;
+    ExportGif(decoder, host, view, bitmap, 0, std::numeric_limits<int64_t>::max(), params);
+    const auto gif = test::ReadGifWithGiflib(params.FileName);
+    ASSERT_TRUE(gif);
+    std::vector<int> gifDelays;
+    for (const auto& f : gif->frames) gifDelays.push_back(f.delay);
+    // A clip ending on a skipped picture holds its last kept picture in a frame of its own.
+    if (!c.loop && gifDelays.size() >= 2 && gifDelays[gifDelays.size() - 2] == 65535)
+      gifDelays.pop_back();
+
+    decoder.SeekTo(kSeekDefault, 0);  // no picture: play starts at the clip's first
+    player_.Start(decoder, PlayRangeFor(info, params));
+    std::vector<int> played;
+    int64_t at = 0;
+    for (size_t i = 0; i < gifDelays.size(); ++i) {
+      const auto frame = TakeAt(at);
+      ASSERT_TRUE(frame) << i;
+      ASSERT_EQ(frame->DueUs, at);
+      if (frame->EndUs == kHeldForEver) {
+        played.push_back(65535);
+        break;
+      }
+      ASSERT_EQ((frame->EndUs - frame->DueUs) % 10000, 0);
+      played.push_back(static_cast<int>((frame->EndUs - frame->DueUs) / 10000));
+      at = frame->EndUs;
+    }
+    EXPECT_EQ(played, gifDelays);
+    if (c.loop) {  // round again, from the first picture and its delay
+      const auto again = TakeAt(at);
+      ASSERT_TRUE(again);
+      EXPECT_EQ((again->EndUs - again->DueUs) / 10000, gifDelays.front());
+    }
+    player_.Stop();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "export/export_driver.h"
 #include "support/test_support.h"
@@ -29,6 +30,13 @@ TEST(GifFrameCount, KeptPicturesAndTheHeldFinalFrame) {
   for (const Case& c : cases)
     EXPECT_EQ(GifFrameCount(c.pictures, c.keepEvery, c.loop), c.frames)
         << c.pictures << " / " << c.keepEvery << (c.loop ? " loop" : " once");
+}
+
+// One pass of the animation as a reader plays it: a frame held for ever is no part of it.
+int64_t DelaySum(const test::GifFile& gif) {
+  int64_t duration = 0;
+  for (const auto& f : gif.frames) duration += f.delay == 65535 ? 0 : f.delay;
+  return duration;
 }
 
 class SizeEstimateTest : public testing::Test {
@@ -73,24 +81,47 @@ TEST_F(SizeEstimateTest, ShortClipsAreExact) {
     EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
     EXPECT_EQ(estimate->Frames, GifFrameCount(ClipPictureCount(clip), 2, loop));
     EXPECT_EQ(estimate->Width, gif->screenWidth);
-    int64_t duration = 0;
-    for (const auto& f : gif->frames) duration += f.delay == 65535 ? 0 : f.delay;
-    EXPECT_EQ(estimate->DurationCs, duration);
+    EXPECT_EQ(estimate->DurationCs, DelaySum(*gif));
   }
 }
 
-// The whole video is sampled: close to the real size, frame count and duration from the stream.
+// The whole video is sampled: close to the real size; frame count and duration exactly the
+// export's, on videos of even, 29.97 fps and variable timing.
 TEST_F(SizeEstimateTest, LongClipsAreSampled) {
-  params_.KeepEvery = 1;
-  const TEstimateClip clip{0, 2000000, 40000, true};
-  const auto estimate = EstimateGifSize(decoder_, clip, params_);
-  ASSERT_TRUE(estimate);
-  EXPECT_FALSE(estimate->Exact);
-  EXPECT_EQ(estimate->Frames, 50);
-  EXPECT_EQ(estimate->DurationCs, 50 * 8);
+  struct Case {
+    const char* file;
+    int32_t keepEvery;
+    int32_t speed;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"h264_gop10.mp4", 1, 100, true}, {"h264_gop10.mp4", 3, 150, false},
+      {"ntsc.mp4", 1, 100, true},       {"ntsc.mp4", 2, 50, false},
+      {"vfr.mkv", 1, 100, false},       {"vfr.mkv", 2, 125, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
+                                    << (c.loop ? " loop" : " once"));
+    ASSERT_TRUE(decoder_.OpenMedia(test::FixturePath(c.file).string()));
+    params_.KeepEvery = c.keepEvery;
+    params_.SpeedPercent = c.speed;
+    params_.Loop = c.loop;
+    const int64_t duration = decoder_.QueryFileInfo().DurationUs;
+    const TEstimateClip clip{0, duration, FrameDuration(decoder_.QueryVideoInfo()), true};
+    const auto estimate = EstimateGifSize(decoder_, clip, params_);
+    ASSERT_TRUE(estimate);
+    EXPECT_FALSE(estimate->Exact);
 
-  const double real = static_cast<double>(std::filesystem::file_size(Export(clip)));
-  EXPECT_NEAR(estimate->Bytes / real, 1.0, 0.15);
+    const std::string real = Export(clip);
+    const auto gif = test::ReadGifWithGiflib(real);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
+    EXPECT_EQ(estimate->DurationCs, DelaySum(*gif));
+    if (c.keepEvery == 1 && std::string(c.file) == "h264_gop10.mp4") {
+      EXPECT_NEAR(estimate->Bytes / static_cast<double>(std::filesystem::file_size(real)), 1.0,
+                  0.15);
+    }
+  }
 }
 
 TEST_F(SizeEstimateTest, CancelStopsIt) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <cstring>
@@ -157,6 +158,33 @@ TEST_F(FFDecoderTest, SteppingForwardYieldsEveryPictureOnce) {
     EXPECT_TRUE(decoder.RenderFrameTo(bitmap)) << name;
     EXPECT_EQ(bitmap.DisplayWidth, decoder.QueryVideoInfo().FrameWidth) << name;
     EXPECT_EQ(bitmap.DisplayHeight, decoder.QueryVideoInfo().FrameHeight) << name;
+  }
+}
+
+// The times read from the packets are the times decoding gives, for the whole file and for a
+// range in the middle (which starts between key frames); a raw stream has none to read.
+TEST_F(FFDecoderTest, PictureTimesWithoutDecodingAreTheDecodedOnes) {
+  for (const auto& [name, count] : FrameCounts()) {
+    SCOPED_TRACE(name);
+    Open(name);
+    const std::vector<int64_t> decoded = ReadToEnd();
+    std::vector<int64_t> times;
+    if (!decoder.ReadPictureTimes(0, std::numeric_limits<int64_t>::max(), times)) {
+      EXPECT_TRUE(times.empty());
+      EXPECT_TRUE(name == "notimes.h264" || name == "raw.h264" || name == "raw.hevc" ||
+                  name == "anamorphic.m2v");
+      continue;
+    }
+    EXPECT_EQ(times, decoded);
+    // After it the decoder reads on from the range's start as after a seek.
+    EXPECT_EQ(decoder.FrameTime(), NoTime);
+    ASSERT_TRUE(decoder.ReadNextFrame());
+    EXPECT_LE(decoder.FrameTime(), 0);
+
+    const size_t from = decoded.size() / 3, to = decoded.size() * 2 / 3;
+    ASSERT_TRUE(decoder.ReadPictureTimes(decoded[from], decoded[to], times));
+    EXPECT_EQ(times, std::vector<int64_t>(decoded.begin() + static_cast<ptrdiff_t>(from),
+                                          decoded.begin() + static_cast<ptrdiff_t>(to) + 1));
   }
 }
 
