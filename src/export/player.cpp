@@ -159,9 +159,12 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     pending.Time = decoder.FrameTime();
     pending.DueUs = due;
     havePending = true;
-    // A picture that cannot be on time is not even rendered: skipping, never slowing down.
+    // A picture that cannot be on time is not even rendered: skipping, never slowing down. One
+    // that may be the held last picture (the next kept one would lie past the end) always is.
     const int64_t start = startClock_;
-    rendered = start < 0 || Now() - start < due + nominalUs;
+    const bool mayBeLast =
+        !range.Loop && pending.Time > range.ClipEnd - int64_t{keepEvery} * frame;
+    rendered = mayBeLast || start < 0 || Now() - start < due + nominalUs;
     if (rendered) decoder.RenderFrameTo(pending.Bitmap);
 
     // The clip's last picture is not read past, so a play that ends leaves the decoder on it.
@@ -172,8 +175,9 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     if (more) continue;
 
     if (!range.Loop) {
-      // The last kept picture is held as the GIF holds it; when it was left out as late, the
-      // picture the decoder ends on stands in for it.
+      // The last kept picture is held as the GIF holds it; when it was left out as late (play
+      // to the end of a video whose length was not known), the picture the decoder ends on
+      // stands in for it.
       pending.EndUs = kHeldForEver;
       if (!rendered) {
         pending.Time = decoder.FrameTime();
