@@ -1,6 +1,7 @@
 #include "export/export_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "export/best_quality_export.h"
 #include "export/frame_delays.h"
 #include "export/image_ops.h"
+#include "export/picture_handoff.h"
 #include "gif/gif_export_writer.h"
 
 namespace clipmint {
@@ -123,48 +125,64 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     view.ResetWriter();
     std::unique_ptr<TBestQualityFrames> best;
     if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
-    int32_t framesInFile = 0;
+    // Counted on the writing side, reported to the host on the caller's.
+    std::atomic<int32_t> framesInFile = 0;
     auto write = [&](int32_t index, const TFrameBitmap& bitmap, int32_t delay) {
       if (best)
         best->WriteFrame(params, index, bitmap, delay);
       else
         WriteGifFrame(view, params, index, bitmap, delay);
-      host.FramesWritten(++framesInFile);
+      ++framesInFile;
     };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     TFrameDelays delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
                         info.FrameRateDen);
     // A frame's delay runs to the next written picture's place, so each kept picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
-    TFrameBitmap pending;
+    std::unique_ptr<TFrameBitmap> pending;
     int32_t pendingIndex = -1;
-    int32_t nextIndex = 0;
     auto flush = [&](int32_t delay) {
       if (pendingIndex < 0) return;
-      const int32_t index = std::exchange(pendingIndex, -1);
-      write(index, pending, delay);
+      write(std::exchange(pendingIndex, -1), *pending, delay);
+    };
+    TPictureHandoff handoff(
+        [&](TPictureHandoff::TItem& item) {
+          switch (item.Kind) {
+            case TPictureHandoff::TItem::Again:
+              // The held final frame goes in front of the picture's first copy, which stays the
+              // file's last frame and keeps the last-frame delay.
+              flush(delays.LastDelay());
+              if (pending) write(item.Index, *pending, kHeldFrameDelay);
+              return;
+            case TPictureHandoff::TItem::End:
+              // Ended or cancelled: the picture still waiting is the file's last frame.
+              flush(delays.LastDelay());
+              return;
+            case TPictureHandoff::TItem::Picture:
+              break;
+          }
+          if (const std::optional<int32_t> delay = delays.Next(item.Time)) flush(*delay);
+          if (item.Last) {
+            write(item.Index, *item.Bitmap, params.Loop ? delays.LastDelay() : kHeldFrameDelay);
+          } else {
+            std::swap(pending, item.Bitmap);
+            pendingIndex = item.Index;
+          }
+        },
+        !view.OneThread);
+    int32_t reported = 0;
+    auto report = [&] {
+      for (const int32_t n = framesInFile; reported < n;) host.FramesWritten(++reported);
     };
     written =
         RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, params.KeepEvery, params.Loop,
-                      [&](int32_t index, const TFrameBitmap& bitmap, bool last, int64_t time) {
-                        if (index < nextIndex) {
-                          // The held final frame goes in front of the picture's first copy, which
-                          // stays the file's last frame and keeps the last-frame delay.
-                          flush(delays.LastDelay());
-                          write(index, bitmap, kHeldFrameDelay);
-                          return;
-                        }
-                        nextIndex = index + 1;
-                        if (const std::optional<int32_t> delay = delays.Next(time)) flush(*delay);
-                        if (last) {
-                          write(index, bitmap, params.Loop ? delays.LastDelay() : kHeldFrameDelay);
-                        } else {
-                          pending = bitmap;
-                          pendingIndex = index;
-                        }
+                      [&](int32_t index, TFrameBitmap& bitmap, bool last, int64_t time) {
+                        handoff.Send(index, bitmap, last, time);
+                        report();
                       });
-    // Cancelled: the picture still waiting is the file's last frame.
-    flush(delays.LastDelay());
+    handoff.Finish();
+    report();
+    view.PeakPictures = handoff.PeakPictures();
   } catch (...) {
     cleanUp();
     throw;

@@ -33,6 +33,11 @@ class TExportView {
   TBgr BackgroundColor{255, 255, 255};
   TImageIO IO;
   TGifWriteRoute Route = TGifWriteRoute::Linear;
+  // ExportGif writes on a thread of its own while the caller decodes the next pictures; with
+  // OneThread it writes on the caller's thread, the reference the two threads are checked against.
+  bool OneThread = false;
+  // The most decoded pictures alive at once during the last ExportGif (TPictureHandoff).
+  int32_t PeakPictures = 0;
 
   // Starts a new file on the next frame 0 (drops what the linear route knows of the old one).
   void ResetWriter();
@@ -70,8 +75,11 @@ void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index
                    const TFrameBitmap& bitmap, int32_t delay);
 
 // Runs one export of the clip [clipStart, clipEnd] (picture times, µs) from `decoder`, which must
-// have a video open. `frameBitmap` receives each kept picture. Returns the number of frames
-// written with a new picture (0: the clip held none, and no file was created or changed).
+// have a video open. `frameBitmap` is the buffer pictures are rendered into (afterwards it holds
+// one of them). Returns the number of frames written with a new picture (0: the clip held none,
+// and no file was created or changed).
+// The decoder and the host are used on the calling thread alone; the frames are resampled,
+// quantized, coded and written on a second thread, a few pictures behind (see OneThread).
 // The host's EndExport and the preview update run on every way out; file-layer and memory
 // errors propagate after them.
 int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
@@ -79,10 +87,12 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                   const TExportParams& params);
 
 // The pass loop of ExportGif without the GIF writing: each picture to write goes to `sink` with
-// its presentation time (µs),
-// its frame index and the Last flag. BeginExport/EndExport and the clean-up are the caller's.
+// its presentation time (µs), its frame index and the Last flag. The sink may swap the pixels out
+// of `bitmap` (the next picture is rendered into whatever it leaves); a repeated index is the
+// last kept picture again, and then `bitmap` holds what the sink left. BeginExport/EndExport and
+// the clean-up are the caller's.
 using TGifFrameSink =
-    std::function<void(int32_t index, const TFrameBitmap& bitmap, bool last, int64_t timeUs)>;
+    std::function<void(int32_t index, TFrameBitmap& bitmap, bool last, int64_t timeUs)>;
 int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
                       int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
                       const TGifFrameSink& sink);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "export/frame_delays.h"
 #include "export/image_ops.h"
@@ -133,8 +135,9 @@ TEST(WriteGifFrame, FrameParameters) {
   }
 }
 
+// Also when the writing runs on its own thread: the decoder then stops a few pictures on.
 TEST(ExportGif, WriteErrorsReachTheCallerAfterTheCleanUp) {
-  ScriptedDecoder decoder = ScriptedDecoder::Regular(10, 40000, 5);
+  ScriptedDecoder decoder = ScriptedDecoder::Regular(200, 40000, 5);
   RecordingHost host;
   TExportView view;
   TFrameBitmap bitmap;
@@ -143,8 +146,9 @@ TEST(ExportGif, WriteErrorsReachTheCallerAfterTheCleanUp) {
   params.FileName = (dir / "missing-folder" / "out.gif").string();
   params.OutWidth = 1;
   params.OutHeight = 1;
-  EXPECT_ANY_THROW(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params));
+  EXPECT_ANY_THROW(ExportGif(decoder, host, view, bitmap, 0, 199 * 40000, params));
   EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_LT(decoder.FrameTime(), 10 * 40000);
 }
 
 TEST(ExportGif, CancelledExportLeavesACompleteFile) {
@@ -175,7 +179,8 @@ TEST(ExportGif, CancelledExportLeavesACompleteFile) {
 namespace clipmint {
 namespace {
 
-// The linear route must leave exactly the bytes of SaveGifFile + InsertGifFrame, frame by frame.
+// The linear route must leave exactly the bytes of SaveGifFile + InsertGifFrame, frame by frame,
+// and writing on a second thread the bytes of writing on the caller's.
 TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
   struct Case {
     const char* name;
@@ -193,16 +198,19 @@ TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     std::vector<std::vector<uint8_t>> outputs;
-    for (TGifWriteRoute route : {TGifWriteRoute::Linear, TGifWriteRoute::Insertion}) {
+    for (const auto& [route, oneThread] :
+         {std::pair{TGifWriteRoute::Linear, false}, std::pair{TGifWriteRoute::Insertion, false},
+          std::pair{TGifWriteRoute::Linear, true}}) {
       TFFDecoder decoder;
       ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
       ASSERT_TRUE(decoder.OpenMedia(test::FixturePath("h264_gop10.mp4").string()));
       RecordingHost host;
       TExportView view;
       view.Route = route;
+      view.OneThread = oneThread;
       TFrameBitmap bitmap;
       TExportParams params;
-      params.FileName = (dir / (route == TGifWriteRoute::Linear ? "linear.gif" : "insert.gif")).string();
+      params.FileName = (dir / ("out" + std::to_string(outputs.size()) + ".gif")).string();
       params.OutWidth = c.width;
       params.OutHeight = c.height;
       params.ResizeRule = c.rule;
@@ -215,6 +223,7 @@ TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
     }
     EXPECT_FALSE(outputs[0].empty());
     EXPECT_TRUE(outputs[0] == outputs[1]);
+    EXPECT_TRUE(outputs[0] == outputs[2]);
   }
 }
 
