@@ -21,6 +21,7 @@
 #include "app/options_window.h"
 #include "app/pictures.h"
 #include "app/skin.h"
+#include "app/wayland_window.h"
 #include "app/web_links.h"
 #include "export/export_settings.h"
 #include "settings/app_paths.h"
@@ -417,9 +418,15 @@ void TFrmVideoToGif::FormCreate() {
   FrameBitmap.SetSize(0, 0);
   ExportView = std::make_unique<TExportView>();
   ExportView->BackgroundColor = TBgr{255, 255, 255};
-  Shadow = std::make_unique<TFormShadow>();
-  Shadow->SetTarget(this);
-  Shadow->SetShadowColor(ColorFromValue(8421504));
+  const QColor shadowColor = ColorFromValue(8421504);
+  // Wayland places no second window beside this one; there the window draws its own shadow.
+  if (OnWayland()) {
+    FrameInOwnShadow(this, shadowColor);
+  } else {
+    Shadow = std::make_unique<TFormShadow>();
+    Shadow->SetTarget(this);
+    Shadow->SetShadowColor(shadowColor);
+  }
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
   setWindowTitle(ApplicationTitle());
   LoadOptions(*this);

@@ -25,8 +25,6 @@ const TAlphaTable& Table() {
   return table;
 }
 
-constexpr int kMargin = 16;  // the shadow reaches this far beyond each side of the window
-
 std::function<bool()>& CompositorCheck() {
   static std::function<bool()> check;
   return check;
@@ -79,12 +77,12 @@ void UpdateShadow(QImage& bitmap, const QColor& color, bool takeAlpha) {
 }
 
 QImage BuildShadowPicture(QSize size, const QRegion& shape, const QColor& color) {
-  QImage bitmap(size.width() + 2 * kMargin, size.height() + 2 * kMargin,
+  QImage bitmap(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach,
                 QImage::Format_ARGB32_Premultiplied);
   bitmap.fill(0);
   if (size.isEmpty()) return bitmap;
-  const QRegion area =
-      (shape.isEmpty() ? QRegion(QRect(QPoint(0, 0), size)) : shape).translated(kMargin, kMargin);
+  const QRegion area = (shape.isEmpty() ? QRegion(QRect(QPoint(0, 0), size)) : shape)
+                           .translated(kShadowReach, kShadowReach);
   auto fillArea = [&](QRgb value) {
     for (const QRect& r : area) {
       const QRect clipped = r.intersected(bitmap.rect());
@@ -168,7 +166,7 @@ bool TFormShadow::TargetNormal() const {
 
 void TFormShadow::RebuildShadow() {
   if (!shadowVisible_ || !target_) return;
-  const QSize wanted = target_->size() + QSize(2 * kMargin, 2 * kMargin);
+  const QSize wanted = target_->size() + QSize(2 * kShadowReach, 2 * kShadowReach);
   if (shadowBitmap_.size() != wanted) dirty_ = true;
   if (!dirty_) return;
   dirty_ = false;
@@ -184,7 +182,8 @@ void TFormShadow::RefreshTarget() {
     return;
   }
   if (!(target_->windowState() & Qt::WindowMaximized)) RebuildShadow();
-  const QPoint at = target_->geometry().topLeft() + QPoint(offset_ - kMargin, offset_ - kMargin);
+  const QPoint at =
+      target_->geometry().topLeft() + QPoint(offset_ - kShadowReach, offset_ - kShadowReach);
   if (!shadowBitmap_.isNull()) setGeometry(QRect(at, shadowBitmap_.size()));
   const bool show = shadowVisible_ && TargetNormal() && target_->isVisible() &&
                     !shadowBitmap_.isNull() && DesktopComposites();

@@ -15,6 +15,9 @@
 
 namespace clipmint {
 
+// How far the shadow reaches beyond each side of the window.
+inline constexpr int kShadowReach = 16;
+
 // i × j div 255: a colour byte i scaled by an alpha byte j. Filled once, on first use.
 uint8_t AlphaTable(int i, int j);
 

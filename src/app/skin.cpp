@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/wayland_window.h"
 #include "app/x11_desktop.h"
 
 namespace clipmint {
@@ -136,7 +137,7 @@ void ApplySkin(QImage& canvas, const QImage& picture, int height, int width) {
 }
 
 void ApplySkin(QWidget* window, QImage& canvas, const QImage& picture, int height, int width) {
-  if (window) window->setMask(SkinWindowRegion(width, height));
+  SetWindowShape(window, SkinWindowRegion(width, height));
   ApplySkin(canvas, picture, height, width);
   if (window) window->update();
 }

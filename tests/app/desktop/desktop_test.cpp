@@ -1,11 +1,13 @@
 // The real window on real display servers, started by run-on-desktop: Xvfb without a window
 // manager, Xvfb with openbox, and weston. Pointer and keyboard come from xdotool and wmctrl
-// through the X server, as a user's would, so the window manager sees and handles them. Which
-// desktop this is comes from CLIPMINT_DESKTOP; tests for other desktops skip. Each test runs on
-// a display of its own (see tests/CMakeLists.txt), so no window manager state carries over.
+// through the X server, as a user's would, so the window manager sees and handles them (weston
+// runs in a window of that X server and takes its input from there). Which desktop this is
+// comes from CLIPMINT_DESKTOP; tests for other desktops skip. Each test runs on a display of its
+// own (see tests/CMakeLists.txt), so no window manager state carries over.
 #include <xcb/xcb.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -13,7 +15,9 @@
 
 #include "app/frm_video_to_gif.h"
 #include "app/shadow.h"
+#include "app/skin.h"
 #include "app/support/scripted_dialogs.h"
+#include "app/wayland_window.h"
 #include "support/test_support.h"
 
 using namespace clipmint;
@@ -24,6 +28,7 @@ namespace {
 QString Desktop() { return qEnvironmentVariable("CLIPMINT_DESKTOP"); }
 bool OnX11() { return Desktop().startsWith(QLatin1String("x11")); }
 bool WithWindowManager() { return Desktop() == QLatin1String("x11-openbox"); }
+bool OnWeston() { return Desktop() == QLatin1String("weston"); }
 
 bool Run(const QString& program, const QStringList& arguments) {
   return QProcess::execute(program, arguments) == 0;
@@ -55,9 +60,8 @@ QString Text(QPoint p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); }
 // step may be spent on that.
 bool DraggedBy(QPoint moved, QPoint delta) { return (moved == delta) || (moved == delta * 4 / 5); }
 
-// Drags the title strip of `window` by `delta` with the left button, in steps a hand would take.
-void DragTitle(QWidget* window, QPoint grab, QPoint delta) {
-  const QPoint at = ServerPosition(window) + grab;
+// Drags from `at` on the screen by `delta` with the left button, in steps a hand would take.
+void DragOnScreen(QPoint at, QPoint delta) {
   auto x = [](int v) { return QString::number(v); };
   QVERIFY(Run("xdotool", {"mousemove", x(at.x()), x(at.y()), "mousedown", "1"}));
   // The window asks the window manager to take over the move when it sees the press; a window
@@ -71,6 +75,11 @@ void DragTitle(QWidget* window, QPoint grab, QPoint delta) {
     QTest::qWait(50);
   }
   QVERIFY(Run("xdotool", {"mouseup", "1"}));
+}
+
+// Drags the title strip of `window`, grabbed at `grab`, by `delta`.
+void DragTitle(QWidget* window, QPoint grab, QPoint delta) {
+  DragOnScreen(ServerPosition(window) + grab, delta);
 }
 
 template <typename T>
@@ -173,6 +182,73 @@ struct TShownWindow {
   QWidget* Shadow() { return Window->Shadow.get(); }
 };
 
+// ---- Wayland: a client cannot learn where its window is, so the tests find it on the screen.
+
+// The whole screen as the X server that shows weston's output has it.
+QImage Screenshot() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("screen.png");
+  if (!Run("import", {"-window", "root", file})) return {};
+  return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the top-left corner of `patch` lies in `screen`, matched pixel for pixel; (-1, -1) when
+// nowhere.
+QPoint Find(const QImage& screen, const QImage& patch) {
+  const QImage p = patch.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y + p.height() <= screen.height(); ++y) {
+    for (int x = 0; x + p.width() <= screen.width(); ++x) {
+      bool same = true;
+      for (int row = 0; row < p.height() && same; ++row) {
+        const auto* a = reinterpret_cast<const QRgb*>(screen.constScanLine(y + row)) + x;
+        const auto* b = reinterpret_cast<const QRgb*>(p.constScanLine(row));
+        same = std::equal(b, b + p.width(), a);
+      }
+      if (same) return {x, y};
+    }
+  }
+  return {-1, -1};
+}
+
+// The part of the title strip the window is recognised by: the title text and the band beside it.
+const QRect kTitlePatch(24, 4, 140, 24);
+
+QWidget* ClientArea(QWidget* window) { return window->findChild<QWidget*>("ClientArea"); }
+
+// Where the client area's top-left corner is on the screen, or (-1, -1) when it is not shown.
+QPoint ClientOnScreen(QWidget* window, const QImage& screen) {
+  const QPoint at = Find(screen, ClientArea(window)->grab(kTitlePatch).toImage());
+  return at.x() < 0 ? at : at - kTitlePatch.topLeft();
+}
+
+QPoint ClientOnScreen(QWidget* window) { return ClientOnScreen(window, Screenshot()); }
+
+// Counts the mouse presses that reach any widget of the program while it lives.
+class TPressCounter : public QObject {
+ public:
+  int Presses = 0;
+  TPressCounter() { qApp->installEventFilter(this); }
+  ~TPressCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) ++Presses;
+    return false;
+  }
+};
+
+// Moves the pointer, which the compositor draws into the picture, to a corner of the screen
+// well away from `area`.
+void ParkPointerAwayFrom(const QRect& area) {
+  const QRect wide = area.adjusted(-40, -40, 40, 40);
+  for (QPoint corner : {QPoint(0, 0), QPoint(999, 0), QPoint(0, 759), QPoint(999, 759)}) {
+    if (wide.contains(corner)) continue;
+    Run("xdotool", {"mousemove", QString::number(corner.x()), QString::number(corner.y())});
+    QTest::qWait(300);
+    return;
+  }
+}
+
+QString Hex(QRgb c) { return QString::number(c & 0xFFFFFF, 16).rightJustified(6, '0'); }
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -187,6 +263,8 @@ class DesktopTest : public QObject {
   void shadowIsUnmanagedAndRightBelowTheWindow();
   void minimiseAndRestoreKeepTheWindowUsable();
   void shadowFollowsTheCompositor();
+  void waylandWindowDrawsItsShapeAndShadow();
+  void waylandTitleStripMovesAndMinimiseHides();
 
  private:
   void StartCompositor() {
@@ -269,6 +347,97 @@ void DesktopTest::shadowFollowsTheCompositor() {
   StartCompositor();
   QTRY_VERIFY(Describe(shadow->winId()).Viewable);
   QTRY_VERIFY(DirectlyBelow(shadow, w.Window.get()));
+}
+
+// Under weston the window is one translucent surface: inside the rounded shape the skin with its
+// dark border, outside it (corners and margin) the backdrop seen through the soft shadow, never
+// the skin's magenta ring or stale pixels; the margin lets clicks through.
+void DesktopTest::waylandWindowDrawsItsShapeAndShadow() {
+  if (!OnWeston()) QSKIP("weston only");
+  TShownWindow w;
+  QVERIFY(!w.Shadow());  // no second window
+  const auto* shadow = w->findChild<TOwnShadow*>();
+  QVERIFY(shadow);
+  QWidget* client = ClientArea(w.Window.get());
+  QCOMPARE(client->pos(), QPoint(kShadowReach, kShadowReach));
+  // Controls keep their places in the client area.
+  QCOMPARE(w->BtnOpen->parentWidget(), client);
+  QCOMPARE(w->BtnOpen->mapTo(client, QPoint(0, 0)), w->BtnOpen->pos());
+
+  QPoint at;
+  QVERIFY(QTest::qWaitFor([&] { return (at = ClientOnScreen(w.Window.get())).x() >= 0; }, 10000));
+  ParkPointerAwayFrom(QRect(at, client->size()));
+  const QImage screen = Screenshot();
+  QCOMPARE(ClientOnScreen(w.Window.get(), screen), at);
+  const QRegion shape = SkinWindowRegion(client->width(), client->height());
+  const QImage& picture = shadow->ShadowBitmap();
+  const QRgb backdrop = qRgb(0xcd, 0xd7, 0xe2);
+  const QRgb border = qRgb(6, 38, 64);
+  QStringList faults;
+  auto fault = [&](QPoint p, const QString& what, QRgb seen) {
+    if (faults.size() < 10)
+      faults << QStringLiteral("%1,%2: %3, seen #%4").arg(p.x()).arg(p.y()).arg(what, Hex(seen));
+  };
+  // Every pixel of the client area and the margin around it.
+  for (int y = -kShadowReach; y < client->height() + kShadowReach; ++y) {
+    for (int x = -kShadowReach; x < client->width() + kShadowReach; ++x) {
+      const QPoint p(x, y);
+      const QRgb seen = screen.pixel(at + p);
+      if (qRed(seen) > 200 && qGreen(seen) < 60 && qBlue(seen) > 200) fault(p, "magenta", seen);
+      if (shape.contains(p)) continue;
+      // The shadow's premultiplied colour over the backdrop.
+      const QRgb s = picture.pixel(p + QPoint(kShadowReach, kShadowReach));
+      const int a = qAlpha(s);
+      const QRgb expected = qRgb(qRed(s) + qRed(backdrop) * (255 - a) / 255,
+                                 qGreen(s) + qGreen(backdrop) * (255 - a) / 255,
+                                 qBlue(s) + qBlue(backdrop) * (255 - a) / 255);
+      if (std::abs(qRed(seen) - qRed(expected)) > 2 ||
+          std::abs(qGreen(seen) - qGreen(expected)) > 2 ||
+          std::abs(qBlue(seen) - qBlue(expected)) > 2)
+        fault(p, "outside the shape, expected #" + Hex(expected), seen);
+    }
+  }
+  // The border colour on all four edges, just inside the shape.
+  const int right = client->width() - 2, bottom = client->height() - 2;
+  for (QPoint p : {QPoint(200, 1), QPoint(1, 300), QPoint(right, 300), QPoint(200, bottom)})
+    if ((screen.pixel(at + p) & 0xFFFFFF) != (border & 0xFFFFFF))
+      fault(p, "border", screen.pixel(at + p));
+  // The shadow is there: darker than the backdrop just below the window.
+  QVERIFY(qRed(screen.pixel(at + QPoint(200, client->height() + 2))) < qRed(backdrop) - 10);
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+
+  // A click reaches the window's button, and one on the margin reaches nothing of the window.
+  TPressCounter counter;
+  ClickAt(at + QPoint(-8, 300));
+  QTest::qWait(300);
+  QCOMPARE(counter.Presses, 0);
+  ClickAt(at + w->BtnOpen->geometry().center());
+  QTRY_COMPARE(w.Dialogs->OpenAsked, 1);
+}
+
+// The title strip moves the window through the compositor (startSystemMove), and the minimise
+// button asks the compositor to minimise it (it leaves the screen).
+void DesktopTest::waylandTitleStripMovesAndMinimiseHides() {
+  if (!OnWeston()) QSKIP("weston only");
+  TShownWindow w;
+  QPoint before;
+  QVERIFY(
+      QTest::qWaitFor([&] { return (before = ClientOnScreen(w.Window.get())).x() >= 0; }, 10000));
+  // Like a window manager, the compositor may let the first press on a window that has just
+  // appeared pass without a move; a window whose strip does not move it fails all three tries.
+  const QPoint delta(-60, 40);
+  QPoint after = before;
+  for (int tries = 0; tries < 3 && after == before; ++tries) {
+    DragOnScreen(before + QPoint(170, 20), delta);
+    ParkPointerAwayFrom(QRect(before, w->size()).united(QRect(before + delta, w->size())));
+    (void)QTest::qWaitFor([&] { return (after = ClientOnScreen(w.Window.get())) != before; }, 3000);
+  }
+  QVERIFY2(DraggedBy(after - before, delta), qPrintable(Text(after - before)));
+
+  ClickAt(after + w->BtnSysMinSize->geometry().center());
+  ParkPointerAwayFrom(QRect(after, w->size()));
+  QTRY_COMPARE_WITH_TIMEOUT(ClientOnScreen(w.Window.get()), QPoint(-1, -1), 10000);
+  QVERIFY(w->isVisible());  // minimised, not closed or hidden
 }
 
 QTEST_MAIN(DesktopTest)
