@@ -1,9 +1,11 @@
 // The drop shadow: the blur and colouring of its picture, and the shadow window following the
 // main window through moves and state changes.
+#include "app/shadow.h"
+
 #include <QtTest>
 
-#include "app/shadow.h"
 #include "app/skin.h"
+#include "app/wayland_window.h"
 
 using namespace clipmint;
 
@@ -21,6 +23,7 @@ class ShadowTest : public QObject {
   void shadowHidesWhenNotNormalOrHidden();
   void noCompositorNoShadow();
   void resizeRebuildsAndColourRecolours();
+  void ownShadowFramesTheControlsUnchanged();
 };
 
 void ShadowTest::alphaTableScalesBytes() {
@@ -54,9 +57,9 @@ void ShadowTest::blurPassRadiusOneSpreadsDownward() {
     for (int x = 0; x < 9; ++x) {
       const QRgb p = image.pixel(x, y);
       const QString where = QStringLiteral("x %1 y %2").arg(x).arg(y);
-      QVERIFY2(qRed(p) == expected[y][x] && qGreen(p) == expected[y][x] &&
-                   qBlue(p) == expected[y][x],
-               qPrintable(where));
+      QVERIFY2(
+          qRed(p) == expected[y][x] && qGreen(p) == expected[y][x] && qBlue(p) == expected[y][x],
+          qPrintable(where));
       // Alpha is never touched.
       QVERIFY2(qAlpha(p) == (x == 4 && y == 4 ? 255 : 0), qPrintable(where));
     }
@@ -99,12 +102,14 @@ void ShadowTest::pictureIsClearUnderTheWindowAndSoftAround() {
       BuildShadowPicture(QSize(434, 585), SkinWindowRegion(434, 585), QColor(128, 128, 128));
   QCOMPARE(picture.size(), QSize(466, 617));
   // Under the window: fully clear.
-  for (const QPoint& p : {QPoint(16 + 4, 16 + 1), QPoint(16 + 1, 16 + 4), QPoint(233, 308), QPoint(16 + 429, 16 + 583)})
+  for (const QPoint& p : {QPoint(16 + 4, 16 + 1), QPoint(16 + 1, 16 + 4), QPoint(233, 308),
+                          QPoint(16 + 429, 16 + 583)})
     QCOMPARE(qAlpha(picture.pixel(p)), 0);
   // The window's own corner pixels, cut by the shape, carry shadow.
   QVERIFY(qAlpha(picture.pixel(16, 16)) > 0);
   // Just outside the edges there is shadow, fading outward, never opaque.
-  const int nearBelow = qAlpha(picture.pixel(233, 16 + 585)), farBelow = qAlpha(picture.pixel(233, 616));
+  const int nearBelow = qAlpha(picture.pixel(233, 16 + 585)),
+            farBelow = qAlpha(picture.pixel(233, 616));
   const int nearAbove = qAlpha(picture.pixel(233, 15)), farAbove = qAlpha(picture.pixel(233, 0));
   QVERIFY(nearBelow > farBelow);
   QVERIFY(nearAbove >= farAbove);
@@ -212,6 +217,46 @@ void ShadowTest::resizeRebuildsAndColourRecolours() {
   QCOMPARE(qAlpha(blue), qAlpha(edge));
   QCOMPARE(qRed(blue), 0);
   QCOMPARE(qBlue(blue), qAlpha(edge));
+}
+
+// The frame a Wayland window draws itself: every control keeps its geometry, visibility and
+// stacking inside the client area, popups stay where they are, the window grows by the shadow's
+// reach, and the shape clips the client area and outlines the shadow.
+void ShadowTest::ownShadowFramesTheControlsUnchanged() {
+  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  window.setFixedSize(434, 585);
+  auto* below = new QWidget(&window);
+  below->setGeometry(0, 0, 434, 585);
+  auto* hidden = new QWidget(&window);
+  hidden->setGeometry(3, 4, 29, 29);
+  hidden->hide();
+  auto* above = new QWidget(&window);
+  above->setGeometry(338, 1, 33, 20);
+  auto* popup = new QWidget(&window, Qt::Popup);
+  TOwnShadow* shadow = FrameInOwnShadow(&window, QColor(128, 128, 128));
+  QWidget* client = shadow->ClientArea();
+  QCOMPARE(window.size(), QSize(434 + 2 * kShadowReach, 585 + 2 * kShadowReach));
+  QCOMPARE(client->geometry(), QRect(kShadowReach, kShadowReach, 434, 585));
+  QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+  QCOMPARE(client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
+           (QList<QWidget*>{below, hidden, above}));
+  QCOMPARE(hidden->geometry(), QRect(3, 4, 29, 29));
+  QCOMPARE(above->geometry(), QRect(338, 1, 33, 20));
+  QCOMPARE(popup->parentWidget(), &window);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(below->isVisible() && above->isVisible() && !hidden->isVisible());
+
+  const QRegion shape = SkinWindowRegion(434, 585);
+  SetWindowShape(&window, shape);
+  QCOMPARE(client->mask(), shape);
+  QVERIFY(window.mask().isEmpty());  // the input region is set on the native window alone
+  QCOMPARE(shadow->ShadowBitmap(),
+           BuildShadowPicture(QSize(434, 585), shape, QColor(128, 128, 128)));
+  // Without the frame the shape is the window's mask, as before.
+  QWidget plain;
+  SetWindowShape(&plain, shape);
+  QCOMPARE(plain.mask(), shape);
 }
 
 QTEST_MAIN(ShadowTest)
