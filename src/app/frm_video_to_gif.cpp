@@ -777,15 +777,14 @@ void TFrmVideoToGif::TrackBarPlayChange() {
   const int32_t position = TrackBarPlay->Position();
   if (position == LastTrackPosition) return;
   StopPlay();
-  {
-    // The picture follows the thumb; the thumb stays where the user put it.
-    const TFlagGuard serving(SyncingTrack);
-    FollowThumb(position);
-  }
-  LastTrackPosition = TrackBarPlay->Position();
+  const int32_t previous = LastTrackPosition;
+  LastTrackPosition = position;
+  // The picture follows the thumb; the thumb stays where the user put it.
+  const TFlagGuard serving(SyncingTrack);
+  FollowThumb(position, previous);
 }
 
-void TFrmVideoToGif::FollowThumb(int32_t position) {
+void TFrmVideoToGif::FollowThumb(int32_t position, int32_t previous) {
   const int64_t target = SeekTargetForTrackPosition(position, TrackBarPlay->Max(), VideoDuration);
   if (TrackBarPlay->Dragging()) {
     // Scrubbing: the key frame is quick to reach; the exact picture follows on release.
@@ -793,9 +792,9 @@ void TFrmVideoToGif::FollowThumb(int32_t position) {
     return;
   }
   // One step either way decodes one frame instead of seeking, so arrow keys stay smooth.
-  if (position == LastTrackPosition + 1 || position == LastTrackPosition - 1) {
+  if (position == previous + 1 || position == previous - 1) {
     SettleSeek();
-    if (position > LastTrackPosition ? decoder_->ReadNextFrame() : decoder_->StepBackOneFrame())
+    if (position > previous ? decoder_->ReadNextFrame() : decoder_->StepBackOneFrame())
       ShowCurrentFrame();
     return;
   }

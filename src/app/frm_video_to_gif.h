@@ -221,8 +221,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void ShowPlayFrame(const TPlayFrame& frame);
   // Makes `time` the current one: the time label and, unless the thumb is being dragged, the thumb.
   void FollowTime(int64_t time);
-  // Shows the picture for a thumb the user moved to `position`.
-  void FollowThumb(int32_t position);
+  // Shows the picture for a thumb the user moved from `previous` to `position`.
+  void FollowThumb(int32_t position, int32_t previous);
 
   // ---- clip marks
   void BtnSetStartClick();
