@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -25,15 +24,7 @@ TExportView::~TExportView() = default;
 void TExportView::ResetWriter() { writer_->writer.Reset(); }
 
 void CopyFrameToImage(const TFrameBitmap& bitmap, TImageBitmap& image) {
-  image.Allocate(bitmap.Width, bitmap.Height, pf24RGB);
-  const size_t pixels = static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height);
-  if (pixels == 0) return;
-  const uint8_t* src = bitmap.Pixels.data();
-  uint8_t* dst = image.Bits();
-  // Each pixel is moved as 4 bytes; the fourth lands where the next pixel's blue goes and is
-  // overwritten by it. The last pixel moves its 3 colour bytes alone.
-  for (size_t n = 0; n + 1 < pixels; ++n) std::memcpy(dst + 3 * n, src + 4 * n, 4);
-  std::memcpy(dst + 3 * (pixels - 1), src + 4 * (pixels - 1), 3);
+  CopyBgraToImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, image);
 }
 
 void ResizeExportFrame(TImageBitmap& image, TBgr background, int32_t width, int32_t height,
@@ -87,9 +78,21 @@ void WriteGifFrame(TExportView& view, const TExportParams& params, int32_t index
                    const TFrameBitmap& bitmap, int32_t delay) {
   TIOParams& io = view.IO.Params();
   io.ResetInfo();
-  CopyFrameToImage(bitmap, view.Image);
-  ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule, bitmap.DisplayWidth,
-                    bitmap.DisplayHeight);
+  if (bitmap.Width > 0 && bitmap.Height > 0) {
+    // Scaled straight from the BGRA bytes: the copy into the frame's own layout is the
+    // resampler's first pass, not a pass of its own.
+    ResizeExportFrame(
+        view.Image, view.BackgroundColor, params.OutWidth, params.OutHeight, params.ResizeRule,
+        bitmap.DisplayWidth > 0 ? bitmap.DisplayWidth : bitmap.Width,
+        bitmap.DisplayHeight > 0 ? bitmap.DisplayHeight : bitmap.Height,
+        [&](TImageBitmap& image, int32_t w, int32_t h) {
+          ResampleBgraToImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, image, w, h);
+        });
+  } else {
+    CopyFrameToImage(bitmap, view.Image);
+    ResizeExportFrame(view, params.OutWidth, params.OutHeight, params.ResizeRule,
+                      bitmap.DisplayWidth, bitmap.DisplayHeight);
+  }
 
   io.ColorBits = params.OutColorBits;
   io.ChannelCount = 1;

@@ -113,49 +113,60 @@ inline uint8_t Divide(uint32_t sum, uint32_t count, const uint8_t* table) {
   return table ? table[sum] : static_cast<uint8_t>(sum / count);
 }
 
-// Horizontal pass of one row with C channels per pixel.
-template <int C>
+// Horizontal pass of one row: source pixels of S bytes, of which the first C are channels, into
+// pixels of C bytes.
+template <int S, int C>
 void ResampleRowLinear(const uint8_t* src, uint8_t* dst, int32_t srcW, int32_t dstW,
                        const TAxisTable& t) {
   for (int32_t i = 0; i < dstW; ++i) {
     const int32_t q = t.first[i];
-    const uint8_t* a = src + q * C;
-    const uint8_t* b = src + std::min(q + 1, srcW - 1) * C;
+    const uint8_t* a = src + q * S;
+    const uint8_t* b = src + std::min(q + 1, srcW - 1) * S;
     const int32_t w = t.weight[i];
     for (int c = 0; c < C; ++c) dst[i * C + c] = Lerp(a[c], b[c], w);
   }
 }
 
-template <int C>
+template <int S, int C>
 void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisTable& t,
                     const std::vector<const uint8_t*>& dividers) {
-  for (int32_t i = 0; i < dstW; ++i) {
-    const uint8_t* p = src + t.first[i] * C;
-    const uint8_t* end = src + t.last[i] * C;
-    uint32_t sum[C];
-    for (int c = 0; c < C; ++c) sum[c] = p[c];
+  static_assert(C == 1 || C == 3, "one plane of grey or of colour");
+  // The sums are named, not an array, so that they stay in registers.
+  for (int32_t i = 0; i < dstW; ++i, dst += C) {
+    const uint8_t* p = src + t.first[i] * S;
+    const uint8_t* const end = src + t.last[i] * S;
+    uint32_t s0 = p[0], s1 = 0, s2 = 0;
+    if constexpr (C == 3) {
+      s1 = p[1];
+      s2 = p[2];
+    }
     while (p < end) {
-      p += C;
-      for (int c = 0; c < C; ++c) sum[c] += p[c];
+      p += S;
+      s0 += p[0];
+      if constexpr (C == 3) {
+        s1 += p[1];
+        s2 += p[2];
+      }
     }
     const uint32_t count = static_cast<uint32_t>(t.last[i] - t.first[i] + 1);
-    for (int c = 0; c < C; ++c) dst[i * C + c] = Divide(sum[c], count, dividers[i]);
+    dst[0] = Divide(s0, count, dividers[i]);
+    if constexpr (C == 3) {
+      dst[1] = Divide(s1, count, dividers[i]);
+      dst[2] = Divide(s2, count, dividers[i]);
+    }
   }
 }
 
-// The two-pass fast-linear resampling of one plane of C bytes per pixel. The planes are
-// contiguous rows of srcW * C and dstW * C bytes.
-template <int C>
+// The two-pass fast-linear resampling of one plane of C channels per pixel, read from pixels of
+// S bytes (S > C: the bytes after the channels are skipped). The planes are contiguous rows of
+// srcW * S and dstW * C bytes; the sizes differ.
+template <int S, int C>
 void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, int32_t dstW,
                 int32_t dstH) {
   const double sx = static_cast<double>(dstW) / srcW;
   const double sy = static_cast<double>(dstH) / srcH;
-  const size_t srcRow = static_cast<size_t>(srcW) * C;
+  const size_t srcRow = static_cast<size_t>(srcW) * S;
   const size_t dstRow = static_cast<size_t>(dstW) * C;
-  if (sx == 1 && sy == 1) {
-    std::memcpy(dst, src, srcRow * srcH);
-    return;
-  }
   TBoxDividers dividers;
 
   // Horizontal pass into the intermediate image, dstW x srcH; every byte of it is written.
@@ -163,13 +174,13 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, in
   const auto mid = std::make_unique_for_overwrite<uint8_t[]>(dstRow * srcH);
   if (sx > 1) {
     for (int32_t y = 0; y < srcH; ++y)
-      ResampleRowLinear<C>(src + y * srcRow, mid.get() + y * dstRow, srcW, dstW, cols);
+      ResampleRowLinear<S, C>(src + y * srcRow, mid.get() + y * dstRow, srcW, dstW, cols);
   } else {
     std::vector<const uint8_t*> columnDividers(dstW);
     for (int32_t i = 0; i < dstW; ++i)
       columnDividers[i] = dividers.For(static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1));
     for (int32_t y = 0; y < srcH; ++y)
-      ResampleRowBox<C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
+      ResampleRowBox<S, C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
   }
 
   // Vertical pass: two intermediate rows per destination row, or a run of them for a box.
@@ -263,12 +274,33 @@ void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height, TResampl
   }
 
   TImageBitmap result(dstW, dstH, pf24RGB);
-  FastLinear<3>(image.Bits(), srcW, srcH, result.Bits(), dstW, dstH);
+  FastLinear<3, 3>(image.Bits(), srcW, srcH, result.Bits(), dstW, dstH);
   if (image.HasAlpha()) {
     result.CreateAlpha(255);
-    FastLinear<1>(image.AlphaRow(0), srcW, srcH, result.AlphaRow(0), dstW, dstH);
+    FastLinear<1, 1>(image.AlphaRow(0), srcW, srcH, result.AlphaRow(0), dstW, dstH);
   }
   image = std::move(result);
+}
+
+void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image) {
+  image.AllocateForOverwrite(width, height, pf24RGB);
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (pixels == 0) return;
+  uint8_t* dst = image.Bits();
+  // Each pixel is moved as 4 bytes; the fourth lands where the next pixel's blue goes and is
+  // overwritten by it. The last pixel moves its 3 colour bytes alone.
+  for (size_t n = 0; n + 1 < pixels; ++n) std::memcpy(dst + 3 * n, bgra + 4 * n, 4);
+  std::memcpy(dst + 3 * (pixels - 1), bgra + 4 * (pixels - 1), 3);
+}
+
+void ResampleBgraToImage(const uint8_t* bgra, int32_t srcW, int32_t srcH, TImageBitmap& image,
+                         int32_t width, int32_t height) {
+  if (width == srcW && height == srcH) {
+    CopyBgraToImage(bgra, srcW, srcH, image);
+    return;
+  }
+  image.AllocateForOverwrite(width, height, pf24RGB);
+  FastLinear<4, 3>(bgra, srcW, srcH, image.Bits(), width, height);
 }
 
 void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign, int vertAlign,

@@ -20,6 +20,15 @@ enum TResampleFilter : int32_t { rfFastLinear = 9 };
 void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height,
                     TResampleFilter filter = rfFastLinear);
 
+// Copies a BGRA picture (4 bytes a pixel, the fourth ignored) into `image` as pf24RGB, without
+// an alpha plane.
+void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image);
+
+// ResampleBitmap of that copy, read straight from the BGRA bytes into `image` (reusing its
+// memory): srcW x srcH to width x height, all positive. The same pixels to the byte.
+void ResampleBgraToImage(const uint8_t* bgra, int32_t srcW, int32_t srcH, TImageBitmap& image,
+                         int32_t width, int32_t height);
+
 // The size ResampleBitmap gives a srcWidth x srcHeight picture for the requested sides (the same
 // rules), so that a size can be worked out on one picture and applied to another.
 struct TImageSize {

@@ -30,6 +30,10 @@ class TColorQuantizer {
   // Palette index of the colour; -1 when an exact palette lacks it.
   int32_t ColorIndex(TBgr color) const;
 
+  // The variance split's table of palette indices by TVarianceSplit::CellOf, which ColorIndex
+  // reads for every colour; null for the other strategies.
+  const uint8_t* CellTable() const { return cellTable_; }
+
   // 0 neural network, 1 variance split; meaningful only when HasMethodData().
   int Method() const { return method_; }
   bool HasMethodData() const { return methodData_ != nullptr; }

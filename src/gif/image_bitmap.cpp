@@ -1,5 +1,6 @@
 #include "gif/image_bitmap.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace clipmint {
@@ -14,14 +15,19 @@ size_t TImageBitmap::RowBytesFor(int width, TPixelFormat format) {
   return w * 3;
 }
 
-void TImageBitmap::Allocate(int width, int height, TPixelFormat format) {
+void TImageBitmap::AllocateForOverwrite(int width, int height, TPixelFormat format) {
   if (width < 0 || height < 0) throw std::invalid_argument("negative bitmap size");
   width_ = width;
   height_ = height;
   format_ = format;
   rowBytes_ = RowBytesFor(width, format);
-  pixels_.assign(rowBytes_ * static_cast<size_t>(height), 0);
+  pixels_.resize(rowBytes_ * static_cast<size_t>(height));
   alpha_.clear();
+}
+
+void TImageBitmap::Allocate(int width, int height, TPixelFormat format) {
+  AllocateForOverwrite(width, height, format);
+  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
 }
 
 void TImageBitmap::CreateAlpha(uint8_t value) {

@@ -27,6 +27,8 @@ class TImageBitmap {
 
   // Replaces the picture by a zero-filled one of the given size and format; drops the alpha plane.
   void Allocate(int width, int height, TPixelFormat format);
+  // The same for a caller that writes every pixel: the memory is reused and not cleared.
+  void AllocateForOverwrite(int width, int height, TPixelFormat format);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

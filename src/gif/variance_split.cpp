@@ -79,9 +79,10 @@ void TVarianceSplit::ComputeStatistics(TBox& box) const {
 
 // The cut is searched only between the midpoints of (lower bound, mean) and (mean, upper bound);
 // the running mean starts at the first candidate, which biases cuts towards the populated side.
-bool TVarianceSplit::SplitAxis(const TBox& box, int axis, TBox& lower, TBox& upper) const {
+// Returns the last cell value of the lower half, or -1 when the axis cannot be cut.
+int TVarianceSplit::FindCut(const TBox& box, int axis, int64_t& lowerCount) const {
   const int lo = box.lo[axis], hi = box.hi[axis];
-  if (hi <= lo + 1) return false;
+  if (hi <= lo + 1) return -1;
   const auto& h = box.marginal[axis];
   const int64_t n = box.count;
   const double m = box.mean[axis];
@@ -106,59 +107,85 @@ bool TVarianceSplit::SplitAxis(const TBox& box, int axis, TBox& lower, TBox& upp
       bestScore = score;
     }
   }
-  if (bestCount == 0 || bestCount == n) return false;
+  if (bestCount == 0 || bestCount == n) return -1;
+  lowerCount = bestCount;
+  return best;
+}
 
-  lower = TBox{};
-  upper = TBox{};
-  lower.lo = upper.lo = box.lo;
-  lower.hi = upper.hi = box.hi;
-  lower.hi[axis] = best + 1;
-  upper.lo[axis] = best + 1;
-  lower.count = bestCount;
-  upper.count = n - bestCount;
+// Cuts along the axis whose halves leave the least variance; on equal sums red goes before green
+// and green before blue. Axes that cannot be cut do not compete.
+bool TVarianceSplit::SplitBox(size_t index) {
+  const TBox& box = boxes_[index];
+  TBox lower[3], upper[3];
+  int cut[3];
+  int64_t lowerCount[3] = {};
+  bool any = false;
+  for (int a = 0; a < 3; ++a) {
+    cut[a] = FindCut(box, a, lowerCount[a]);
+    if (cut[a] < 0) continue;
+    any = true;
+    lower[a].lo = upper[a].lo = box.lo;
+    lower[a].hi = upper[a].hi = box.hi;
+    lower[a].hi[a] = cut[a] + 1;
+    upper[a].lo[a] = cut[a] + 1;
+    lower[a].count = lowerCount[a];
+    upper[a].count = box.count - lowerCount[a];
+  }
+  if (!any) return false;
+
+  // One walk over the box gives the marginals of the three lower halves; each upper half holds
+  // the rest of the box's. Sums of counts, so exactly what a walk per half would give.
+  const int none = -1;
+  const int cr = cut[kRed], cg = cut[kGreen], cb = cut[kBlue];
   for (int r = box.lo[kRed]; r < box.hi[kRed]; ++r) {
     for (int g = box.lo[kGreen]; g < box.hi[kGreen]; ++g) {
       const uint32_t* row = &histogram_[r << 10 | g << 5];
       for (int b = box.lo[kBlue]; b < box.hi[kBlue]; ++b) {
         const uint32_t c = row[b];
         if (c == 0) continue;
-        const int coord[3] = {r, g, b};
-        TBox& half = coord[axis] <= best ? lower : upper;
-        half.marginal[kRed][r] += c;
-        half.marginal[kGreen][g] += c;
-        half.marginal[kBlue][b] += c;
+        if (cr != none && r <= cr) {
+          lower[kRed].marginal[kRed][r] += c;
+          lower[kRed].marginal[kGreen][g] += c;
+          lower[kRed].marginal[kBlue][b] += c;
+        }
+        if (cg != none && g <= cg) {
+          lower[kGreen].marginal[kRed][r] += c;
+          lower[kGreen].marginal[kGreen][g] += c;
+          lower[kGreen].marginal[kBlue][b] += c;
+        }
+        if (cb != none && b <= cb) {
+          lower[kBlue].marginal[kRed][r] += c;
+          lower[kBlue].marginal[kGreen][g] += c;
+          lower[kBlue].marginal[kBlue][b] += c;
+        }
       }
     }
   }
-  for (TBox* half : {&lower, &upper}) {
-    for (int a = 0; a < 3; ++a) {
-      int l = half->lo[a], u = half->hi[a];
-      while (l < u && half->marginal[a][l] == 0) ++l;
-      while (u > l && half->marginal[a][u - 1] == 0) --u;
-      half->lo[a] = l;
-      half->hi[a] = u;
-    }
-    ComputeStatistics(*half);
-  }
-  return true;
-}
 
-// Cuts along the axis whose halves leave the least variance; on equal sums red goes before green
-// and green before blue. Axes that cannot be cut do not compete.
-bool TVarianceSplit::SplitBox(size_t index) {
-  TBox lower[3], upper[3];
-  bool ok[3];
-  double sum[3];
+  double sum[3] = {};
   for (int a = 0; a < 3; ++a) {
-    ok[a] = SplitAxis(boxes_[index], a, lower[a], upper[a]);
-    sum[a] = ok[a] ? lower[a].score + upper[a].score : 0;
+    if (cut[a] < 0) continue;
+    for (int m = 0; m < 3; ++m)
+      for (int v = 0; v < 32; ++v)
+        upper[a].marginal[m][v] = box.marginal[m][v] - lower[a].marginal[m][v];
+    for (TBox* half : {&lower[a], &upper[a]}) {
+      for (int x = 0; x < 3; ++x) {
+        int l = half->lo[x], u = half->hi[x];
+        while (l < u && half->marginal[x][l] == 0) ++l;
+        while (u > l && half->marginal[x][u - 1] == 0) --u;
+        half->lo[x] = l;
+        half->hi[x] = u;
+      }
+      ComputeStatistics(*half);
+    }
+    sum[a] = lower[a].score + upper[a].score;
   }
   int chosen = -1;
   for (int a = 0; a < 3 && chosen < 0; ++a) {
-    if (!ok[a]) continue;
+    if (cut[a] < 0) continue;
     bool smallest = true;
     for (int o = 0; o < 3; ++o)
-      if (o != a && ok[o] && sum[a] > sum[o]) smallest = false;
+      if (o != a && cut[o] >= 0 && sum[a] > sum[o]) smallest = false;
     if (smallest) chosen = a;
   }
   if (chosen < 0) return false;

@@ -39,7 +39,7 @@ class TVarianceSplit final : public TColorQuantizer::TMethodData {
 
  private:
   void ComputeStatistics(TBox& box) const;
-  bool SplitAxis(const TBox& box, int axis, TBox& lower, TBox& upper) const;
+  int FindCut(const TBox& box, int axis, int64_t& lowerCount) const;
   bool SplitBox(size_t index);
 
   double pixelCount_ = 0;

@@ -702,7 +702,8 @@ struct TFFDecoder::TImpl {
     int displayW = 0, displayH = 0;
     DisplaySize(w, h, displayW, displayH);
     try {
-      bitmap.SetSize(turnedW, turnedH);
+      // Every pixel is written below, or the picture is filled black.
+      bitmap.SetSizeForOverwrite(turnedW, turnedH);
       if (turned) unturned.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     } catch (const std::bad_alloc&) {
       FillBlack(bitmap, 0, 0);

@@ -3,6 +3,7 @@
 // values). Times are signed 64-bit microseconds from the start of the video stream.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -58,13 +59,18 @@ struct TFrameBitmap {
   int DisplayHeight = 0;
   std::vector<uint8_t> Pixels;
 
-  // Sizes the pixels (all zero) and makes the display size the same.
-  void SetSize(int width, int height) {
+  // Sizes the pixels for a writer that fills every one: the memory is reused, not cleared.
+  void SetSizeForOverwrite(int width, int height) {
     Width = width < 0 ? 0 : width;
     Height = height < 0 ? 0 : height;
     DisplayWidth = Width;
     DisplayHeight = Height;
-    Pixels.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4, 0);
+    Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4);
+  }
+  // Sizes the pixels (all zero) and makes the display size the same.
+  void SetSize(int width, int height) {
+    SetSizeForOverwrite(width, height);
+    std::fill(Pixels.begin(), Pixels.end(), uint8_t{0});
   }
   uint8_t* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
   const uint8_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
