@@ -68,12 +68,22 @@ run_case() {
     $(( $(size_of "$out_c") / 1024 )) $(( $(size_of "$out_p") / 1024 ))
 }
 
-# growth <args...>: clipmint-cli on the 10 s and the 40 s clip with the same settings.
+# peak_mib <command...>: the largest resident set of the command, in MiB.
+peak_mib() {
+  local kib
+  kib=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1)
+  awk "BEGIN { printf \"%.1f\", $kib / 1024 }"
+}
+
+# growth <args...>: clipmint-cli on the 10 s and the 40 s clip with the same settings, and its
+# peak memory on both.
 growth() {
-  local a b
+  local a b ma mb
   read -r a _ < <(measure "$cli" "$work/480p-10s.mp4" -o "$work/g.gif" --quiet "$@")
   read -r b _ < <(measure "$cli" "$work/480p-40s.mp4" -o "$work/g.gif" --quiet "$@")
-  printf '| %s | %s | %s | %s |\n' "$*" "$a" "$b" "$(ratio "$b" "$a")"
+  ma=$(peak_mib "$cli" "$work/480p-10s.mp4" -o "$work/g.gif" --quiet "$@")
+  mb=$(peak_mib "$cli" "$work/480p-40s.mp4" -o "$work/g.gif" --quiet "$@")
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$*" "$a" "$b" "$(ratio "$b" "$a")" "$ma" "$mb"
 }
 
 make_clip 480p-10s 640x480 10
@@ -87,9 +97,9 @@ run_case 720p-10s 1280x720 50 1 64
 run_case 720p-10s 1280x720 50 1 256
 
 echo
-echo "Growth with the clip's length (640x480, wall seconds):"
+echo "Growth with the clip's length (640x480, wall seconds; peak resident memory):"
 echo
-echo "| settings | 10 s clip | 40 s clip | 40 s / 10 s |"
-echo "|---|---|---|---|"
+echo "| settings | 10 s clip | 40 s clip | 40 s / 10 s | peak MiB, 10 s | peak MiB, 40 s |"
+echo "|---|---|---|---|---|---|"
 growth --size 20 --keep-every 4 --colors 64
 growth --size 50 --keep-every 1 --colors 64
