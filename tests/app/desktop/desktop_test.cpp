@@ -6,6 +6,7 @@
 // own (see tests/CMakeLists.txt), so no window manager state carries over.
 #include <xcb/xcb.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -265,6 +266,7 @@ class DesktopTest : public QObject {
   void shadowFollowsTheCompositor();
   void waylandWindowDrawsItsShapeAndShadow();
   void waylandTitleStripMovesAndMinimiseHides();
+  void playRunsToTheEndMarkOnScreen();
 
  private:
   void StartCompositor() {
@@ -438,6 +440,60 @@ void DesktopTest::waylandTitleStripMovesAndMinimiseHides() {
   ParkPointerAwayFrom(QRect(after, w->size()));
   QTRY_COMPARE_WITH_TIMEOUT(ClientOnScreen(w.Window.get()), QPoint(-1, -1), 10000);
   QVERIFY(w->isVisible());  // minimised, not closed or hidden
+}
+
+// Play in the real window with the real clock, started by a Space the X server delivers: it runs
+// from the start mark to the end mark and stops there, the time label and the thumb following
+// picture by picture.
+void DesktopTest::playRunsToTheEndMarkOnScreen() {
+  if (!OnX11()) QSKIP("X11 only");
+  TShownWindow w;
+  w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
+  QVERIFY(w->TrackBarPlay->isEnabled());
+  // The clip 0.00 to 1.20 s (25 pictures per second), one picture in two, played once: sixteen
+  // pictures 8 cs apart, the last one held.
+  w->BtnSetStart->click();
+  for (int i = 0; i < 30; ++i) w->BtnNextFrame->click();
+  w->BtnSetEnd->click();
+  QCOMPARE(w->LabelPTS->Caption(), QString("00:00:01.200"));
+  const int endPosition = w->TrackBarPlay->Position();
+  w->ComboBoxFrameCount->setCurrentIndex(1);
+  w->LabelGifLoop->setChecked(false);
+  while (w->State().CurrentPTS > 0) w->BtnPrvKeyFrame->click();
+  QCOMPARE(w->TrackBarPlay->Position(), 0);
+
+  w->activateWindow();
+  QTRY_VERIFY(w->isActiveWindow());
+  QElapsedTimer clock;
+  QVERIFY(Run("xdotool", {"key", "space"}));
+  QTRY_VERIFY(w->PlayControl->Playing());
+  clock.start();
+  QStringList times;
+  QList<int> positions;
+  while (w->PlayControl->Playing() && clock.elapsed() < 20000) {
+    if (times.isEmpty() || times.last() != w->LabelPTS->Caption()) {
+      times << w->LabelPTS->Caption();
+      positions << w->TrackBarPlay->Position();
+    }
+    QTest::qWait(5);
+  }
+  QVERIFY(!w->PlayControl->Playing());
+  // Fifteen delays of 8 cs passed before the held last picture: pictures are skipped when late,
+  // never shown early.
+  QVERIFY2(clock.elapsed() >= 1190, qPrintable(QString::number(clock.elapsed())));
+  QCOMPARE(w->LabelPTS->Caption(), QString("00:00:01.200"));
+  QCOMPARE(w->State().CurrentPTS, int64_t{1200000});
+  QCOMPARE(w->TrackBarPlay->Position(), endPosition);
+  // Kept pictures only (0.00, 0.08 ... 1.20), forward, and more than the first and the last.
+  QVERIFY2(times.size() >= 4, qPrintable(times.join(' ')));
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    const int64_t ms = QTime::fromString(times[i], "hh:mm:ss.zzz").msecsSinceStartOfDay();
+    QVERIFY2(ms % 80 == 0, qPrintable(times[i]));
+    if (i > 0) {
+      QVERIFY2(times[i] > times[i - 1], qPrintable(times.join(' ')));
+      QVERIFY(positions[i] >= positions[i - 1]);
+    }
+  }
 }
 
 QTEST_MAIN(DesktopTest)
