@@ -9,6 +9,8 @@ namespace clipmint {
 namespace {
 
 constexpr size_t kQueueLength = 2;
+// How far behind its clock play may fall before it leaves decoding for the next key frame.
+constexpr int64_t kCatchUpUs = 500000;
 
 int64_t SteadyMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -25,7 +27,40 @@ bool ToClipStart(TVideoDecoder& decoder, const TPlayRange& range) {
   return decoder.FrameTime() <= range.ClipEnd;
 }
 
+int64_t PictureLength(const TPlayRange& range) {
+  return range.FrameDurationUs > 0 ? range.FrameDurationUs : 40000;
+}
+
+// Moves on to the next kept picture of the clip; false past the clip's end, which the clip's
+// last picture is not read beyond.
+bool ReadOn(TVideoDecoder& decoder, const TPlayRange& range, int32_t keepEvery) {
+  bool more = true;
+  for (int32_t i = 0; i < keepEvery && more; ++i)
+    more = decoder.FrameTime() < range.ClipEnd && decoder.ReadNextFrame() &&
+           decoder.FrameTime() <= range.ClipEnd;
+  return more;
+}
+
+// From a picture inside the clip to the first kept one at or after it: the export keeps every
+// KeepEvery-th picture from the clip's first. False when none is left in the clip.
+bool ToKeptPicture(TVideoDecoder& decoder, const TPlayRange& range, int32_t keepEvery) {
+  const int64_t frame = PictureLength(range);
+  const int64_t ordinal = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame;
+  for (int64_t skip = (keepEvery - ordinal % keepEvery) % keepEvery; skip > 0; --skip)
+    if (!decoder.ReadNextFrame() || decoder.FrameTime() > range.ClipEnd) return false;
+  return true;
+}
+
 }  // namespace
+
+int64_t TPlayer::LagUs(const TPlayFrame& last, int64_t next, const TPlayRange& range) const {
+  const int64_t start = startClock_;
+  if (start < 0) return 0;
+  // When the picture at `next` is due, by the video's time from the last one.
+  const int64_t due =
+      last.DueUs + (next - last.Time) * 100 / std::max<int64_t>(range.SpeedPercent, 1);
+  return Now() - start - due;
+}
 
 TPlayRange PlayRangeFor(const TVideoStreamInfo& info, const TExportParams& params) {
   TPlayRange range;
@@ -50,7 +85,7 @@ void TPlayer::Start(TVideoDecoder& decoder, const TPlayRange& range) {
     std::lock_guard lock(mutex_);
     queue_.clear();
     stop_ = workerDone_ = drained_ = false;
-    lastEnd_ = shown_ = due_ = 0;
+    shown_ = due_ = 0;
   }
   startClock_ = -1;
   worker_ = std::thread([this, &decoder, range] { Run(decoder, range); });
@@ -85,8 +120,7 @@ std::optional<TPlayFrame> TPlayer::TakeDue() {
     take = std::move(queue_.front());
     queue_.pop_front();
     ++due_;
-    lastEnd_ = take->EndUs;
-    if (take->EndUs != kHeldForEver && take->EndUs <= now) take.reset();  // its time is over
+    if (take->EndUs < kEndOpen && take->EndUs <= now) take.reset();  // its time is over
   }
   // Pictures the worker left out because they were late count as due, too.
   if (take) {
@@ -104,7 +138,7 @@ bool TPlayer::Deliver(TPlayFrame picture, bool rendered) {
     changed_.wait(lock, [&] { return stop_ || queue_.size() < kQueueLength; });
     if (stop_) return false;
     const int64_t start = startClock_;
-    const bool over = picture.EndUs != kHeldForEver && start >= 0 && Now() - start >= picture.EndUs;
+    const bool over = picture.EndUs < kEndOpen && start >= 0 && Now() - start >= picture.EndUs;
     if (over || !rendered)
       ++due_;
     else
@@ -112,6 +146,18 @@ bool TPlayer::Deliver(TPlayFrame picture, bool rendered) {
   }
   changed_.notify_all();
   return true;
+}
+
+std::optional<int64_t> TPlayer::NextDueUs() const {
+  std::lock_guard lock(mutex_);
+  if (queue_.empty()) return std::nullopt;
+  return queue_.front().DueUs;
+}
+
+void TPlayer::SetEnd(int64_t dueUs, int64_t endUs) {
+  std::lock_guard lock(mutex_);
+  for (TPlayFrame& picture : queue_)
+    if (picture.DueUs == dueUs) picture.EndUs = endUs;
 }
 
 void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
@@ -126,11 +172,8 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   const int64_t now0 = decoder.FrameTime();
   const bool inside = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;
   if (!inside && !ToClipStart(decoder, range)) return finish(true);
-  // The kept pictures are those the export keeps: every KeepEvery-th from the clip's first.
-  const int64_t frame = range.FrameDurationUs > 0 ? range.FrameDurationUs : 40000;
-  const int64_t ordinal = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame;
-  for (int64_t skip = (keepEvery - ordinal % keepEvery) % keepEvery; skip > 0; --skip)
-    if (!decoder.ReadNextFrame() || decoder.FrameTime() > range.ClipEnd) return finish(true);
+  if (!ToKeptPicture(decoder, range, keepEvery)) return finish(true);
+  const int64_t frame = PictureLength(range);
 
   // Each pass is one run through the GIF: its time line starts at the clip's first picture, also
   // when play starts further in.
@@ -141,23 +184,34 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   if (inside && decoder.FrameTime() != range.ClipStart) (void)delays.Next(range.ClipStart);
   const int64_t nominalUs = int64_t{delays.LastDelay()} * 10000;
 
-  // A picture's delay is known once the next kept picture's time is: the picture waits here.
+  // A picture's delay is known once the next kept picture's time is. The picture goes to the
+  // queue at once with its end open, so that it can be on show while the next one decodes; only
+  // one that may be the held last picture waits here until that is known.
   TPlayFrame pending;
   bool havePending = false;
   bool rendered = false;
-  int64_t due = 0;  // where the next picture starts, from the start of play
+  bool queued = false;      // pending is in the queue (or already taken) with its end open
+  int64_t due = 0;          // where the next picture starts, from the start of play
+  bool noKeyAhead = false;  // a jump found no key frame after the picture: not again this pass
+  auto close = [&](int64_t end) {
+    due = end;
+    havePending = false;
+    if (queued) {
+      SetEnd(pending.DueUs, end);
+      return true;
+    }
+    pending.EndUs = end;
+    return Deliver(std::move(pending), rendered);
+  };
   for (;;) {
     if (Stopping()) return finish(false);
     const std::optional<int32_t> delay = delays.Next(decoder.FrameTime());
-    if (havePending && delay) {
-      pending.EndUs = pending.DueUs + int64_t{*delay} * 10000;
-      due = pending.EndUs;
-      if (!Deliver(std::move(pending), rendered)) return finish(false);
-      havePending = false;
-    }
+    if (havePending && delay && !close(pending.DueUs + int64_t{*delay} * 10000))
+      return finish(false);
     pending = TPlayFrame{};
     pending.Time = decoder.FrameTime();
     pending.DueUs = due;
+    pending.EndUs = kEndOpen;
     havePending = true;
     // A picture that cannot be on time is not even rendered: skipping, never slowing down. One
     // that may be the held last picture (the next kept one would lie past the end) always is.
@@ -166,33 +220,43 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
         !range.Loop && pending.Time > range.ClipEnd - int64_t{keepEvery} * frame;
     rendered = mayBeLast || start < 0 || Now() - start < due + nominalUs;
     if (rendered) decoder.RenderFrameTo(pending.Bitmap);
+    queued = rendered && !mayBeLast;
+    if (queued &&
+        !Deliver({std::move(pending.Bitmap), pending.Time, pending.DueUs, kEndOpen}, true))
+      return finish(false);
 
     // The clip's last picture is not read past, so a play that ends leaves the decoder on it.
-    bool more = true;
-    for (int32_t i = 0; i < keepEvery && more; ++i)
-      more = decoder.FrameTime() < range.ClipEnd && decoder.ReadNextFrame() &&
-             decoder.FrameTime() <= range.ClipEnd;
+    bool more = ReadOn(decoder, range, keepEvery);
+    if (more && !noKeyAhead && LagUs(pending, decoder.FrameTime(), range) > kCatchUpUs) {
+      // Decoding every picture would never catch up: go on from the next key frame, and count
+      // the kept pictures passed over as due.
+      const int64_t from = decoder.FrameTime();
+      noKeyAhead = !decoder.JumpToNextKeyFrame();
+      if (!noKeyAhead) {
+        more = decoder.FrameTime() <= range.ClipEnd && ToKeptPicture(decoder, range, keepEvery);
+        std::lock_guard lock(mutex_);
+        due_ += (decoder.FrameTime() - from) / (int64_t{keepEvery} * frame);
+      }
+    }
     if (more) continue;
 
     if (!range.Loop) {
       // The last kept picture is held as the GIF holds it; when it was left out as late (play
       // to the end of a video whose length was not known), the picture the decoder ends on
       // stands in for it.
-      pending.EndUs = kHeldForEver;
-      if (!rendered) {
+      if (!queued && !rendered) {
         pending.Time = decoder.FrameTime();
         decoder.RenderFrameTo(pending.Bitmap);
+        rendered = true;
       }
-      if (!Deliver(std::move(pending), true)) return finish(false);
+      if (!close(kHeldForEver)) return finish(false);
       return finish(true);
     }
-    pending.EndUs = pending.DueUs + int64_t{delays.LastDelay()} * 10000;
-    due = pending.EndUs;
-    if (!Deliver(std::move(pending), rendered)) return finish(false);
-    havePending = false;
+    if (!close(pending.DueUs + int64_t{delays.LastDelay()} * 10000)) return finish(false);
     if (Stopping()) return finish(false);
     if (!ToClipStart(decoder, range)) return finish(true);
     delays = timeLine();
+    noKeyAhead = false;
   }
 }
 

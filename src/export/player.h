@@ -39,12 +39,15 @@ struct TPlayRange {
 TPlayRange PlayRangeFor(const TVideoStreamInfo& info, const TExportParams& params);
 
 inline constexpr int64_t kHeldForEver = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t kEndOpen = kHeldForEver - 1;  // the next picture's time is not known yet
 
 struct TPlayFrame {
   TFrameBitmap Bitmap;
   int64_t Time = NoTime;  // the picture's time in the video
   int64_t DueUs = 0;      // when it is shown, from the start of play
-  int64_t EndUs = 0;      // when the next one is; kHeldForEver for the held final picture
+  // When the next one is: kEndOpen while the worker does not know it yet (it may be on show
+  // meanwhile), kHeldForEver for the held final picture.
+  int64_t EndUs = 0;
 };
 
 class TPlayer {
@@ -69,6 +72,9 @@ class TPlayer {
   // already passed are dropped. The first call that finds a picture starts the clock.
   std::optional<TPlayFrame> TakeDue();
 
+  // When the next picture is due (µs from the start of play), once the worker has it ready.
+  std::optional<int64_t> NextDueUs() const;
+
   // Kept pictures shown, and kept pictures whose time came (shown or skipped).
   int64_t ShownCount() const { return shown_; }
   int64_t DueCount() const { return due_; }
@@ -78,6 +84,10 @@ class TPlayer {
   // Queues a picture whose end is known, once there is room; a picture that is already over
   // (or was never rendered) only counts as due. False when stopped meanwhile.
   bool Deliver(TPlayFrame picture, bool rendered);
+  // The end of the queued picture due at `dueUs`, once known; nothing if it was taken already.
+  void SetEnd(int64_t dueUs, int64_t endUs);
+  // How late the picture at time `next` already is, `last` being the picture before it (µs).
+  int64_t LagUs(const TPlayFrame& last, int64_t next, const TPlayRange& range) const;
   bool Stopping();
   int64_t Now() const;
 
@@ -90,7 +100,6 @@ class TPlayer {
   bool workerDone_ = false;
   bool drained_ = false;  // the held picture has been handed out
   std::atomic<int64_t> startClock_{-1};
-  int64_t lastEnd_ = 0;  // end of the picture handed out last
   int64_t shown_ = 0;
   int64_t due_ = 0;
 };

@@ -125,25 +125,32 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
 
     decoder.SeekTo(kSeekDefault, 0);  // no picture: play starts at the clip's first
     player_.Start(decoder, PlayRangeFor(info, params));
+    // Each picture lasts until the next one is due; a play that ends holds its last one.
     std::vector<int> played;
     int64_t at = 0;
     for (size_t i = 0; i < gifDelays.size(); ++i) {
       const auto frame = TakeAt(at);
       ASSERT_TRUE(frame) << i;
       ASSERT_EQ(frame->DueUs, at);
-      if (frame->EndUs == kHeldForEver) {
-        played.push_back(65535);
+      if (!c.loop && i + 1 == gifDelays.size()) {
+        for (int wait = 0; wait < 2000 && !player_.Finished(); ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (player_.Finished()) played.push_back(65535);
         break;
       }
-      ASSERT_EQ((frame->EndUs - frame->DueUs) % 10000, 0);
-      played.push_back(static_cast<int>((frame->EndUs - frame->DueUs) / 10000));
-      at = frame->EndUs;
+      std::optional<int64_t> next;
+      for (int wait = 0; wait < 2000 && !(next = player_.NextDueUs()); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(next) << i;
+      ASSERT_EQ((*next - at) % 10000, 0);
+      played.push_back(static_cast<int>((*next - at) / 10000));
+      at = *next;
     }
     EXPECT_EQ(played, gifDelays);
-    if (c.loop) {  // round again, from the first picture and its delay
+    if (c.loop) {  // round again, from the first picture
       const auto again = TakeAt(at);
       ASSERT_TRUE(again);
-      EXPECT_EQ((again->EndUs - again->DueUs) / 10000, gifDelays.front());
+      EXPECT_EQ(again->Time, 0);
     }
     player_.Stop();
   }
