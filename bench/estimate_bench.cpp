@@ -1,0 +1,86 @@
+// The window's live estimate on a 1080p H.264 clip: the wall time from a change of the choices to
+// the answer, with the worker's decoder already on the file (as it stays between changes), and
+// once more with a fresh open (the first estimate after Open). The aim is an answer within
+// 0.5 s. The clip is made with the ffmpeg tool unless one is given: estimate_bench [video.mp4].
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/export_settings.h"
+#include "export/size_estimate.h"
+#include "video/ff_decoder.h"
+#include "video/video_rules.h"
+
+using namespace clipmint;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path dir = fs::temp_directory_path() / "clipmint-estimate-bench";
+  fs::create_directories(dir);
+  const std::string video = argc > 1 ? argv[1] : (dir / "1080p-30s.mp4").string();
+  if (argc <= 1 && !fs::exists(video)) {
+    const std::string make =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=1920x1080:rate=25:duration=30 -vf noise=alls=8:allf=t -c:v libx264 "
+        "-preset veryfast -crf 23 -g 50 -pix_fmt yuv420p " +
+        video;
+    if (std::system(make.c_str()) != 0) return 1;
+  }
+  const std::string libraries = (fs::path(CLIPMINT_BIN_DIR) / "LibAV").string();
+  TFFDecoder decoder;
+  if (!decoder.BindCodecLibraries(libraries) || !decoder.OpenMedia(video)) return 1;
+  const TVideoStreamInfo info = decoder.QueryVideoInfo();
+  const int64_t duration = decoder.QueryFileInfo().DurationUs;
+  const int32_t frameDelay = FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen);
+
+  struct Change {
+    const char* name;
+    TGifControls controls;
+    int64_t endUs;  // the end mark; the video's duration for none
+  };
+  const Change changes[] = {
+      {"no marks, the defaults", {}, duration},
+      {"end mark at 10 s", {}, 10000000},
+      {"every picture", {.FrameCountIndex = 0}, duration},
+      {"50 %", {.SizeIndex = 1}, duration},
+      {"256 colours", {.ColorIndex = 6}, duration},
+      {"best quality", {.BestQuality = true}, duration},
+  };
+  // The part every estimate spends on the pictures' times, read from the packets.
+  std::vector<int64_t> times;
+  const auto read = std::chrono::steady_clock::now();
+  decoder.ReadPictureTimes(0, duration, times);
+  std::printf("%s: %dx%d, %.1f s; its %zu picture times read in %.3f s\n\n",
+              fs::path(video).filename().c_str(), info.FrameWidth, info.FrameHeight,
+              duration / 1e6, times.size(), Seconds(read));
+  std::printf("| change | frames | estimate | s, decoder open | s, fresh open |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const Change& c : changes) {
+    const TExportParams params =
+        ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight, frameDelay);
+    const TEstimateClip clip{0, c.endUs, FrameDuration(info), c.endUs == duration};
+    auto start = std::chrono::steady_clock::now();
+    const auto estimate = EstimateGifSize(decoder, clip, params);
+    const double open = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    TFFDecoder fresh;
+    if (!fresh.BindCodecLibraries(libraries) || !fresh.OpenMedia(video)) return 1;
+    (void)EstimateGifSize(fresh, clip, params);
+    const double fromOpen = Seconds(start);
+    if (!estimate) return 1;
+    std::printf("| %s | %d | %s | %.2f | %.2f |\n", c.name, estimate->Frames,
+                FormatByteSize(estimate->Bytes).c_str(), open, fromOpen);
+  }
+  return 0;
+}
