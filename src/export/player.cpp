@@ -1,5 +1,6 @@
 #include "export/player.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "export/frame_delays.h"
