@@ -1,7 +1,8 @@
 // The exact picture under the thumb, in the real window (offscreen): how long from the release of
 // a dragged thumb, and from a Page Up, until the exact picture is in the preview, and the longest
 // turn of the event loop meanwhile, which is the longest any click or key would have waited.
-// Figures in ms, median / maximum of the seeks.
+// Figures in ms, median / maximum of the seeks; CPU is the whole process's, the decoder's threads
+// included, which a busy machine stretches less than the wall time.
 // 1080p H.264 at 25 fps with a key frame every 2 s and every 10 s (x264 veryfast with its default
 // B-frames), made with the ffmpeg tool unless given: window_seek_bench [gop2.mp4 gop10.mp4].
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,10 +47,20 @@ std::string LoadAverage() {
   return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
+// CPU time of the whole process (the decoder's threads included), for what a turn costs apart
+// from the other processes that share the machine.
+qint64 ProcessCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return qint64{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 struct TSample {
   double ToPictureMs = 0;
   double FirstTurnMs = 0;  // the handler of the release or the key itself
+  double FirstTurnCpuMs = 0;
   double LongestLaterTurnMs = 0;
+  double MostLaterTurnCpuMs = 0;
 };
 
 // Runs `act` (which starts an exact seek) and turns the event loop until the seek arrives. A turn
@@ -58,19 +70,26 @@ TSample Measure(TThumbSeeker* seeker, const std::function<void()>& act) {
   qint64 arrivedAt = -1;
   const QMetaObject::Connection connection = QObject::connect(
       seeker, &TThumbSeeker::arrived, seeker, [&] { arrivedAt = clock.nsecsElapsed(); });
+  const qint64 cpuStart = ProcessCpuNs();
   clock.start();
   act();
   const qint64 first = clock.nsecsElapsed();
+  const qint64 firstCpu = ProcessCpuNs() - cpuStart;
   qint64 last = first;
+  qint64 lastCpu = ProcessCpuNs();
   qint64 longest = 0;
+  qint64 mostCpu = 0;
   while (arrivedAt < 0 && clock.elapsed() < 60000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const qint64 now = clock.nsecsElapsed();
+    const qint64 cpu = ProcessCpuNs();
     longest = std::max(longest, now - last);
+    mostCpu = std::max(mostCpu, cpu - lastCpu);
     last = now;
+    lastCpu = cpu;
   }
   QObject::disconnect(connection);
-  return {arrivedAt / 1e6, first / 1e6, longest / 1e6};
+  return {arrivedAt / 1e6, first / 1e6, firstCpu / 1e6, longest / 1e6, mostCpu / 1e6};
 }
 
 // The longest turn of the event loop with nothing to do, for the machine's own share of stalls.
@@ -96,16 +115,18 @@ double Median(std::vector<double> v) {
 }
 
 void Report(const char* clip, const char* action, const std::vector<TSample>& samples) {
-  std::vector<double> times, firsts, laters;
+  std::vector<double> columns[5];
   for (const TSample& s : samples) {
-    times.push_back(s.ToPictureMs);
-    firsts.push_back(s.FirstTurnMs);
-    laters.push_back(s.LongestLaterTurnMs);
+    columns[0].push_back(s.ToPictureMs);
+    columns[1].push_back(s.FirstTurnMs);
+    columns[2].push_back(s.FirstTurnCpuMs);
+    columns[3].push_back(s.LongestLaterTurnMs);
+    columns[4].push_back(s.MostLaterTurnCpuMs);
   }
-  auto max = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-  std::printf("| %s | %s | %zu | %.0f / %.0f | %.0f / %.0f | %.0f / %.0f |\n", clip, action,
-              samples.size(), Median(times), max(times), Median(firsts), max(firsts),
-              Median(laters), max(laters));
+  std::printf("| %s | %s | %zu |", clip, action, samples.size());
+  for (const std::vector<double>& c : columns)
+    std::printf(" %.0f / %.0f |", Median(c), *std::max_element(c.begin(), c.end()));
+  std::printf("\n");
 }
 
 }  // namespace
@@ -121,8 +142,8 @@ int main(int argc, char** argv) {
   const char* names[2] = {"1080p, key frame every 2 s", "1080p, key frame every 10 s"};
   std::printf("load average before: %s\n\n", LoadAverage().c_str());
   std::printf(
-      "| clip | action | seeks | to the exact picture | first turn (the handler) | longest later "
-      "turn |\n|---|---|---|---|---|---|\n");
+      "| clip | action | seeks | to the exact picture | first turn (the handler) | its CPU | "
+      "longest later turn | most CPU in a later turn |\n|---|---|---|---|---|---|---|---|\n");
   for (int c = 0; c < 2; ++c) {
     if (clips[c].empty()) return 1;
     TFrmVideoToGif window;
