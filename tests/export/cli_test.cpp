@@ -40,12 +40,6 @@ GifFile ReadGif(const fs::path& path) {
   return gif.value_or(GifFile{});
 }
 
-std::vector<int> Delays(const GifFile& gif) {
-  std::vector<int> d;
-  for (const auto& f : gif.frames) d.push_back(f.delay);
-  return d;
-}
-
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +58,7 @@ TEST_F(CliTest, DefaultsAreTheWindowsDesignDefaults) {
   EXPECT_EQ(gif.screenWidth, 32);  // 20 %
   EXPECT_EQ(gif.screenHeight, 24);
   ASSERT_EQ(gif.frames.size(), 13u);  // pictures 1, 5, ... 49 of 50
-  EXPECT_EQ(Delays(gif), std::vector<int>(13, 16));
+  EXPECT_EQ(test::GifDelays(gif), std::vector<int>(13, 16));
   EXPECT_EQ(gif.loopExtensions, 1);
   EXPECT_EQ(gif.loopCount, 0);
   EXPECT_EQ(gif.globalPalette.size(), 64u);
@@ -104,7 +98,7 @@ TEST_F(CliTest, SettingsReachTheFile) {
     std::vector<int> delays(c.frames, c.delay);
     if (c.delay == 0)
       for (int i = 0; i < c.frames; ++i) delays[i] = i % 3 == 1 && i + 1 < c.frames ? 6 : 7;
-    EXPECT_EQ(Delays(gif), delays);
+    EXPECT_EQ(test::GifDelays(gif), delays);
     EXPECT_EQ(gif.globalPalette.size(), c.colors);
   }
 }
@@ -117,7 +111,7 @@ TEST_F(CliTest, NoLoopHoldsTheFinalPicture) {
   GifFile gif = ReadGif(Out());
   std::vector<int> expected(13, 16);
   expected.back() = 65535;
-  EXPECT_EQ(Delays(gif), expected);
+  EXPECT_EQ(test::GifDelays(gif), expected);
 
   // Ending on picture 47, a skipped one: picture 44 is written again in front of its first copy,
   // with the long delay.
@@ -126,7 +120,7 @@ TEST_F(CliTest, NoLoopHoldsTheFinalPicture) {
   gif = ReadGif(Out());
   expected.assign(13, 16);
   expected[11] = 65535;
-  EXPECT_EQ(Delays(gif), expected);
+  EXPECT_EQ(test::GifDelays(gif), expected);
   ASSERT_EQ(gif.frames.size(), 13u);
   EXPECT_EQ(gif.frames[11].indices.size(), gif.frames[12].indices.size());
   for (size_t i = 0; i < gif.frames[11].indices.size(); i += 7) {
@@ -139,7 +133,7 @@ TEST_F(CliTest, NoLoopHoldsTheFinalPicture) {
   r = RunCli(dir_, {in, "-o", Out(), "--no-loop", "--start", "1", "--end", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
   gif = ReadGif(Out());
-  EXPECT_EQ(Delays(gif), std::vector<int>{65535});
+  EXPECT_EQ(test::GifDelays(gif), std::vector<int>{65535});
   EXPECT_EQ(gif.loopExtensions, 0);
 }
 
@@ -365,7 +359,7 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
     const GifFile gif = ReadGif(Out());
     EXPECT_GE(gif.frames.size(), 1u);
     EXPECT_LT(gif.frames.size(), 500u);
-    EXPECT_EQ(Delays(gif), std::vector<int>(gif.frames.size(), 4));
+    EXPECT_EQ(test::GifDelays(gif), std::vector<int>(gif.frames.size(), 4));
   }
   // Nothing but the video and the GIF.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), {}), 2);
@@ -400,12 +394,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-int64_t SumOfDelays(const GifFile& gif) {
-  int64_t sum = 0;
-  for (const auto& f : gif.frames) sum += f.delay == 65535 ? 0 : f.delay;
-  return sum;
-}
-
 // The result line describes the file written: checked against giflib's reading of it.
 void ExpectResultMatchesFile(const TempDir& dir, const std::string& line, const fs::path& file) {
   ASSERT_EQ(Jq(dir, line, ".event"), "result") << line;
@@ -415,7 +403,7 @@ void ExpectResultMatchesFile(const TempDir& dir, const std::string& line, const 
   EXPECT_EQ(JqNumber(dir, line, "frames"), static_cast<int64_t>(gif.frames.size()));
   EXPECT_EQ(JqNumber(dir, line, "width"), gif.screenWidth);
   EXPECT_EQ(JqNumber(dir, line, "height"), gif.screenHeight);
-  EXPECT_EQ(JqNumber(dir, line, "duration_cs"), SumOfDelays(gif));
+  EXPECT_EQ(JqNumber(dir, line, "duration_cs"), test::GifPlayTimeCs(gif));
 }
 
 TEST_F(CliTest, JsonLinesFollowTheExportAndDescribeTheResult) {
@@ -525,7 +513,7 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
     ExpectResultMatchesFile(dir_, r.out, Out());
     const GifFile small = ReadGif(Out());
     EXPECT_EQ(small.frames.size(), full.frames.size());  // the frame rate is kept
-    EXPECT_EQ(Delays(small), Delays(full));
+    EXPECT_EQ(test::GifDelays(small), test::GifDelays(full));
   }
 
   const fs::path keep = Out("keep.gif");

@@ -126,8 +126,7 @@ TEST(FrameDelays, ExportsKeepTheVideosTime) {
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);
     ASSERT_EQ(gif->frames.size(), c.frames);
-    std::vector<int> delays;
-    for (const auto& f : gif->frames) delays.push_back(f.delay);
+    const std::vector<int> delays = test::GifDelays(*gif);
     EXPECT_EQ(
         std::vector<int>(delays.begin(), delays.begin() + static_cast<ptrdiff_t>(c.first.size())),
         c.first);

@@ -117,8 +117,7 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
     ExportGif(decoder, host, view, bitmap, 0, std::numeric_limits<int64_t>::max(), params);
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);
-    std::vector<int> gifDelays;
-    for (const auto& f : gif->frames) gifDelays.push_back(f.delay);
+    std::vector<int> gifDelays = test::GifDelays(*gif);
     // A clip ending on a skipped picture holds its last kept picture in a frame of its own.
     if (!c.loop && gifDelays.size() >= 2 && gifDelays[gifDelays.size() - 2] == 65535)
       gifDelays.pop_back();

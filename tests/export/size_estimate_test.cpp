@@ -32,13 +32,6 @@ TEST(GifFrameCount, KeptPicturesAndTheHeldFinalFrame) {
         << c.pictures << " / " << c.keepEvery << (c.loop ? " loop" : " once");
 }
 
-// One pass of the animation as a reader plays it: a frame held for ever is no part of it.
-int64_t DelaySum(const test::GifFile& gif) {
-  int64_t duration = 0;
-  for (const auto& f : gif.frames) duration += f.delay == 65535 ? 0 : f.delay;
-  return duration;
-}
-
 class SizeEstimateTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +74,7 @@ TEST_F(SizeEstimateTest, ShortClipsAreExact) {
     EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
     EXPECT_EQ(estimate->Frames, GifFrameCount(ClipPictureCount(clip), 2, loop));
     EXPECT_EQ(estimate->Width, gif->screenWidth);
-    EXPECT_EQ(estimate->DurationCs, DelaySum(*gif));
+    EXPECT_EQ(estimate->DurationCs, test::GifPlayTimeCs(*gif));
   }
 }
 
@@ -116,7 +109,7 @@ TEST_F(SizeEstimateTest, LongClipsAreSampled) {
     const auto gif = test::ReadGifWithGiflib(real);
     ASSERT_TRUE(gif);
     EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
-    EXPECT_EQ(estimate->DurationCs, DelaySum(*gif));
+    EXPECT_EQ(estimate->DurationCs, test::GifPlayTimeCs(*gif));
     if (c.keepEvery == 1 && std::string(c.file) == "h264_gop10.mp4") {
       EXPECT_NEAR(estimate->Bytes / static_cast<double>(std::filesystem::file_size(real)), 1.0,
                   0.15);

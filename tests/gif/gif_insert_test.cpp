@@ -182,9 +182,7 @@ TEST(GifInsert, InsertionPoints) {
     EXPECT_EQ(io.InsertGifFrame(file), c.count) << c.index;
     const auto gif = ReadGifWithGiflib(file);
     ASSERT_TRUE(gif);
-    std::vector<int> delays;
-    for (const auto& f : gif->frames) delays.push_back(f.delay);
-    EXPECT_EQ(delays, c.delays) << c.index;
+    EXPECT_EQ(test::GifDelays(*gif), c.delays) << c.index;
     EXPECT_EQ(gif->loopExtensions, 1);
   }
 }

@@ -118,4 +118,17 @@ std::optional<GifFile> ReadGifWithGiflib(const fs::path& path, std::string* erro
   return file;
 }
 
+std::vector<int> GifDelays(const GifFile& gif) {
+  std::vector<int> delays;
+  delays.reserve(gif.frames.size());
+  for (const auto& f : gif.frames) delays.push_back(f.delay);
+  return delays;
+}
+
+int64_t GifPlayTimeCs(const GifFile& gif) {
+  int64_t duration = 0;
+  for (const auto& f : gif.frames) duration += f.delay == 65535 ? 0 : f.delay;
+  return duration;
+}
+
 }  // namespace clipmint::test

@@ -61,4 +61,11 @@ struct GifFile {
 std::optional<GifFile> ReadGifWithGiflib(const std::filesystem::path& path,
                                          std::string* error = nullptr);
 
+// The frames' delays in 1/100 s, in file order.
+std::vector<int> GifDelays(const GifFile& gif);
+
+// One pass of the animation as a reader plays it, in 1/100 s: a frame held for ever (65535) is
+// no part of it.
+int64_t GifPlayTimeCs(const GifFile& gif);
+
 }  // namespace clipmint::test
