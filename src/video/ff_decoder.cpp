@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "video/ff_library.h"
 #include "video/picture_geometry.h"
+#include "video/tone_map.h"
 
 namespace clipmint {
 namespace {
@@ -24,12 +25,6 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // The share of an open's deadline that indexing a stream without time stamps may take; what is
 // not indexed by then is reached by decoding forward from the last key frame found.
 constexpr auto kIndexBudget = std::chrono::seconds(8);
-
-// HDR to SDR BT.709: to linear light (100 nits at SDR white), BT.709 primaries, mobius tone
-// curve (it keeps SDR-range content close to its SDR look), back to BT.709 video levels.
-constexpr const char* kToneMapChain =
-    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:desat=0,"
-    "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
 
 bool IsHdr(const AVFrame* f) {
   return f->color_trc == AVCOL_TRC_SMPTE2084 || f->color_trc == AVCOL_TRC_ARIB_STD_B67;

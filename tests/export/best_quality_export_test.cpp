@@ -26,28 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CompositeGif;
+using test::FfmpegPictures;
 using test::FixturePath;
 using test::RecordingHost;
 using test::ShownPicture;
 using test::TempDir;
-
-// The standard output of a command, as bytes.
-std::vector<uint8_t> CommandOutput(const std::string& command) {
-  std::vector<uint8_t> out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  uint8_t buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-    out.insert(out.end(), buffer, buffer + n);
-  return out;
-}
-
-// Every picture of a video as FFmpeg shows it after `filter`, r, g, b, a per pixel.
-std::vector<uint8_t> FfmpegPictures(const fs::path& input, const std::string& filter) {
-  return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + input.string() +
-                       "' -fps_mode passthrough " + (filter.empty() ? "" : "-vf " + filter) +
-                       " -f rawvideo -pix_fmt rgba -");
-}
 
 struct Export {
   TExportParams params;

@@ -3,10 +3,12 @@
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace clipmint::test {
@@ -28,6 +30,24 @@ void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> CommandOutput(const std::string& command) {
+  std::vector<uint8_t> out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  uint8_t buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+    out.insert(out.end(), buffer, buffer + n);
+  return out;
+}
+
+std::vector<uint8_t> FfmpegPictures(const fs::path& input, const std::string& filter,
+                                    const std::string& pixelFormat, int frames) {
+  return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + input.string() +
+                       "' -fps_mode passthrough " + (filter.empty() ? "" : "-vf '" + filter + "'") +
+                       (frames > 0 ? " -frames:v " + std::to_string(frames) : "") +
+                       " -f rawvideo -pix_fmt " + pixelFormat + " -");
 }
 
 TempDir::TempDir() {

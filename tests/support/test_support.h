@@ -15,6 +15,16 @@ std::filesystem::path BinDir();
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// The standard output of a shell command, as bytes (empty when it cannot be run).
+std::vector<uint8_t> CommandOutput(const std::string& command);
+
+// The pictures of `input` as the ffmpeg tool of this machine shows them after `filter` (none
+// when empty), as raw `pixelFormat` bytes, the first `frames` of them (all when 0). Pictures
+// made by floating-point filters or SIMD-dispatched scalers differ a little from one CPU to
+// another, so tests compare with what the tool makes here and now, never with stored bytes.
+std::vector<uint8_t> FfmpegPictures(const std::filesystem::path& input, const std::string& filter,
+                                    const std::string& pixelFormat = "rgba", int frames = 0);
+
 // A fresh folder under the system's temp folder, removed with everything in it on destruction.
 class TempDir {
  public:

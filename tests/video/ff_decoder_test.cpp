@@ -1,5 +1,6 @@
 // TFFDecoder against real FFmpeg on the committed fixtures (tests/fixtures/make-fixtures).
 #include "video/ff_decoder.h"
+#include "video/tone_map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -483,18 +484,20 @@ TEST(FFDecoderCycles, RepeatedOpenAndCloseReleasesEverything) {
 }
 
 // Pictures come out as players show them. The display matrix is applied as the ffmpeg tool
-// applies it: the first picture of each lossless fixture equals the tool's, pixel for pixel.
+// applies it: the first picture of each lossless fixture equals the tool's, pixel for pixel
+// (decoded on this machine: the colour conversion on the way is the scaler's, which picks its
+// code by CPU).
 // Non-square pixels keep their stored pixels and carry the displayed size.
 TEST_F(FFDecoderTest, ShowsPicturesAsPlayersDo) {
   struct Case {
     const char* name;
     int32_t shownW, shownH, storedW, storedH, aspectNum, aspectDen, rotation;
     bool mirrored;
-    const char* reference;  // the ffmpeg tool's first picture, or none
+    bool compareWithTool;
   } cases[] = {
-      {"rot90.mp4", 36, 64, 64, 36, 1, 1, 90, false, "rot90.bgra"},
-      {"rot270_mirror.mp4", 36, 64, 64, 36, 1, 1, 270, true, "rot270_mirror.bgra"},
-      {"anamorphic.m2v", 256, 144, 180, 144, 64, 45, 0, false, nullptr},
+      {"rot90.mp4", 36, 64, 64, 36, 1, 1, 90, false, true},
+      {"rot270_mirror.mp4", 36, 64, 64, 36, 1, 1, 270, true, true},
+      {"anamorphic.m2v", 256, 144, 180, 144, 64, 45, 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,8 +519,8 @@ TEST_F(FFDecoderTest, ShowsPicturesAsPlayersDo) {
     EXPECT_EQ(bitmap.Height, turned ? c.storedW : c.storedH);
     EXPECT_EQ(bitmap.DisplayWidth, c.shownW);
     EXPECT_EQ(bitmap.DisplayHeight, c.shownH);
-    if (!c.reference) continue;
-    const std::vector<uint8_t> expected = test::ReadFileBytes(FixturePath(c.reference));
+    if (!c.compareWithTool) continue;
+    const std::vector<uint8_t> expected = test::FfmpegPictures(FixturePath(c.name), "", "bgra", 1);
     ASSERT_EQ(expected.size(), bitmap.Pixels.size());
     int differing = 0;
     for (size_t i = 0; i < expected.size(); i += 4)
@@ -526,22 +529,27 @@ TEST_F(FFDecoderTest, ShowsPicturesAsPlayersDo) {
   }
 }
 
-// HDR pictures are tone-mapped to SDR as the ffmpeg tool does with the same filter chain; a
-// straight conversion of the same pictures is far from it (pale and grey).
+// HDR pictures are tone-mapped to SDR as the ffmpeg tool of this machine does with the same
+// filter chain. The chain's float filters take other code paths on other processors (up to 66
+// levels apart between two x86-64 machines), so the reference is made here, at test time, never
+// stored; and a straight conversion of the same pictures (pale and grey) is far from it.
 TEST_F(FFDecoderTest, ToneMapsHdrPicturesToSdr) {
-  for (const char* name : {"hlg", "pq"}) {
+  for (const char* name : {"hlg.mp4", "pq.mp4"}) {
     SCOPED_TRACE(name);
-    Open(std::string(name) + ".mp4");
+    Open(name);
     ASSERT_TRUE(decoder.ReadNextFrame());
     TFrameBitmap bitmap;
     ASSERT_TRUE(decoder.RenderFrameTo(bitmap));
-    const std::vector<uint8_t> expected =
-        test::ReadFileBytes(FixturePath(std::string(name) + ".bgra"));
-    ASSERT_EQ(expected.size(), bitmap.Pixels.size());
-    int largest = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-      if (i % 4 != 3) largest = std::max(largest, std::abs(expected[i] - bitmap.Pixels[i]));
-    EXPECT_LE(largest, 1);
+    auto largestDifference = [&](const std::vector<uint8_t>& expected) {
+      EXPECT_EQ(expected.size(), bitmap.Pixels.size());
+      int largest = 0;
+      for (size_t i = 0; i < std::min(expected.size(), bitmap.Pixels.size()); ++i)
+        if (i % 4 != 3) largest = std::max(largest, std::abs(expected[i] - bitmap.Pixels[i]));
+      return largest;
+    };
+    const fs::path file = FixturePath(name);
+    EXPECT_LE(largestDifference(test::FfmpegPictures(file, kToneMapChain, "bgra", 1)), 1);
+    EXPECT_GT(largestDifference(test::FfmpegPictures(file, "", "bgra", 1)), 16);
   }
 }
 
