@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cli/exit_codes.h"
-#include "cli/output_target.h"
+#include "export/output_target.h"
 #include "cli/terminal_host.h"
 
 namespace fs = std::filesystem;

@@ -20,12 +20,12 @@
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
-#include "cli/output_target.h"
 #include "cli/terminal_host.h"
 #include "export/clip_range.h"
 #include "export/export_driver.h"
 #include "export/export_limits.h"
 #include "export/export_settings.h"
+#include "export/output_target.h"
 #include "export/size_estimate.h"
 #include "export/size_limit.h"
 #include "gif/gif_summary.h"
@@ -105,27 +105,61 @@ int OpenVideo(TFFDecoder& decoder, const std::string& input) {
 
 // Refuses a GIF size that cannot be written, or whose working memory would exceed what this
 // machine should give, before any file is touched; warns about sizes few programs open.
-int CheckGifSize(const TExportParams& params, int32_t videoWidth, int32_t videoHeight) {
+int CheckGifSize(const TExportPreparation& prepared) {
+  const TExportParams& params = prepared.Params;
   const std::string size =
       std::to_string(params.OutWidth) + " x " + std::to_string(params.OutHeight);
-  if (!GifSizeFits(params))
-    return Fail(kExitUsage, "a GIF of " + size + " pixels is impossible (each side 1 to " +
-                                std::to_string(kGifMaxSide) + "); choose a smaller --size");
-  const uint64_t need = ExportWorkingBytes(videoWidth, videoHeight, params);
-  const uint64_t limit = ExportMemoryLimit();
-  if (need > limit) {
-    auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-    return Fail(kExitUsage, "a GIF of " + size + " pixels needs about " + mib(need) +
-                                " MiB of working memory, more than the " + mib(limit) +
-                                " MiB allowed here (half the memory, at most 4 GiB); choose a "
-                                "smaller --size");
+  switch (prepared.Refusal) {
+    case TSizeRefusal::Impossible:
+      return Fail(kExitUsage, "a GIF of " + size + " pixels is impossible (each side 1 to " +
+                                  std::to_string(kGifMaxSide) + "); choose a smaller --size");
+    case TSizeRefusal::Memory:
+      return Fail(kExitUsage,
+                  "a GIF of " + size + " pixels needs about " + std::to_string(prepared.NeedMiB) +
+                      " MiB of working memory, more than the " + std::to_string(prepared.LimitMiB) +
+                      " MiB allowed here (half the memory, at most 4 GiB); choose a "
+                      "smaller --size");
+    case TSizeRefusal::None:
+      break;
   }
-  if (params.OutWidth > kWidelyReadSide || params.OutHeight > kWidelyReadSide)
+  if (prepared.RarelyRead)
     std::fprintf(stderr,
                  "clipmint-cli: warning: a GIF of %s pixels will not open in many programs "
                  "(more than %d on a side)\n",
                  size.c_str(), kWidelyReadSide);
   return kExitOk;
+}
+
+// The checked parameters of `controls` for the open video.
+TExportPreparation PrepareFor(TFFDecoder& decoder, const TGifControls& controls) {
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  return PrepareExport(controls, video.FrameWidth, video.FrameHeight,
+                       FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
+}
+
+std::string OutputErrorText(const TOutputError& error) {
+  const std::string prefix = "cannot write '" + error.Name + "': ";
+  switch (error.Problem) {
+    case TOutputProblem::Terminal:
+      return "standard output is a terminal; send the GIF into a pipe or a file";
+    case TOutputProblem::Folder:
+      return prefix + "a folder";
+    case TOutputProblem::Fifo:
+      return prefix + "a FIFO, not a file";
+    case TOutputProblem::Socket:
+      return prefix + "a socket, not a file";
+    case TOutputProblem::Device:
+      return prefix + "a device, not a file";
+    case TOutputProblem::NotRegular:
+      return prefix + "not a regular file, not a file";
+    case TOutputProblem::System:
+      break;
+    case TOutputProblem::StandardOutput:
+      return std::string("cannot write to standard output: ") + std::strerror(error.Errno);
+    case TOutputProblem::Stopped:
+      return "cannot write to standard output: stopped while the GIF was being written";
+  }
+  return prefix + std::strerror(error.Errno);
 }
 
 // The FFmpeg libraries for `decoder`, or the exit code of why not.
@@ -224,11 +258,9 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   if (code == kExitOk) code = OpenVideo(decoder, input);
   if (code != kExitOk) return code;
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  const TExportParams params =
-      ExportParamsFromControls(options.Controls, video.FrameWidth, video.FrameHeight,
-                               FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
-  if (code = CheckGifSize(params, video.FrameWidth, video.FrameHeight); code != kExitOk)
-    return code;
+  const TExportPreparation prepared = PrepareFor(decoder, options.Controls);
+  if (code = CheckGifSize(prepared); code != kExitOk) return code;
+  const TExportParams& params = prepared.Params;
   bool endIsDuration = false;
   const std::optional<TClipMarks> marks = ClipMarksFor(decoder, options, true, endIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
@@ -257,109 +289,115 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   return kExitOk;
 }
 
-// One input's GIF. `decoderThreads`: 0 lets FFmpeg choose.
-int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, bool showBar,
-           int decoderThreads) {
-  if (const int code = BindLibraries(decoder); code != kExitOk) return code;
-  // The export decodes straight through after one seek, so frame threading only adds speed.
-  decoder.SetDecoderThreads(decoderThreads, true);
-  if (const int code = OpenVideo(decoder, job.Input); code != kExitOk) return code;
+// Resolve the output: where the GIF of `job` goes, looked at without changing anything.
+int ResolveOutput(const TJob& job, std::optional<TOutputTarget>& target) {
+  TOutputError error;
+  target = TOutputTarget::Resolve(job.Output, error);
+  return target ? kExitOk : Fail(kExitOutput, OutputErrorText(error));
+}
 
-  std::string error;
-  std::optional<TOutputTarget> target = TOutputTarget::Resolve(job.Output, error);
-  if (!target) return Fail(kExitOutput, error);
-  if (target->Kind() == TOutputTarget::TKind::Folder)
-    return Fail(kExitOutput, "cannot write '" + job.Output + "': a folder");
-  const bool toStdout = target->Kind() == TOutputTarget::TKind::StandardOutput;
-  const std::string outputName = toStdout ? "standard output" : "'" + target->Path() + "'";
+// What one input's export runs with: the choices to try in turn (one, or the steps of a size
+// limit) and the first of them to try, and the clip.
+struct TExportChoice {
+  std::vector<TGifControls> Steps;
+  size_t Step = 0;
+  TClipMarks Marks;
+  // The clip ends at the stated duration rather than at a found picture (ClipMarksFor).
+  bool EndIsDuration = false;
+};
 
-  const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  const int32_t frameDelay = FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen);
-  auto paramsFor = [&](const TGifControls& controls) {
-    return ExportParamsFromControls(controls, video.FrameWidth, video.FrameHeight, frameDelay);
-  };
-  TExportParams params = paramsFor(options.Controls);
-  if (const int code = CheckGifSize(params, video.FrameWidth, video.FrameHeight); code != kExitOk)
+// Choose the settings: the size checked, the clip found and, under a size limit, the first step
+// whose estimate fits with a margin. Nothing is written.
+int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
+                   TExportChoice& choice) {
+  if (const int code = CheckGifSize(PrepareFor(decoder, options.Controls)); code != kExitOk)
     return code;
 
   // Should a picture lie beyond the stated duration after all, the export is run again with the
   // exact end. A size limit needs the clip's length in advance.
-  bool endIsDuration = false;
-  std::optional<TClipMarks> marks =
-      ClipMarksFor(decoder, options, options.MaxSizeBytes.has_value(), endIsDuration);
+  const std::optional<TClipMarks> marks =
+      ClipMarksFor(decoder, options, options.MaxSizeBytes.has_value(), choice.EndIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
+  choice.Marks = *marks;
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
 
-  // With a size limit: the first step whose estimate fits with a margin, then one step further
-  // each time the real file is still too large.
-  const std::vector<TGifControls> steps =
-      options.MaxSizeBytes ? SizeLimitSteps(options.Controls, video.FrameWidth, video.FrameHeight)
-                           : std::vector<TGifControls>{options.Controls};
-  size_t step = 0;
-  if (options.MaxSizeBytes) {
-    const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video), endIsDuration};
-    auto estimate = [&](const TGifControls& controls) {
-      return EstimateGifSize(decoder, clip, paramsFor(controls),
-                             [] { return InterruptRequested(); });
-    };
-    const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
-    for (; step + 1 < steps.size(); ++step) {
-      const std::optional<TGifEstimate> e = estimate(steps[step]);
-      if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-      if (e && e->Bytes <= allowed) break;
-    }
-    if (step + 1 == steps.size()) {
-      // Even the last step must look within reach of the limit before a file is touched.
-      const std::optional<TGifEstimate> e = estimate(steps[step]);
-      if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-      if (e && e->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
-        return Fail(kExitTooLarge, "cannot keep the GIF of '" + job.Input + "' within " +
-                                       SizeText(*options.MaxSizeBytes) +
-                                       ": at a tenth of the size with 4 colours it would still "
-                                       "take about " +
-                                       SizeText(e->Bytes));
-    }
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  if (!options.MaxSizeBytes) {
+    choice.Steps = {options.Controls};
+    return kExitOk;
   }
+  // The first step whose estimate fits with a margin; the export goes one step further each
+  // time the real file is still too large.
+  choice.Steps = SizeLimitSteps(options.Controls, video.FrameWidth, video.FrameHeight);
+  const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
+                           choice.EndIsDuration};
+  auto estimate = [&](const TGifControls& controls) {
+    return EstimateGifSize(decoder, clip, PrepareFor(decoder, controls).Params,
+                           [] { return InterruptRequested(); });
+  };
+  const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
+  size_t& step = choice.Step;
+  for (; step + 1 < choice.Steps.size(); ++step) {
+    const std::optional<TGifEstimate> e = estimate(choice.Steps[step]);
+    if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+    if (e && e->Bytes <= allowed) return kExitOk;
+  }
+  // Even the last step must look within reach of the limit before a file is touched.
+  const std::optional<TGifEstimate> e = estimate(choice.Steps[step]);
+  if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+  if (e && e->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
+    return Fail(kExitTooLarge, "cannot keep the GIF of '" + input + "' within " +
+                                   SizeText(*options.MaxSizeBytes) +
+                                   ": at a tenth of the size with 4 colours it would still take "
+                                   "about " +
+                                   SizeText(e->Bytes));
+  return kExitOk;
+}
 
-  if (!target->Open(error)) return Fail(kExitOutput, error);
+// What the export wrote.
+struct TWrittenGif {
+  TExportParams Params;  // of the step written last
+  int32_t Frames = 0;
+  std::optional<TGifSummary> Summary;
+  int64_t Bytes = 0;
+};
 
-  std::FILE* const json = options.Json ? JsonStream(job.Output) : nullptr;
+// Export: writes the GIF into the opened target, under a size limit step by step until it fits,
+// and puts it in place. A failure leaves no trace: the target discards a file it made, and an
+// existing file stays.
+int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& choice,
+             TOutputTarget& target, TExportHost& host, TWrittenGif& gif) {
+  const bool toStdout = target.Kind() == TOutputTarget::TKind::StandardOutput;
+  const std::string outputName = toStdout ? "standard output" : "'" + target.Path() + "'";
   TExportView view;
   TFrameBitmap frameBitmap;
-  TTerminalHost terminal(showBar && !json, stderr);
-  TJsonProgressHost jsonProgress(json, job.Input);
-  TSilentHost quiet([] { return InterruptRequested(); });
-  TExportHost& host = !json           ? static_cast<TExportHost&>(terminal)
-                      : options.Quiet ? static_cast<TExportHost&>(quiet)
-                                      : static_cast<TExportHost&>(jsonProgress);
-  int32_t frames = 0;
-  std::optional<TGifSummary> summary;
-  // A failure leaves no trace: the target discards a file it made, and an existing file stays.
+  TClipMarks& marks = choice.Marks;
   try {
-    for (;; ++step) {
-      params = paramsFor(steps[step]);
-      params.FileName = target->WritePath();
+    for (;; ++choice.Step) {
+      gif.Params = PrepareFor(decoder, choice.Steps[choice.Step]).Params;
+      gif.Params.FileName = target.WritePath();
+      const TExportParams& params = gif.Params;
       if (options.MaxSizeBytes)
         std::fprintf(stderr, "clipmint-cli: --max-size: trying %dx%d, %d colours\n",
                      params.OutWidth, params.OutHeight, 1 << params.OutColorBits);
-      frames =
-          ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
-      if (endIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
-          decoder.FrameTime() > marks->ClipEnd) {
+      gif.Frames =
+          ExportGif(decoder, host, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
+      if (choice.EndIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
+          decoder.FrameTime() > marks.ClipEnd) {
         if (const auto exact = FindClipMarks(decoder, options.StartUs, std::nullopt, -1)) {
-          marks = exact;
-          endIsDuration = false;
-          frames =
-              ExportGif(decoder, host, view, frameBitmap, marks->ClipStart, marks->ClipEnd, params);
+          marks = *exact;
+          choice.EndIsDuration = false;
+          gif.Frames =
+              ExportGif(decoder, host, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
         }
       }
-      if (frames == 0 || InterruptRequested()) break;
-      summary = SummarizeGifFile(params.FileName);
-      if (!options.MaxSizeBytes || !summary) break;
+      if (gif.Frames == 0 || InterruptRequested()) break;
+      gif.Summary = SummarizeGifFile(params.FileName);
+      if (!options.MaxSizeBytes || !gif.Summary) break;
       std::error_code ec;
       const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
       if (!ec && bytes <= *options.MaxSizeBytes) break;
-      if (step + 1 == steps.size())
+      if (choice.Step + 1 == choice.Steps.size())
         return Fail(kExitTooLarge, "cannot keep the GIF within " + SizeText(*options.MaxSizeBytes) +
                                        ": at a tenth of the size with 4 colours it takes " +
                                        SizeText(bytes) + "; nothing written to " + outputName);
@@ -369,38 +407,75 @@ int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, boo
   } catch (const std::exception& e) {
     return Fail(kExitOutput, "cannot write " + outputName + ": " + e.what());
   }
-  if (frames == 0)
+  if (gif.Frames == 0)
     return InterruptRequested()
                ? Fail(kExitCancelled, "cancelled; nothing written")
                : Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   // A cancelled attempt under a size limit may be too large: it is not kept.
   if (InterruptRequested() && options.MaxSizeBytes)
     return Fail(kExitCancelled, "cancelled; nothing written");
-  if (!summary && !InterruptRequested())
+  if (!gif.Summary && !InterruptRequested())
     return Fail(kExitOutput, "the GIF for " + outputName + " does not read back");
   std::error_code ec;
-  const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
-  if (!target->Commit(error)) return Fail(kExitOutput, error);
+  gif.Bytes = static_cast<int64_t>(fs::file_size(gif.Params.FileName, ec));
+  if (TOutputError error; !target.Commit(error, [] { return InterruptRequested(); }))
+    return Fail(kExitOutput, OutputErrorText(error));
   if (InterruptRequested())
     return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
-                                    std::to_string(frames) + " frame(s) written so far");
+                                    std::to_string(gif.Frames) + " frame(s) written so far");
+  return kExitOk;
+}
+
+// Report: the finished bar, the size limit's outcome and the result line.
+void Report(const TCliOptions& options, const TJob& job, const TExportChoice& choice,
+            const TOutputTarget& target, const TWrittenGif& gif, TExportHost& host,
+            std::FILE* json) {
+  const TExportParams& params = gif.Params;
   // The last picture's time lies a frame short of a stated duration: the bar ends full.
   host.SetProgress(1, 1);
   if (options.MaxSizeBytes)
     std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s\n", params.OutWidth,
-                 params.OutHeight, 1 << params.OutColorBits, SizeText(bytes).c_str());
+                 params.OutHeight, 1 << params.OutColorBits, SizeText(gif.Bytes).c_str());
   if (json)
     TJsonObject()
         .Add("event", "result")
         .Add("input", job.Input)
-        .Add("file", target->Path())
-        .Add("bytes", bytes)
-        .Add("frames", summary->Frames)
-        .Add("width", summary->Width)
-        .Add("height", summary->Height)
-        .Add("duration_cs", summary->DurationCs)
-        .Add("settings", SettingsJson(steps[step], params, *marks, endIsDuration))
+        .Add("file", target.Path())
+        .Add("bytes", gif.Bytes)
+        .Add("frames", gif.Summary->Frames)
+        .Add("width", gif.Summary->Width)
+        .Add("height", gif.Summary->Height)
+        .Add("duration_cs", gif.Summary->DurationCs)
+        .Add("settings",
+             SettingsJson(choice.Steps[choice.Step], params, choice.Marks, choice.EndIsDuration))
         .WriteLine(json);
+}
+
+// One input's GIF. `decoderThreads`: 0 lets FFmpeg choose.
+int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, bool showBar,
+           int decoderThreads) {
+  if (const int code = BindLibraries(decoder); code != kExitOk) return code;
+  // The export decodes straight through after one seek, so frame threading only adds speed.
+  decoder.SetDecoderThreads(decoderThreads, true);
+  if (const int code = OpenVideo(decoder, job.Input); code != kExitOk) return code;
+  std::optional<TOutputTarget> target;
+  if (const int code = ResolveOutput(job, target); code != kExitOk) return code;
+  TExportChoice choice;
+  if (const int code = ChooseSettings(decoder, options, job.Input, choice); code != kExitOk)
+    return code;
+  if (TOutputError error; !target->Open(error)) return Fail(kExitOutput, OutputErrorText(error));
+
+  std::FILE* const json = options.Json ? JsonStream(job.Output) : nullptr;
+  TTerminalHost terminal(showBar && !json, stderr);
+  TJsonProgressHost jsonProgress(json, job.Input);
+  TSilentHost quiet([] { return InterruptRequested(); });
+  TExportHost& host = !json           ? static_cast<TExportHost&>(terminal)
+                      : options.Quiet ? static_cast<TExportHost&>(quiet)
+                                      : static_cast<TExportHost&>(jsonProgress);
+  TWrittenGif gif;
+  if (const int code = WriteGif(decoder, options, choice, *target, host, gif); code != kExitOk)
+    return code;
+  Report(options, job, choice, *target, gif, host, json);
   return kExitOk;
 }
 

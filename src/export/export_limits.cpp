@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "export/export_settings.h"
+
 namespace clipmint {
 namespace {
 
@@ -60,6 +62,33 @@ uint64_t ExportMemoryLimit() {
   if (pages <= 0 || pageSize <= 0) return kExportMemoryCap;
   return std::min(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2,
                   kExportMemoryCap);
+}
+
+TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWidth,
+                                   int32_t videoHeight) {
+  TExportPreparation p;
+  p.Params = params;
+  if (!GifSizeFits(params)) {
+    p.Refusal = TSizeRefusal::Impossible;
+    return p;
+  }
+  const uint64_t need = ExportWorkingBytes(videoWidth, videoHeight, params);
+  const uint64_t limit = ExportMemoryLimit();
+  if (need > limit) {
+    auto mib = [](uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+    p.Refusal = TSizeRefusal::Memory;
+    p.NeedMiB = mib(need);
+    p.LimitMiB = mib(limit);
+    return p;
+  }
+  p.RarelyRead = params.OutWidth > kWidelyReadSide || params.OutHeight > kWidelyReadSide;
+  return p;
+}
+
+TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
+                                 int32_t videoHeight, int32_t frameDelay) {
+  return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight, frameDelay),
+                         videoWidth, videoHeight);
 }
 
 }  // namespace clipmint

@@ -1,11 +1,14 @@
 // What an export must respect before it writes anything: the sides a GIF can state, and the
 // memory one frame needs on its way from the decoder to the file. Both are known from the sizes
 // alone, so a size that cannot work is refused before a file is touched or a byte allocated.
+// The window (save, estimate, play) and clipmint-cli all ask PrepareExport; each words its
+// answer in its own way.
 #pragma once
 
 #include <cstdint>
 
 #include "export/export_host.h"
+#include "export/gif_choices.h"
 
 namespace clipmint {
 
@@ -25,5 +28,31 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
 // The most an export may plan to use here: half of the machine's memory, at most
 // kExportMemoryCap.
 uint64_t ExportMemoryLimit();
+
+enum class TSizeRefusal {
+  None,
+  Impossible,  // a side outside 1 ... kGifMaxSide
+  Memory,      // the working memory would exceed ExportMemoryLimit()
+};
+
+// An export's parameters and whether its size can be made here.
+struct TExportPreparation {
+  TExportParams Params;
+  TSizeRefusal Refusal = TSizeRefusal::None;
+  uint64_t NeedMiB = 0;   // Memory: the working memory, rounded up
+  uint64_t LimitMiB = 0;  // Memory: the limit, rounded up
+  // Made all the same, but a side exceeds kWidelyReadSide: many programs will not open it.
+  bool RarelyRead = false;
+  bool Refused() const { return Refusal != TSizeRefusal::None; }
+};
+
+// `params` checked for a video of videoWidth x videoHeight (displayed size).
+TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWidth,
+                                   int32_t videoHeight);
+
+// The parameters the controls choose (ExportParamsFromControls), checked. frameDelay: one source
+// frame at 100 % speed in 1/100 s.
+TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
+                                 int32_t videoHeight, int32_t frameDelay);
 
 }  // namespace clipmint

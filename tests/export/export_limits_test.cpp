@@ -44,5 +44,42 @@ TEST(ExportLimits, WorkingMemoryGrowsWithEveryStage) {
   EXPECT_LT(fit, 437500ULL * 100);
 }
 
+// The one check both front ends ask: a refusal with its numbers, or the parameters with the
+// warning for sides few programs open. The custom size stands for what the window's fields or
+// --size give.
+TEST(ExportLimits, PreparationRefusesOrWarns) {
+  const uint64_t limitMiB = (ExportMemoryLimit() + (1 << 20) - 1) >> 20;
+  struct Case {
+    int32_t videoWidth, videoHeight, width, height;
+    bool best;
+    TSizeRefusal refusal;
+    bool rarelyRead;
+  } cases[] = {
+      {160, 120, 160, 120, false, TSizeRefusal::None, false},
+      {20000, 100, 20000, 100, false, TSizeRefusal::None, true},
+      {160, 120, 70000, 100, false, TSizeRefusal::Impossible, false},
+      {8000, 8000, 8000, 8000, true, TSizeRefusal::Memory, false},
+  };
+  for (const Case& c : cases) {
+    TGifControls controls;
+    controls.SizeIndex = kSizeChoice.Count() - 1;
+    controls.CustomWidth = c.width;
+    controls.CustomHeight = c.height;
+    controls.BestQuality = c.best;
+    const TExportPreparation p = PrepareExport(controls, c.videoWidth, c.videoHeight, 4);
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    EXPECT_EQ(p.Refusal, c.refusal);
+    EXPECT_EQ(p.Refused(), c.refusal != TSizeRefusal::None);
+    EXPECT_EQ(p.RarelyRead, c.rarelyRead);
+    EXPECT_EQ(p.Params.OutWidth, c.width);
+    EXPECT_EQ(p.Params.BestQuality, c.best);
+    if (c.refusal == TSizeRefusal::Memory) {
+      EXPECT_EQ(p.LimitMiB, limitMiB);
+      EXPECT_EQ(p.NeedMiB, (ExportWorkingBytes(8000, 8000, p.Params) + (1 << 20) - 1) >> 20);
+      EXPECT_GT(p.NeedMiB, p.LimitMiB);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace clipmint

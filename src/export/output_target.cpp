@@ -1,4 +1,4 @@
-#include "cli/output_target.h"
+#include "export/output_target.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,21 +11,24 @@
 #include <utility>
 #include <vector>
 
-#include "cli/terminal_host.h"
-
-namespace clipmint::cli {
+namespace clipmint {
 namespace {
 
 // As the kernel counts them before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-std::string Reason(int error) { return std::strerror(error); }
+TOutputProblem NotAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return TOutputProblem::Folder;
+  if (S_ISFIFO(mode)) return TOutputProblem::Fifo;
+  if (S_ISSOCK(mode)) return TOutputProblem::Socket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TOutputProblem::Device;
+  return TOutputProblem::NotRegular;
+}
 
-const char* NotAFile(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+// False, with `error` set to the failure of a call on `name`.
+bool Failed(TOutputError& error, TOutputProblem problem, const std::string& name, int errnum) {
+  error = {problem, name, errnum};
+  return false;
 }
 
 bool SameFile(const std::string& path, dev_t dev, ino_t ino) {
@@ -33,21 +36,19 @@ bool SameFile(const std::string& path, dev_t dev, ino_t ino) {
   return ::lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, std::string& error) {
+bool WriteAll(int fd, const uint8_t* data, size_t size, const std::function<bool()>& stopped,
+              TOutputError& error) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) {
-      // A reader that stalls must not keep Ctrl-C from ending the run.
-      if (InterruptRequested()) {
-        error = "stopped while the GIF was being written";
-        return false;
-      }
+      // A reader that stalls must not keep a cancel from ending the run.
+      if (stopped && stopped())
+        return Failed(error, TOutputProblem::Stopped, kStandardOutputName, 0);
       continue;
     }
-    if (n <= 0) {
-      error = Reason(n == 0 ? EIO : errno);
-      return false;
-    }
+    if (n <= 0)
+      return Failed(error, TOutputProblem::StandardOutput, kStandardOutputName,
+                    n == 0 ? EIO : errno);
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -56,10 +57,10 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, std::string& error) {
 
 }  // namespace
 
-std::optional<TOutputTarget> TOutputTarget::Resolve(const std::string& name, std::string& error) {
+std::optional<TOutputTarget> TOutputTarget::Resolve(const std::string& name, TOutputError& error) {
   if (name == kStandardOutputName) {
     if (::isatty(STDOUT_FILENO)) {
-      error = "standard output is a terminal; send the GIF into a pipe or a file";
+      error = {TOutputProblem::Terminal, name, 0};
       return std::nullopt;
     }
     return TOutputTarget(TKind::StandardOutput, name);
@@ -69,21 +70,20 @@ std::optional<TOutputTarget> TOutputTarget::Resolve(const std::string& name, std
   for (int hops = 0;; ++hops) {
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) return TOutputTarget(TKind::NewFile, path);
-      error = "cannot write '" + name + "': " + Reason(errno);
+      error = {TOutputProblem::System, name, errno};
       return std::nullopt;
     }
     if (!S_ISLNK(st.st_mode)) break;
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
     if (ec || hops == kMaxLinkHops) {
-      error = "cannot write '" + name + "': " + (ec ? ec.message() : Reason(ELOOP));
+      error = {TOutputProblem::System, name, ec ? ec.value() : ELOOP};
       return std::nullopt;
     }
     path = (std::filesystem::path(path).parent_path() / target).string();
   }
   if (S_ISREG(st.st_mode)) return TOutputTarget(TKind::Replace, path);
-  if (S_ISDIR(st.st_mode)) return TOutputTarget(TKind::Folder, path);
-  error = "cannot write '" + name + "': " + NotAFile(st.st_mode) + ", not a file";
+  error = {NotAFile(st.st_mode), name, 0};
   return std::nullopt;
 }
 
@@ -113,22 +113,16 @@ void TOutputTarget::Release() {
   opened_ = false;
 }
 
-bool TOutputTarget::Open(std::string& error) {
-  const std::string prefix = "cannot write '" + path_ + "': ";
+bool TOutputTarget::Open(TOutputError& error) {
   switch (kind_) {
-    case TKind::Folder:
-      error = prefix + "a folder";
-      return false;
     case TKind::NewFile:
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
       writePath_ = path_;
       break;
     case TKind::Replace: {
       struct stat st {};
-      if (::stat(path_.c_str(), &st) != 0 || ::access(path_.c_str(), W_OK) != 0) {
-        error = prefix + Reason(errno);
-        return false;
-      }
+      if (::stat(path_.c_str(), &st) != 0 || ::access(path_.c_str(), W_OK) != 0)
+        return Failed(error, TOutputProblem::System, path_, errno);
       replacedMode_ = st.st_mode & 07777;
       const std::filesystem::path path(path_);
       writePath_ = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -136,50 +130,37 @@ bool TOutputTarget::Open(std::string& error) {
       break;
     }
     case TKind::StandardOutput:
-      fd_ = ::memfd_create("clipmint-cli", MFD_CLOEXEC);
+      fd_ = ::memfd_create("clipmint", MFD_CLOEXEC);
       writePath_ = "/proc/self/fd/" + std::to_string(fd_);
       break;
   }
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    error = prefix + Reason(errno);
-    return false;
-  }
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return Failed(error, TOutputProblem::System, path_, errno);
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   opened_ = true;
   return true;
 }
 
-bool TOutputTarget::Commit(std::string& error) {
-  const std::string prefix = "cannot write '" + path_ + "': ";
+bool TOutputTarget::Commit(TOutputError& error, const std::function<bool()>& stopped) {
   switch (kind_) {
-    case TKind::Folder:
     case TKind::NewFile:
       break;
     case TKind::Replace:
       // On disk before it takes the old file's place, so a crash leaves one or the other whole.
       if (::fchmod(fd_, replacedMode_) != 0 || ::fsync(fd_) != 0 ||
-          ::rename(writePath_.c_str(), path_.c_str()) != 0) {
-        error = prefix + Reason(errno);
-        return false;
-      }
+          ::rename(writePath_.c_str(), path_.c_str()) != 0)
+        return Failed(error, TOutputProblem::System, path_, errno);
       break;
     case TKind::StandardOutput: {
       std::vector<uint8_t> chunk(1 << 16);
       for (off_t offset = 0;;) {
         const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          error = prefix + Reason(errno);
-          return false;
-        }
+        if (n < 0) return Failed(error, TOutputProblem::System, path_, errno);
         if (n == 0) break;
-        std::string reason;
-        if (!WriteAll(STDOUT_FILENO, chunk.data(), static_cast<size_t>(n), reason)) {
-          error = "cannot write to standard output: " + reason;
+        if (!WriteAll(STDOUT_FILENO, chunk.data(), static_cast<size_t>(n), stopped, error))
           return false;
-        }
         offset += n;
       }
       break;
@@ -195,4 +176,4 @@ void TOutputTarget::Discard() {
     ::unlink(writePath_.c_str());
 }
 
-}  // namespace clipmint::cli
+}  // namespace clipmint
