@@ -11,7 +11,7 @@ namespace clipmint {
 
 enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
 
-// The eight arguments of one export, and the export mode.
+// What one export writes and how, as the GIF controls chose it.
 struct TExportParams {
   std::string FileName;
   int32_t OutWidth = 0;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "gif/gif_file.h"
+#include "gif/gif_layout.h"
 #include "gif/gif_lzw.h"
 #include "gif/gif_writer.h"
 
@@ -153,11 +154,6 @@ std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h
   return out;
 }
 
-void Put16(std::vector<uint8_t>& out, int32_t value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
 void PutTable(std::vector<uint8_t>& out, const std::vector<TRgba>& palette, int bits) {
   for (size_t i = 0; i < (size_t{1} << bits); ++i) {
     const TRgba c = i < palette.size() ? palette[i] : TRgba{};
@@ -165,21 +161,17 @@ void PutTable(std::vector<uint8_t>& out, const std::vector<TRgba>& palette, int 
   }
 }
 
-// Offset of the delay inside the bytes PutFrame appends.
-constexpr size_t kDelayOffset = 4;
+// The frame stays as the next one's background.
+constexpr int kDisposal = 1;
 
-// Graphic control extension (disposal 1: the frame stays as the next one's background), image
-// descriptor, the local colour table when `local` and the LZW-coded indices.
+// Graphic control extension (first, so that the frame's delay lies kGifDelayOffset bytes into
+// what this appends), image descriptor, the local colour table when `local` and the LZW-coded
+// indices.
 void PutFrame(std::vector<uint8_t>& out, int left, int top, int w, int h, int32_t delay,
               int transparent, const std::vector<TRgba>* local, int bits, const uint8_t* indices) {
-  out.insert(out.end(), {0x21, 0xF9, 0x04, static_cast<uint8_t>(1 << 2 | (transparent >= 0))});
-  Put16(out, delay);
-  out.insert(out.end(), {static_cast<uint8_t>(std::max(transparent, 0)), 0x00, 0x2C});
-  Put16(out, left);
-  Put16(out, top);
-  Put16(out, w);
-  Put16(out, h);
-  out.push_back(local ? static_cast<uint8_t>(0x80 | (bits - 1)) : 0);
+  PutGifGraphicControl(out, kDisposal, transparent >= 0, delay,
+                       static_cast<uint8_t>(std::max(transparent, 0)));
+  PutGifImageDescriptor(out, left, top, w, h, local ? GifLocalTablePacked(bits) : 0);
   if (local) PutTable(out, *local, bits);
   TByteOStream data;
   GifLzwCompress(data, w, h, bits, indices, false);
@@ -277,24 +269,21 @@ void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, in
   opaque.assign(pixels, 0);
   Draw(picture, q, 0, 0, width, height, changed);
 
-  std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(bytes, width);
-  Put16(bytes, height);
-  bytes.insert(bytes.end(),
-               {static_cast<uint8_t>(0x80 | (globalBits - 1) << 4 | (globalBits - 1)), 0, 0});
+  std::vector<uint8_t> bytes(kGifSignature, kGifSignature + 6);
+  PutGifScreen(bytes, width, height, GifScreenPacked(globalBits), 0);
   PutTable(bytes, global, globalBits);
   tableEnd = bytes.size();
   firstFrame.clear();
   PutFrame(firstFrame, 0, 0, width, height, delay, globalTransparent, nullptr, globalBits,
            q.indices.data());
   bytes.insert(bytes.end(), firstFrame.begin(), firstFrame.end());
-  bytes.push_back(0x3B);
+  bytes.push_back(kGifTrailer);
 
   TGifFile file(fileName, TGifFile::TMode::Create);
   file.WriteAt(0, bytes);
   file.Close();
   trailerAt = bytes.size() - 1;
-  lastDelayAt = tableEnd + kDelayOffset;
+  lastDelayAt = tableEnd + kGifDelayOffset;
   lastDelay = delay;
   usedGlobal = true;
   count = 1;
@@ -315,11 +304,11 @@ void TBestGifWriter::TImpl::Write(const std::vector<uint8_t>& frame) {
   }
   const uint64_t frameAt = at + bytes.size();
   bytes.insert(bytes.end(), frame.begin(), frame.end());
-  bytes.push_back(0x3B);
+  bytes.push_back(kGifTrailer);
   file.WriteAt(at, bytes);
   file.Close();
   trailerAt = at + bytes.size() - 1;
-  lastDelayAt = frameAt + kDelayOffset;
+  lastDelayAt = frameAt + kGifDelayOffset;
   ++count;
 }
 
@@ -394,9 +383,7 @@ void TBestGifWriter::TImpl::Hold(int32_t delay) {
   // the delay it had. The same picture on screen for the same times as the copy in front of it.
   {
     TGifFile file(fileName, TGifFile::TMode::Write);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(delay & 0xFF),
-                              static_cast<uint8_t>((delay >> 8) & 0xFF)};
-    file.WriteAt(lastDelayAt, bytes, 2);
+    file.WriteAt(lastDelayAt, GifU16(delay).data(), 2);
     file.Close();
   }
   const int32_t held = lastDelay;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -11,12 +10,6 @@
 #include "gif/gif_writer.h"
 
 namespace clipmint {
-
-namespace {
-
-constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-
-}  // namespace
 
 int32_t TGifExportWriter::WriteFrame(TImageIO& io, const std::string& fileName, int32_t index) {
   lastFast_ = false;
@@ -40,32 +33,6 @@ int32_t TGifExportWriter::WriteFrame(TImageIO& io, const std::string& fileName, 
   const int32_t result = io.InsertGifFrame(fileName);
   Rescan(fileName);
   return result;
-}
-
-bool TGifExportWriter::SetFrameDelay(const std::string& fileName, int32_t index, int32_t delay) {
-  lastFast_ = false;
-  if (index < 0 || static_cast<size_t>(index) >= controls_.size() || !Continues(fileName)) {
-    valid_ = false;
-    const bool done = SetGifFrameDelay(fileName, index, delay);
-    Rescan(fileName);
-    return done;
-  }
-  const uint64_t at = controls_[static_cast<size_t>(index)];
-  if (at == kNone) return false;
-  lastFast_ = true;
-  const std::array<uint8_t, 2> bytes = GifU16(delay);
-  valid_ = false;  // until the file and the layout agree again
-  TGifFile file(fileName_, TGifFile::TMode::Write);
-  file.WriteAt(at + kGifDelayOffset, bytes.data(), bytes.size());
-  file.Close();
-  // The remembered copies of the bytes hold the new delay too.
-  const size_t n = imageEnds_.size();
-  const uint64_t lastStart = n >= 2 ? imageEnds_[n - 2] : tableEnd_;
-  if (at >= lastStart)
-    std::memcpy(lastFrame_.data() + (at - lastStart) + kGifDelayOffset, bytes.data(), 2);
-  if (!hasLoop_) std::memcpy(body_.data() + (at - tableEnd_) + kGifDelayOffset, bytes.data(), 2);
-  valid_ = true;
-  return true;
 }
 
 bool TGifExportWriter::Continues(const std::string& fileName) const {
@@ -122,16 +89,12 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
     body_.insert(body_.end(), rest.begin(), rest.end());
   }
 
-  // A frame we write starts with its graphic control extension.
   if (append) {
     imageEnds_.push_back(insertAt + frameBytes.size());
-    controls_.push_back(insertAt);
     lastFrame_ = frameBytes;
   } else {
     imageEnds_.insert(imageEnds_.end() - 1, insertAt + frameBytes.size());
     imageEnds_.back() += frameBytes.size();
-    controls_.insert(controls_.end() - 1, insertAt);
-    if (controls_.back() != kNone) controls_.back() += frameBytes.size();
   }
   io.Progress(100);
 
@@ -146,8 +109,6 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
       file.WriteAt(tableEnd_, shifted);
       size += loop.size();
       for (uint64_t& end : imageEnds_) end += loop.size();
-      for (uint64_t& at : controls_)
-        if (at != kNone) at += loop.size();
       hasLoop_ = true;
       body_.clear();
       body_.shrink_to_fit();
@@ -176,7 +137,6 @@ bool TGifExportWriter::Remember(const std::string& fileName, const std::vector<u
   valid_ = false;
   fileName_ = fileName;
   imageEnds_.clear();
-  controls_.clear();
   const std::optional<TGifLayout> layout = WalkGif(b);
   if (!layout || !layout->Plain || layout->ImageCount == 0) return false;
   std::copy(b.begin(), b.begin() + 13, header_.begin());
@@ -187,17 +147,8 @@ bool TGifExportWriter::Remember(const std::string& fileName, const std::vector<u
   // Another loop extension would be rewritten by the loop pass.
   if (layout->Loop && !hasLoop_) return false;
 
-  uint64_t control = kNone;
-  for (const TGifBlock& block : layout->Blocks) {
-    if (block.Kind == TGifBlock::Image) {
-      imageEnds_.push_back(block.End);
-      controls_.push_back(control);
-      control = kNone;
-    } else if (block.Label == kGifGraphicControlLabel &&
-               block.End - block.Start == kGifGraphicControlBytes && b[block.Start + 2] == 4) {
-      control = block.Start;
-    }
-  }
+  for (const TGifBlock& block : layout->Blocks)
+    if (block.Kind == TGifBlock::Image) imageEnds_.push_back(block.End);
   const size_t n = imageEnds_.size();
   const uint64_t lastStart = n >= 2 ? imageEnds_[n - 2] : tableEnd_;
   lastFrame_.assign(b.begin() + static_cast<ptrdiff_t>(lastStart),

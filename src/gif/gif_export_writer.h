@@ -23,13 +23,9 @@ class TGifExportWriter {
   // nothing was written. Failures of the file layer throw, as SaveGifFile and InsertGifFrame do.
   int32_t WriteFrame(TImageIO& io, const std::string& fileName, int32_t index);
 
-  // Sets the delay (1/100 s, low 16 bits) of frame `index` in place, as SetGifFrameDelay does.
-  // False when the file has no such frame or the frame no graphic control extension.
-  bool SetFrameDelay(const std::string& fileName, int32_t index, int32_t delay);
-
   // Forgets the remembered file; the next frame walks it again.
   void Reset() { valid_ = false; }
-  // Whether the last WriteFrame or SetFrameDelay took the fast road.
+  // Whether the last WriteFrame took the fast road.
   bool LastFrameFast() const { return lastFast_; }
 
  private:
@@ -47,7 +43,6 @@ class TGifExportWriter {
   std::array<uint8_t, 13> header_{};
   uint64_t tableEnd_ = 0;            // offset just after the global colour table
   bool hasLoop_ = false;             // our loop extension (count 0) sits at tableEnd_
-  std::vector<uint64_t> controls_;   // offset of each image's graphic control (kNone: none)
   std::vector<uint64_t> imageEnds_;  // offset just after each image's data
   std::vector<uint8_t> lastFrame_;   // bytes from the end of the last image but one to the last
   std::vector<uint8_t> tail_;        // bytes after the last image, trailer included

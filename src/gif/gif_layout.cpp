@@ -19,6 +19,31 @@ std::array<uint8_t, 19> GifLoopExtension(uint16_t loopCount) {
   return ext;
 }
 
+void PutGifScreen(std::vector<uint8_t>& out, int32_t width, int32_t height, uint8_t packed,
+                  uint8_t background) {
+  PutGifU16(out, width);
+  PutGifU16(out, height);
+  out.insert(out.end(), {packed, background, 0});
+}
+
+void PutGifGraphicControl(std::vector<uint8_t>& out, int disposal, bool useTransparency,
+                          int32_t delay, uint8_t transparent) {
+  out.insert(out.end(), {kGifExtensionIntroducer, kGifGraphicControlLabel, 0x04,
+                         static_cast<uint8_t>(disposal * 4 + (useTransparency ? 1 : 0))});
+  PutGifU16(out, delay);
+  out.insert(out.end(), {transparent, 0x00});
+}
+
+void PutGifImageDescriptor(std::vector<uint8_t>& out, int32_t left, int32_t top, int32_t width,
+                           int32_t height, uint8_t packed) {
+  out.push_back(kGifImageSeparator);
+  PutGifU16(out, left);
+  PutGifU16(out, top);
+  PutGifU16(out, width);
+  PutGifU16(out, height);
+  out.push_back(packed);
+}
+
 bool IsEmptyGifComment(const uint8_t* data, const TGifBlock& block) {
   return block.Kind == TGifBlock::Extension && block.Label == kGifCommentLabel &&
          block.End - block.Start == 3 && data[block.Start + 2] == 0;

@@ -11,7 +11,8 @@
 
 namespace clipmint {
 
-inline constexpr size_t kGifHeaderBytes = 13;  // signature, version, logical screen descriptor
+inline constexpr char kGifSignature[] = "GIF89a";  // signature and version, 6 bytes
+inline constexpr size_t kGifHeaderBytes = 13;      // signature, version, logical screen descriptor
 inline constexpr uint8_t kGifExtensionIntroducer = 0x21;
 inline constexpr uint8_t kGifGraphicControlLabel = 0xF9;
 inline constexpr uint8_t kGifCommentLabel = 0xFE;
@@ -27,6 +28,30 @@ inline constexpr char kGifLoopApplication[] = "NETSCAPE2.0";
 inline std::array<uint8_t, 2> GifU16(int32_t value) {
   return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)};
 }
+inline void PutGifU16(std::vector<uint8_t>& out, int32_t value) {
+  const std::array<uint8_t, 2> bytes = GifU16(value);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// The packed byte of a logical screen or image descriptor with a colour table of 2^bits entries
+// (bits 1..8); a logical screen also states them as its colour resolution.
+inline uint8_t GifScreenPacked(int bits) {
+  return static_cast<uint8_t>(0x80 | (bits - 1) << 4 | (bits - 1));
+}
+inline uint8_t GifLocalTablePacked(int bits) { return static_cast<uint8_t>(0x80 | (bits - 1)); }
+
+// The logical screen descriptor that follows the 6-byte signature: its size, packed byte and
+// background index; no pixel aspect.
+void PutGifScreen(std::vector<uint8_t>& out, int32_t width, int32_t height, uint8_t packed,
+                  uint8_t background);
+// A graphic control extension (kGifGraphicControlBytes; its delay at kGifDelayOffset): how the
+// frame is disposed of (0..7), the delay in 1/100 s (low 16 bits) and, when `useTransparency`,
+// the transparent index.
+void PutGifGraphicControl(std::vector<uint8_t>& out, int disposal, bool useTransparency,
+                          int32_t delay, uint8_t transparent);
+// An image descriptor: the separator, the frame's place and size, its packed byte.
+void PutGifImageDescriptor(std::vector<uint8_t>& out, int32_t left, int32_t top, int32_t width,
+                           int32_t height, uint8_t packed);
 
 // Size in bytes of the colour table announced by a logical screen or image descriptor packed byte.
 size_t GifColourTableBytes(uint8_t packed);

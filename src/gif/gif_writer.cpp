@@ -26,11 +26,6 @@ bool& AbortFlagOf(TGifProgress& progress, bool& fallback) {
   return progress.AbortFlag ? *progress.AbortFlag : fallback;
 }
 
-void PutU16(std::vector<uint8_t>& out, int32_t value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
 // Header, table and extension writes must land whole; a short one raises AbortFlag.
 void Put(std::ostream& stream, const std::vector<uint8_t>& bytes, bool& abort) {
   stream.write(reinterpret_cast<const char*>(bytes.data()),
@@ -185,21 +180,14 @@ void AppendColourTable(std::vector<uint8_t>& out, const TGifInsertFrame& frame) 
 }
 
 void AppendGraphicControl(std::vector<uint8_t>& out, const TIOParams& params, uint8_t transparent) {
-  out.insert(out.end(), {kGifExtensionIntroducer, kGifGraphicControlLabel, 0x04});
-  out.push_back(static_cast<uint8_t>(params.GifDisposal * 4 + (params.GifUseTransparency ? 1 : 0)));
-  PutU16(out, params.GifDelay);
-  out.push_back(transparent);
-  out.push_back(0x00);
+  PutGifGraphicControl(out, params.GifDisposal, params.GifUseTransparency, params.GifDelay,
+                       transparent);
 }
 
 void AppendImageDescriptor(std::vector<uint8_t>& out, const TIOParams& params,
                            const TImageBitmap& image, uint8_t packed) {
-  out.push_back(kGifImageSeparator);
-  PutU16(out, params.GifFrameLeft);
-  PutU16(out, params.GifFrameTop);
-  PutU16(out, image.Width());
-  PutU16(out, image.Height());
-  out.push_back(packed);
+  PutGifImageDescriptor(out, params.GifFrameLeft, params.GifFrameTop, image.Width(), image.Height(),
+                        packed);
 }
 
 TGifLzwEncoder EncoderOf(const TIOParams& params) {
@@ -259,12 +247,7 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
                     : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
 
     std::vector<uint8_t> bytes(params.GifSignature.begin(), params.GifSignature.begin() + 6);
-    PutU16(bytes, image.Width());
-    PutU16(bytes, image.Height());
-    const int b = frame.bits - 1;
-    bytes.push_back(static_cast<uint8_t>(0x80 + b * 16 + b));
-    bytes.push_back(background);
-    bytes.push_back(0);
+    PutGifScreen(bytes, image.Width(), image.Height(), GifScreenPacked(frame.bits), background);
     Put(stream, bytes, abort);
 
     bytes.clear();
@@ -322,7 +305,7 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
   AppendGraphicControl(bytes, params, transparent);
   AppendImageDescriptor(
       bytes, params, image,
-      static_cast<uint8_t>(0x80 + (params.GifInterlace ? 0x40 : 0) + (frame.bits - 1)));
+      static_cast<uint8_t>(GifLocalTablePacked(frame.bits) | (params.GifInterlace ? 0x40 : 0)));
   AppendColourTable(bytes, frame);
   buffer.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -436,32 +419,6 @@ bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t sc
   result.insert(result.end(), ext.begin(), ext.end());
   result.insert(result.end(), bytes.begin() + static_cast<ptrdiff_t>(rest), bytes.end());
   bytes = std::move(result);
-  return true;
-}
-
-std::optional<size_t> GifFrameDelayOffset(const std::vector<uint8_t>& bytes, int32_t index) {
-  const std::optional<TGifLayout> layout = WalkGif(bytes);
-  if (!layout || index < 0) return std::nullopt;
-  std::optional<size_t> control;  // the graphic control extension since the previous image
-  int32_t image = 0;
-  for (const TGifBlock& block : layout->Blocks) {
-    if (block.Kind == TGifBlock::Image) {
-      if (image++ == index) return control;
-      control.reset();
-    } else if (block.Label == kGifGraphicControlLabel &&
-               block.End - block.Start == kGifGraphicControlBytes && bytes[block.Start + 2] == 4) {
-      control = block.Start + kGifDelayOffset;
-    }
-  }
-  return std::nullopt;
-}
-
-bool SetGifFrameDelay(const std::string& fileName, int32_t index, int32_t delay) {
-  TGifFile file(fileName, TGifFile::TMode::ReadWrite);
-  const std::optional<size_t> at = GifFrameDelayOffset(file.ReadAll(), index);
-  if (!at) return false;
-  file.WriteAt(*at, GifU16(delay).data(), 2);
-  file.Close();
   return true;
 }
 

@@ -60,14 +60,6 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
 // Makes the logical screen of a 13-byte GIF header at least width × height (low 16 bits kept).
 void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height);
 
-// Sets the delay (1/100 s, low 16 bits) in the graphic control extension of image `index` (from
-// 0) of a GIF file, in place. False, with the file unchanged, when the file has no such image or
-// the image no graphic control extension.
-bool SetGifFrameDelay(const std::string& fileName, int32_t index, int32_t delay);
-
-// Where SetGifFrameDelay writes the delay of image `index`; nullopt when there is no such place.
-std::optional<size_t> GifFrameDelayOffset(const std::vector<uint8_t>& bytes, int32_t index);
-
 // Rewrites the header of a GIF file: version "89a", a logical screen at least ScreenWidth ×
 // ScreenHeight, and one looping extension right after the global colour table. A file that is
 // not a GIF is left alone.

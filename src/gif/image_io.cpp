@@ -40,8 +40,6 @@ void TImageIO::SaveGifFile(const std::string& fileName, std::vector<uint8_t>* wr
   TGifProgress progress = MakeProgress();
   TByteOStream stream;
   WriteGif(stream, *image_, params_, progress);
-  params_.LastFileName = fileName;
-  params_.FileTypeIsGif = true;
   file.WriteAt(0, stream.Bytes());
   file.Close();
   if (written) *written = std::move(stream.Bytes());

@@ -47,12 +47,7 @@ struct TIOParams {
   TGifLzwEncoder GifLzwEncoder;  // the unit defaults, set by the constructor
   TGifLzwDecoder GifLzwDecoder;
 
-  // Set by SaveGifFile; cleared by ResetInfo.
-  std::string LastFileName;
-  bool FileTypeIsGif = false;
-
   TIOParams();
-  void SetDefaults() { *this = TIOParams(); }
   // Clears the image information (comments and similar metadata); frame parameters stay.
   void ResetInfo() { GifCommentLines.clear(); }
 };

@@ -300,7 +300,6 @@ TEST(GifWriter, SaveGifFileAbortsAndReports) {
   EXPECT_EQ(ReadFileBytes(file).size(), 0u);
   EXPECT_EQ(reports, (std::vector<int>{0, 30, 100}));
   EXPECT_EQ(finished, 1);
-  EXPECT_EQ(io.Params().LastFileName, file);
 
   // No picture attached: an empty file.
   TImageIO empty;
