@@ -330,6 +330,7 @@ void TFrmVideoToGif::CreateControls() {
   PlayControl = new TPlayControl(
       this, {PanelViewBk, PanelPlayBk, ImagePlay}, [this] { RunHandler([this] { PlayClick(); }); },
       [this](const TPlayFrame& frame) { ShowPlayFrame(frame); }, [] {});
+  PlayControl->SetKeyActive([this] { return !Busy; });
 
   // Components without a place on screen.
   OpenDialogVideo = named(new TFileDialogProxy(this), "OpenDialogVideo");

@@ -1,9 +1,12 @@
 #include "app/play_control.h"
 
-#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace clipmint {
@@ -12,6 +15,15 @@ namespace {
 
 // Timer period while playing: well below the shortest GIF delay (2 cs).
 constexpr int kTickMs = 5;
+
+// Where Space types a blank or a digit field expects typing: there it stays the control's.
+bool TakesTyping(const QWidget* focus) {
+  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
+      qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(focus);
+  return combo && combo->isEditable();
+}
 
 }  // namespace
 
@@ -25,13 +37,17 @@ TPlayControl::TPlayControl(QWidget* window, std::initializer_list<QWidget*> pict
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(kTickMs);
   connect(&timer_, &QTimer::timeout, this, &TPlayControl::Tick);
-  window->installEventFilter(this);
+  // Space is the play key wherever the focus is in the window, so it is caught on its way to the
+  // focused control: a button would click, a box tick and a list drop down.
+  qApp->installEventFilter(this);
   for (QWidget* picture : pictures) picture->installEventFilter(this);
 }
 
 TPlayControl::~TPlayControl() { Stop(); }
 
 void TPlayControl::SetClock(TPlayer::TClock clock) { clock_ = std::move(clock); }
+
+void TPlayControl::SetKeyActive(std::function<bool()> active) { keyActive_ = std::move(active); }
 
 void TPlayControl::Start(TVideoDecoder& decoder, const TPlayRange& range) {
   Stop();
@@ -61,12 +77,14 @@ bool TPlayControl::eventFilter(QObject* watched, QEvent* event) {
     toggle_();
     return true;
   }
-  // Space reaches the window when the control with the focus has no use for it; buttons,
-  // lists and spin edits keep theirs.
-  if (event->type() == QEvent::KeyPress && watched == window_) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier) {
-      toggle_();
+    auto* target = qobject_cast<QWidget*>(watched);
+    // Popups and dialogs are windows of their own and keep their keys.
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && target &&
+        target->window() == window_ && !TakesTyping(target) && (!keyActive_ || keyActive_())) {
+      if (type == QEvent::KeyPress && !key->isAutoRepeat()) toggle_();
       return true;
     }
   }

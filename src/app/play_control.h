@@ -1,6 +1,6 @@
-// TPlayControl: Play in the window. Space (wherever the focus is, unless a control needs the
-// key) and a double click on the picture start and stop it; a timer takes the picture due from
-// the TPlayer and hands it to `show`. The window stops it before anything else touches the
+// TPlayControl: Play in the window. Space (wherever the focus is in the window, but in a field
+// that takes typing) and a double click on the picture start and stop it; a timer takes the picture
+// due from the TPlayer and hands it to `show`. The window stops it before anything else touches the
 // decoder. The clock can be replaced, so tests drive the timing.
 #pragma once
 
@@ -26,6 +26,8 @@ class TPlayControl : public QObject {
   ~TPlayControl() override;
 
   void SetClock(TPlayer::TClock clock);
+  // While `active` says no (an export runs), Space is the focused control's again: Cancel.
+  void SetKeyActive(std::function<bool()> active);
   void Start(TVideoDecoder& decoder, const TPlayRange& range);
   // Stops and waits until the decoder is free again; nothing when not playing.
   void Stop();
@@ -43,6 +45,7 @@ class TPlayControl : public QObject {
   TShow show_;
   std::function<void()> finished_;
   TPlayer::TClock clock_;
+  std::function<bool()> keyActive_;
   std::unique_ptr<TPlayer> player_;
   QTimer timer_;
   bool playing_ = false;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <climits>
 
 namespace clipmint {
 
@@ -62,6 +63,31 @@ std::optional<QByteArray> ReadBoundedFile(const QByteArray& path) {
   if (size > kIniMaxFileBytes) return std::nullopt;
   data.truncate(size);
   return data;
+}
+
+// Whether `path` is a symbolic link whose chain ends at a name that does not exist outside the
+// link's own folder: writing through it would make a file wherever the link points.
+bool DanglingLinkLeadsElsewhere(const QString& path) {
+  struct stat st {};
+  QByteArray at = QFile::encodeName(path);
+  if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  const QString home = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(at.constData(), &st) != 0) {
+      const QString folder =
+          QFileInfo(QFileInfo(QFile::decodeName(at)).absolutePath()).canonicalFilePath();
+      return folder.isEmpty() || folder != home;
+    }
+    if (!S_ISLNK(st.st_mode)) return false;
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(at.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n <= 0 || n >= target.size()) return true;
+    target.truncate(n);
+    if (!target.startsWith('/'))
+      target = QFile::encodeName(QFileInfo(QFile::decodeName(at)).absolutePath()) + '/' + target;
+    at = target;
+  }
+  return true;  // a loop: nothing sound to write to
 }
 
 }  // namespace
@@ -229,12 +255,48 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     lines_.push_back({key.trimmed().toUtf8() + '=' + text, end});
   }
   try {
+    if (!FitWithinLimit(section)) throw TIniWriteError(QFileInfo(fileName_).absoluteFilePath());
     Save();
   } catch (...) {
     lines_ = before;
+    Parse();
     throw;
   }
   Parse();
+  if (!writtenSections_.contains(section, Qt::CaseInsensitive)) writtenSections_.append(section);
+}
+
+bool TIniFile::FitWithinLimit(const QString& section) {
+  qsizetype total = bom_.size();
+  for (const TLine& line : lines_) total += line.Text.size() + line.End.size();
+  if (total <= kIniMaxFileBytes) return true;
+  Parse();
+  // The section each line belongs to (-1: before the first header), whether it is ours, and how
+  // many of its lines below the header are left: a header goes only once its lines have gone.
+  std::vector<int> owner(lines_.size(), -1);
+  std::vector<bool> ours(sections_.size(), false);
+  std::vector<size_t> below(sections_.size(), 0);
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    const size_t end = s + 1 < sections_.size() ? sections_[s + 1].Header : lines_.size();
+    for (size_t i = sections_[s].Header; i < end; ++i) owner[i] = static_cast<int>(s);
+    below[s] = end - sections_[s].Header - 1;
+    ours[s] = SameName(sections_[s].Name, section) ||
+              writtenSections_.contains(sections_[s].Name, Qt::CaseInsensitive);
+  }
+  std::vector<bool> dropped(lines_.size(), false);
+  for (size_t i = lines_.size(); i-- > 0 && total > kIniMaxFileBytes;) {
+    const int s = owner[i];
+    if (s >= 0 && (ours[s] || (i == sections_[s].Header && below[s] > 0))) continue;
+    if (s >= 0 && i != sections_[s].Header) --below[s];
+    total -= lines_[i].Text.size() + lines_[i].End.size();
+    dropped[i] = true;
+  }
+  std::vector<TLine> kept;
+  kept.reserve(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (!dropped[i]) kept.push_back(std::move(lines_[i]));
+  lines_ = std::move(kept);
+  return total <= kIniMaxFileBytes;
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value) {
@@ -252,6 +314,7 @@ void TIniFile::Save() const {
   if (info.exists() && !info.isWritable()) throw TIniWriteError(fullName);
   // Replacing a device, a FIFO or a file too large to have been read would destroy what it is.
   if (refused_ || (info.exists() && !info.isFile())) throw TIniWriteError(fullName);
+  if (DanglingLinkLeadsElsewhere(fullName)) throw TIniWriteError(fullName);
   QByteArray data = bom_;
   for (const TLine& line : lines_) data += line.Text + line.End;
   QSaveFile file(fullName);

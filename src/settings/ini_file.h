@@ -10,7 +10,11 @@
 //
 // Only regular files of at most kIniMaxFileBytes are read, without ever blocking: anything else
 // (a FIFO, a device, a link to /dev/zero, a huge file) reads as a file without keys, and is
-// never written over, so a stray name cannot stall start-up or lose what it names.
+// never written over, so a stray name cannot stall start-up or lose what it names. Nor is a file
+// ever written that the next read would refuse: a write that would take it past the limit makes
+// room by dropping lines of the sections this object has not written to, the last ones first,
+// and fails when even that is not enough. A symbolic link is written through, but a link that
+// leads nowhere only gets its target made beside it, never in another folder.
 #pragma once
 
 #include <QByteArray>
@@ -86,6 +90,9 @@ class TIniFile {
 
   void Parse();
   const TSection* FindSection(const QString& name) const;
+  // Drops lines of sections not in writtenSections_ (and `section`), from the end, until the file
+  // fits within kIniMaxFileBytes; false when it cannot be made to fit.
+  bool FitWithinLimit(const QString& section);
   void Save() const;
   QByteArray NewLineEnd() const;
 
@@ -94,6 +101,7 @@ class TIniFile {
   QByteArray bom_;
   std::vector<TLine> lines_;
   std::vector<TSection> sections_;
+  QStringList writtenSections_;  // the sections this object has written: never made room from
 };
 
 }  // namespace clipmint

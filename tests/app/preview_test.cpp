@@ -196,6 +196,44 @@ class PreviewTest : public QObject {
     QVERIFY(!w->PlayControl->Playing());
   }
 
+  // Space is the play key wherever the focus is in the window: no button clicks, no box ticks
+  // and no list drops down on the way. A field that takes typing keeps it, and so does the
+  // progress box's Cancel while an export runs.
+  void spacePlaysWhereverTheFocusIs() {
+    auto w = MakeWindow();
+    w->OpenFile(Fixture("h264_gop10.mp4"));
+    QSignalSpy saved(w->BtnSave, &QAbstractButton::clicked);
+    QSignalSpy opened(w->BtnOpen, &QAbstractButton::clicked);
+    const bool best = w->CheckBoxBestQuality->isChecked();
+    for (QWidget* focus : std::initializer_list<QWidget*>{
+             w->BtnSave, w->BtnOpen, w->CheckBoxBestQuality, w->ComboBoxSize, w->TrackBarPlay}) {
+      focus->setFocus();
+      QTest::keyClick(focus, Qt::Key_Space);
+      QVERIFY2(w->PlayControl->Playing(), qPrintable(focus->objectName()));
+      QTest::keyClick(focus, Qt::Key_Space);
+      QVERIFY2(!w->PlayControl->Playing(), qPrintable(focus->objectName()));
+    }
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
+
+    w->ComboBoxSize->setCurrentIndex(w->ComboBoxSize->count() - 1);
+    emit w->ComboBoxSize->activated(w->ComboBoxSize->currentIndex());
+    QVERIFY(w->SpinEditWidth->isEnabled());
+    w->SpinEditWidth->setFocus();
+    QTest::keyClick(w->SpinEditWidth, Qt::Key_Space);
+    QVERIFY(!w->PlayControl->Playing());
+
+    w->BeginExport();
+    w->ShowProgressBox(true);
+    QSignalSpy cancelled(w->BtnCancel, &QAbstractButton::clicked);
+    w->BtnCancel->setFocus();
+    QTest::keyClick(w->BtnCancel, Qt::Key_Space);
+    QCOMPARE(cancelled.count(), 1);
+    w->ShowProgressBox(false);
+    w->EndExport();
+  }
+
   void commandLine() {
     struct Row {
       QStringList args;

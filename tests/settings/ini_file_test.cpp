@@ -189,6 +189,61 @@ TEST(IniFile, ReadOnlyFolderOrFileIsNotWritten) {
   EXPECT_EQ(ReadText(dir / "a.ini"), "[s]\nk=1\n");
 }
 
+// A write never leaves a file the next read would refuse: room is made from the end of the
+// sections this file has not written to (our own and their keys stay), and a write that cannot
+// fit even so fails with the file unchanged.
+TEST(IniFile, WritesNeverPassTheReadLimit) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "a.ini";
+  std::string text = "[s]\nmine=1\n[other]\n";
+  for (int i = 0; text.size() < kIniMaxFileBytes; ++i) text += "k" + std::to_string(i) + "=v\n";
+  const std::string tail = "\n[t]\nx=1\n";
+  text.resize(kIniMaxFileBytes - tail.size());
+  text += tail;
+  WriteText(file, text);
+  ASSERT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(kIniMaxFileBytes));
+
+  TIniFile ini(Q(file));
+  ASSERT_EQ(ini.ReadInteger("t", "x", 0), 1);
+  ini.WriteString("s", "added", QString(200, QLatin1Char('a')));
+  ini.WriteInteger("t", "x", 2);
+  EXPECT_LE(std::filesystem::file_size(file), static_cast<uintmax_t>(kIniMaxFileBytes));
+  const TIniFile again(Q(file));
+  EXPECT_EQ(again.ReadInteger("s", "mine", 0), 1);
+  EXPECT_EQ(again.ReadString("s", "added", "").size(), 200);
+  EXPECT_EQ(again.ReadInteger("t", "x", 0), 2);
+  EXPECT_EQ(again.ReadString("other", "k0", ""), "v");
+
+  // Our own section alone past the limit: refused, the file as it was.
+  text = "[s]\n";
+  while (text.size() < kIniMaxFileBytes - 16) text += "k" + std::to_string(text.size()) + "=v\n";
+  WriteText(file, text);
+  TIniFile full(Q(file));
+  EXPECT_THROW(full.WriteString("s", "more", QString(32, QLatin1Char('m'))), TIniWriteError);
+  EXPECT_EQ(ReadText(file), text);
+  EXPECT_EQ(full.ReadString("s", "more", "-"), "-");
+}
+
+// A symbolic link is written through; one that leads nowhere gets its target made only in its
+// own folder, never wherever it points.
+TEST(IniFile, LinksAreFollowedButNeverMakeFilesElsewhere) {
+  TempDir dir, elsewhere;
+  namespace fs = std::filesystem;
+  WriteText(elsewhere / "real.ini", "[s]\nk=1\n");
+  fs::create_symlink(elsewhere / "real.ini", dir / "linked.ini");
+  TIniFile(Q(dir / "linked.ini")).WriteInteger("s", "k", 2);
+  EXPECT_TRUE(fs::is_symlink(dir / "linked.ini"));
+  EXPECT_EQ(ReadText(elsewhere / "real.ini"), "[s]\nk=2\n");
+
+  fs::create_symlink(elsewhere / "missing.ini", dir / "dangling.ini");
+  EXPECT_THROW(TIniFile(Q(dir / "dangling.ini")).WriteInteger("s", "k", 3), TIniWriteError);
+  EXPECT_FALSE(fs::exists(elsewhere / "missing.ini"));
+
+  fs::create_symlink("beside.ini", dir / "near.ini");
+  TIniFile(Q(dir / "near.ini")).WriteInteger("s", "k", 4);
+  EXPECT_EQ(TIniFile(Q(dir / "beside.ini")).ReadInteger("s", "k", 0), 4);
+}
+
 TEST(IniFile, SurvivesGarbage) {
   TempDir dir;
   std::vector<uint8_t> bytes;
