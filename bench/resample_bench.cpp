@@ -1,7 +1,7 @@
 // The per-frame image work of an export: the BGRA copy and the fast-linear resampling.
 #include <benchmark/benchmark.h>
 
-#include "export/export_driver.h"
+#include "export/fit_stage.h"
 #include "export/image_ops.h"
 
 namespace clipmint {
@@ -19,7 +19,8 @@ TFrameBitmap Noise(int width, int height) {
 }
 
 void BM_CopyFrame(benchmark::State& state) {
-  const TFrameBitmap frame = Noise(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TFrameBitmap frame =
+      Noise(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   TImageBitmap image;
   for (auto _ : state) {
     CopyFrameToImage(frame, image);
@@ -30,12 +31,14 @@ BENCHMARK(BM_CopyFrame)->Args({640, 480})->Args({1280, 720});
 
 // range: source width, height, destination width, height.
 void BM_Resample(benchmark::State& state) {
-  const TFrameBitmap frame = Noise(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TFrameBitmap frame =
+      Noise(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   TImageBitmap source;
   CopyFrameToImage(frame, source);
   for (auto _ : state) {
     TImageBitmap image = source;
-    ResampleBitmap(image, static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)));
+    ResampleBitmap(image, static_cast<int32_t>(state.range(2)),
+                   static_cast<int32_t>(state.range(3)));
     benchmark::DoNotOptimize(image.Bits());
   }
 }

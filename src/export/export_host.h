@@ -25,7 +25,7 @@ struct TExportParams {
   int32_t OutColorBits = 6;  // 2..8
   bool Loop = true;
   // Proper scaling, libimagequant palettes and frames that store only what changed, instead of
-  // the standard bytes (see best_quality_export.h).
+  // the standard bytes (see fit_stage.h and gif_frame_writers.h).
   bool BestQuality = false;
 };
 

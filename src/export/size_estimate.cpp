@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/numeric.h"
-#include "export/best_quality_export.h"
 #include "export/export_driver.h"
 #include "export/frame_delays.h"
+#include "export/frame_road.h"
 #include "gif/gif_summary.h"
 
 namespace clipmint {
@@ -185,8 +185,7 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       return result;
     }
 
-    std::unique_ptr<TBestQualityFrames> best;
-    if (params.BestQuality) best = std::make_unique<TBestQualityFrames>();
+    TFrameRoad road(sample, view);
     std::vector<TRunSizes> runs;
     std::vector<int64_t> runStarts;
     const int64_t span = clip.ClipEnd - clip.ClipStart;
@@ -207,10 +206,7 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
         if (stop()) return std::nullopt;
         decoder.RenderFrameTo(bitmap);
         // The frame goes the way the export sends it.
-        if (best)
-          best->WriteFrame(sample, run.Frames, bitmap, false);
-        else
-          WriteGifFrame(view, sample, run.Frames, bitmap, false);
+        road.WriteFrame(run.Frames, bitmap, 0);
         const int64_t size = FileSize(sample.FileName);
         if (size <= 0) return std::nullopt;
         if (run.Frames++ == 0) run.First = size;

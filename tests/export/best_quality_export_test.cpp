@@ -1,6 +1,5 @@
 // The best-quality export end to end: real FFmpeg decoding and scaling, the GIF read back by
 // giflib, by FFmpeg's own GIF decoder and (when the window is built) by Qt.
-#include "export/best_quality_export.h"
 
 #include <gtest/gtest.h>
 

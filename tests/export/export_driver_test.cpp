@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "export/fit_stage.h"
 #include "export/frame_delays.h"
+#include "export/frame_road.h"
 #include "export/image_ops.h"
 #include "export_fakes.h"
 #include "support/test_support.h"
@@ -59,27 +61,26 @@ TEST(ResizeExportFrame, Rules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TImageBitmap source = Gradient(c.storedW, 720);
-    TExportView view;
-    view.Image = source;
-    if (c.storedW == 1280)
-      ResizeExportFrame(view, c.width, c.height, c.rule);
-    else
-      ResizeExportFrame(view, c.width, c.height, c.rule, 1280, 720);
+    TImageBitmap image = source;
+    ResizeExportFrame(
+        image, TBgr{255, 255, 255}, c.width, c.height, c.rule, c.storedW == 1280 ? 0 : 1280,
+        c.storedW == 1280 ? 0 : 720,
+        [](TImageBitmap& target, int32_t w, int32_t h) { ResampleBitmap(target, w, h); });
     TImageBitmap picture = source;
     ResampleBitmap(picture, c.pictureW, c.pictureH, rfFastLinear);
 
     const int canvasW = c.rule == rrNone || c.width == 0 ? 1280 : c.width;
     const int canvasH = c.rule == rrNone ? 720 : c.height;
-    ASSERT_EQ(view.Image.Width(), canvasW);
-    ASSERT_EQ(view.Image.Height(), canvasH);
+    ASSERT_EQ(image.Width(), canvasW);
+    ASSERT_EQ(image.Height(), canvasH);
     const bool padded = c.pictureW < canvasW || c.pictureH < canvasH;
-    EXPECT_EQ(view.Image.HasAlpha(), padded);
+    EXPECT_EQ(image.HasAlpha(), padded);
     for (int y = 0; y < canvasH; y += 3)
       for (int x = 0; x < canvasW; x += 5) {
         const int px = x - c.left, py = y - c.top;
         const bool inside = px >= 0 && py >= 0 && px < c.pictureW && py < c.pictureH;
-        ASSERT_EQ(view.Image.Alpha(x, y), inside ? 255 : 0) << x << "," << y;
-        ASSERT_EQ(view.Image.PixelColor(x, y),
+        ASSERT_EQ(image.Alpha(x, y), inside ? 255 : 0) << x << "," << y;
+        ASSERT_EQ(image.PixelColor(x, y),
                   (inside ? picture.PixelColor(px, py) : TBgr{255, 255, 255}))
             << x << "," << y;
       }
@@ -100,7 +101,7 @@ TEST(CopyFrameToImage, KeepsColourBytesAndDropsTheFourth) {
             (std::vector<uint8_t>{0, 10, 20, 40, 50, 60, 80, 90, 100, 120, 130, 140}));
 }
 
-TEST(WriteGifFrame, FrameParameters) {
+TEST(FrameRoad, StandardFrameParameters) {
   test::TempDir dir;
   TExportParams params;
   params.FileName = (dir / "f.gif").string();
@@ -113,11 +114,12 @@ TEST(WriteGifFrame, FrameParameters) {
   TFrameBitmap wide;
   wide.SetSize(8, 2);
   TExportView view;
-  WriteGifFrame(view, params, 0, wide, params.OutDelay);
+  TFrameRoad road(params, view);
+  road.WriteFrame(0, wide, params.OutDelay);
   EXPECT_EQ(view.IO.Params().ColorBits, 2);
   EXPECT_EQ(view.IO.Params().ChannelCount, 1);
   EXPECT_TRUE(view.IO.Params().GifUseTransparency);  // the writer's own, for the padding
-  WriteGifFrame(view, params, 1, wide, kHeldFrameDelay);
+  road.WriteFrame(1, wide, kHeldFrameDelay);
   EXPECT_EQ(view.IO.Params().GifDelay, -1);
   EXPECT_EQ(view.IO.Params().GifScreenWidth, 4);
 

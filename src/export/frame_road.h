@@ -1,0 +1,37 @@
+// The frame road of one export: the ordered picture stages and the frame writer, both chosen
+// here once from the settings. The export driver and the size estimate send every picture
+// through one TFrameRoad, so a new stage or a new output format is one new unit plus a line in
+// TFrameRoad's constructor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "export/export_host.h"
+#include "export/export_view.h"
+#include "export/frame_writer.h"
+#include "export/picture_stage.h"
+
+namespace clipmint {
+
+class TFrameRoad {
+ public:
+  // Throws std::runtime_error when a stage or the writer cannot be made (a library missing).
+  TFrameRoad(const TExportParams& params, TExportView& view);
+  ~TFrameRoad();
+  TFrameRoad(const TFrameRoad&) = delete;
+  TFrameRoad& operator=(const TFrameRoad&) = delete;
+
+  // Brings `picture` through every stage into view.Image and writes it as frame `index` with
+  // `delay` (TFrameWriter's contract).
+  void WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
+
+ private:
+  TExportParams params_;
+  TExportView& view_;
+  std::vector<std::unique_ptr<TPictureStage>> stages_;
+  std::unique_ptr<TFrameWriter> writer_;
+};
+
+}  // namespace clipmint
