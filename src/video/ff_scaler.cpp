@@ -8,11 +8,7 @@ namespace clipmint {
 
 struct TFFScaler::TImpl {
   ff::TAvLibraries libs;
-  SwsContext* context = nullptr;
-
-  ~TImpl() {
-    if (context) libs.Api().sws_freeContext(context);
-  }
+  ff::TAvPtr<SwsContext> context;  // released before the libraries
 };
 
 TFFScaler::TFFScaler() : impl_(std::make_unique<TImpl>()) {}
@@ -30,15 +26,16 @@ bool TFFScaler::Scale(const uint8_t* src, int srcW, int srcH, size_t srcStride, 
   // in the quality comparison (bench/quality). Accurate rounding and full chroma interpolation
   // keep RGB in RGB; full chroma input would take a different inner road that drifts from it.
   const int flags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
-  impl_->context = av.sws_getCachedContext(impl_->context, srcW, srcH, AV_PIX_FMT_BGR24, dstW, dstH,
-                                           AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
-  if (!impl_->context) return false;
+  SwsContext* context =
+      av.sws_getCachedContext(impl_->context.release(), srcW, srcH, AV_PIX_FMT_BGR24, dstW, dstH,
+                              AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+  impl_->context = ff::AvOwn(av, context);
+  if (!context) return false;
   const uint8_t* srcPlanes[1] = {src};
   const int srcStrides[1] = {static_cast<int>(srcStride)};
   uint8_t* dstPlanes[1] = {dst};
   const int dstStrides[1] = {static_cast<int>(dstStride)};
-  return av.sws_scale(impl_->context, srcPlanes, srcStrides, 0, srcH, dstPlanes, dstStrides) ==
-         dstH;
+  return av.sws_scale(context, srcPlanes, srcStrides, 0, srcH, dstPlanes, dstStrides) == dstH;
 }
 
 }  // namespace clipmint

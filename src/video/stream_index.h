@@ -1,0 +1,54 @@
+// TStreamIndex: what one pass over a video stream's packets (no decoding) tells about a stream
+// that lacks time stamps or a duration: its picture count, its duration and, where the packets
+// carry no presentation times (raw elementary streams), where its key frames start, so that such
+// a stream is timed by counting its pictures and can still be sought. Internal to src/video.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "video/ff_library.h"
+#include "video/video_decoder.h"
+
+namespace clipmint {
+
+// The time of picture k of a stream timed by counting: k frame lengths of the nominal rate,
+// rounded once (half to even), so that the error never adds up; 25 per second without a rate.
+int64_t PictureIndexTime(int64_t k, const TVideoStreamInfo& rate);
+
+// The stream's first time stamp; 0 when it states none.
+int64_t StreamStart(const AVStream& stream);
+
+class TStreamIndex {
+ public:
+  struct TKeyPacket {
+    int64_t picture;
+    int64_t position;  // the byte where the key frame's packet starts
+  };
+
+  // Takes the next packet of the video stream, in file order.
+  void Add(const AVPacket& packet);
+  // Ends the pass; `complete` when it reached the end of the stream.
+  void Finish(bool complete, const ff::TAvApi& api, const AVStream& stream,
+              const TVideoStreamInfo& rate);
+
+  bool Built() const { return built_; }      // the pass ran to the end of the stream
+  bool NoTimes() const { return noTimes_; }  // the stream has no time stamps: times count pictures
+  int64_t DurationUs() const { return durationUs_; }  // end of the last picture; -1 unknown
+
+  // The key frame to seek to in a stream without time stamps: the first at or after `timeUs`,
+  // or with `backward` the last at or before it. Beyond an unfinished index the stream goes on
+  // from its last known key frame. Null when there is none.
+  const TKeyPacket* KeyFor(int64_t timeUs, bool backward, const TVideoStreamInfo& rate) const;
+
+ private:
+  bool built_ = false;
+  bool noTimes_ = false;
+  bool anyPts_ = false;
+  int64_t pictures_ = 0;  // packets of the video stream
+  int64_t endTs_ = AV_NOPTS_VALUE;
+  int64_t durationUs_ = -1;
+  std::vector<TKeyPacket> keys_;
+};
+
+}  // namespace clipmint
