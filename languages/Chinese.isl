@@ -16,6 +16,11 @@ MS_Progress=%1% · 已写入 %2 帧
 MS_Saved=已保存 %1
 MS_SavedCancelled=已取消：%1 含有目前已写入的帧
 MS_SavedDetail=%1 帧，%2
+MS_SizeImpossible=%1 x %2 像素的 GIF 无法生成（每边须在 1 到 %3 之间）；请选择更小的尺寸。
+MS_SizeMemory=%1 x %2 像素的 GIF 约需 %3 MiB 工作内存，超过本机允许的 %4 MiB（内存的一半，最多 4 GiB）；请选择更小的尺寸。
+MS_SizeRarelyRead=%1 x %2 像素的 GIF 在许多程序中无法打开（某边超过 %3）。
+MS_SaveNotFile=无法保存到 %1：文件夹、设备或 FIFO 不是文件。
+MS_SaveFailed=无法写入 %1：%2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=切换语言
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 色||8 色||16 色||32 色||64 色||128 色||256 色
 LabelGifEstimate.Format=≈ %1 · %2 帧
 LabelGifEstimate.HintFormat=预计 GIF：%1 字节，%2 帧，%3 × %4 像素，%5 秒
 LabelGifEstimate.WholeVideoHint=整个视频，仅供参考：标记片段后才能保存。
+LabelGifEstimate.RefusedCaption=无法生成
 PM_English.Caption=英语
 PM_Spanish.Caption=西班牙语
 PM_German.Caption=德语

@@ -16,6 +16,11 @@ MS_Progress=%1 % · %2 frames
 MS_Saved=Saved %1
 MS_SavedCancelled=Cancelled: %1 holds the frames written so far
 MS_SavedDetail=%1 frames, %2
+MS_SizeImpossible=A GIF of %1 x %2 pixels is impossible (each side 1 to %3); choose a smaller size.
+MS_SizeMemory=A GIF of %1 x %2 pixels needs about %3 MiB of working memory, more than the %4 MiB allowed here (half the memory, at most 4 GiB); choose a smaller size.
+MS_SizeRarelyRead=A GIF of %1 x %2 pixels will not open in many programs (more than %3 on a side).
+MS_SaveNotFile=Cannot save to %1: a folder, a device or a FIFO is not a file.
+MS_SaveFailed=Cannot write %1: %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Change Language
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 color||8 color||16 color||32 color||64 color||128 color||2
 LabelGifEstimate.Format=≈ %1 · %2 frames
 LabelGifEstimate.HintFormat=Estimated GIF: %1 bytes, %2 frames of %3 × %4 pixels, %5 s
 LabelGifEstimate.WholeVideoHint=The whole video, for information: mark a clip to save it.
+LabelGifEstimate.RefusedCaption=Cannot be made
 PM_English.Caption=English
 PM_Spanish.Caption=Spanish
 PM_German.Caption=German

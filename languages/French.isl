@@ -16,6 +16,11 @@ MS_Progress=%1 % · %2 images
 MS_Saved=Enregistré : %1
 MS_SavedCancelled=Annulé : %1 contient les images écrites jusqu'ici
 MS_SavedDetail=%1 images, %2
+MS_SizeImpossible=Un GIF de %1 x %2 pixels est impossible (chaque côté de 1 à %3) ; choisissez une taille plus petite.
+MS_SizeMemory=Un GIF de %1 x %2 pixels demande environ %3 Mio de mémoire de travail, plus que les %4 Mio permis ici (la moitié de la mémoire, au plus 4 Gio) ; choisissez une taille plus petite.
+MS_SizeRarelyRead=Un GIF de %1 x %2 pixels ne s'ouvrira pas dans beaucoup de programmes (plus de %3 sur un côté).
+MS_SaveNotFile=Impossible d'enregistrer dans %1 : un dossier, un périphérique ou une FIFO n'est pas un fichier.
+MS_SaveFailed=Impossible d'écrire %1 : %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Changer de langue
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 couleurs||8 couleurs||16 couleurs||32 couleurs||64 couleur
 LabelGifEstimate.Format=≈ %1 · %2 images
 LabelGifEstimate.HintFormat=GIF estimé : %1 octets, %2 images de %3 × %4 pixels, %5 s
 LabelGifEstimate.WholeVideoHint=La vidéo entière, pour information : marquez un extrait pour l'enregistrer.
+LabelGifEstimate.RefusedCaption=Impossible à créer
 PM_English.Caption=Anglais
 PM_Spanish.Caption=Espagnol
 PM_German.Caption=Allemand

@@ -16,6 +16,11 @@ MS_Progress=%1 % · %2 Bilder
 MS_Saved=Gespeichert: %1
 MS_SavedCancelled=Abgebrochen: %1 enthält die bisher geschriebenen Bilder
 MS_SavedDetail=%1 Bilder, %2
+MS_SizeImpossible=Ein GIF mit %1 x %2 Pixeln ist unmöglich (jede Seite 1 bis %3); wählen Sie eine kleinere Größe.
+MS_SizeMemory=Ein GIF mit %1 x %2 Pixeln braucht etwa %3 MiB Arbeitsspeicher, mehr als die hier erlaubten %4 MiB (die Hälfte des Speichers, höchstens 4 GiB); wählen Sie eine kleinere Größe.
+MS_SizeRarelyRead=Ein GIF mit %1 x %2 Pixeln lässt sich in vielen Programmen nicht öffnen (mehr als %3 auf einer Seite).
+MS_SaveNotFile=Speichern nach %1 nicht möglich: Ein Ordner, ein Gerät oder ein FIFO ist keine Datei.
+MS_SaveFailed=%1 kann nicht geschrieben werden: %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Sprache ändern
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 Farben||8 Farben||16 Farben||32 Farben||64 Farben||128 Far
 LabelGifEstimate.Format=≈ %1 · %2 Bilder
 LabelGifEstimate.HintFormat=Geschätztes GIF: %1 Bytes, %2 Bilder mit %3 × %4 Pixeln, %5 s
 LabelGifEstimate.WholeVideoHint=Das ganze Video, zur Information: Markieren Sie einen Ausschnitt, um ihn zu speichern.
+LabelGifEstimate.RefusedCaption=Nicht machbar
 PM_English.Caption=Englisch
 PM_Spanish.Caption=Spanisch
 PM_German.Caption=Deutsch

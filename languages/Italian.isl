@@ -16,6 +16,11 @@ MS_Progress=%1 % · %2 fotogrammi
 MS_Saved=Salvato %1
 MS_SavedCancelled=Annullato: %1 contiene i fotogrammi scritti finora
 MS_SavedDetail=%1 fotogrammi, %2
+MS_SizeImpossible=Una GIF di %1 x %2 pixel è impossibile (ogni lato da 1 a %3); scegliere una dimensione minore.
+MS_SizeMemory=Una GIF di %1 x %2 pixel richiede circa %3 MiB di memoria di lavoro, più dei %4 MiB consentiti qui (metà della memoria, al massimo 4 GiB); scegliere una dimensione minore.
+MS_SizeRarelyRead=Una GIF di %1 x %2 pixel non si aprirà in molti programmi (più di %3 su un lato).
+MS_SaveNotFile=Impossibile salvare in %1: una cartella, un dispositivo o una FIFO non è un file.
+MS_SaveFailed=Impossibile scrivere %1: %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambia lingua
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 colori||8 colori||16 colori||32 colori||64 colori||128 col
 LabelGifEstimate.Format=≈ %1 · %2 fotogrammi
 LabelGifEstimate.HintFormat=GIF stimata: %1 byte, %2 fotogrammi di %3 × %4 pixel, %5 s
 LabelGifEstimate.WholeVideoHint=L'intero video, a titolo informativo: segnare una clip per salvarla.
+LabelGifEstimate.RefusedCaption=Non realizzabile
 PM_English.Caption=Inglese
 PM_Spanish.Caption=Spagnolo
 PM_German.Caption=Tedesco

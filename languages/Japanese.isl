@@ -16,6 +16,11 @@ MS_Progress=%1% · %2 フレーム
 MS_Saved=%1 を保存しました
 MS_SavedCancelled=キャンセル: %1 にはここまでのフレームが入っています
 MS_SavedDetail=%1 フレーム、%2
+MS_SizeImpossible=%1 x %2 ピクセルの GIF は作成できません（各辺 1～%3）。より小さいサイズを選んでください。
+MS_SizeMemory=%1 x %2 ピクセルの GIF には約 %3 MiB の作業メモリが必要で、ここで許される %4 MiB（メモリの半分、最大 4 GiB）を超えます。より小さいサイズを選んでください。
+MS_SizeRarelyRead=%1 x %2 ピクセルの GIF は多くのプログラムで開けません（一辺が %3 を超えています）。
+MS_SaveNotFile=%1 に保存できません：フォルダー、デバイス、FIFO はファイルではありません。
+MS_SaveFailed=%1 を書き込めません：%2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=言語の切り替え
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 色||8 色||16 色||32 色||64 色||128 色||256 色
 LabelGifEstimate.Format=≈ %1 · %2 フレーム
 LabelGifEstimate.HintFormat=推定 GIF：%1 バイト、%2 フレーム、%3 × %4 ピクセル、%5 秒
 LabelGifEstimate.WholeVideoHint=動画全体（参考）：保存するにはクリップを指定してください。
+LabelGifEstimate.RefusedCaption=作成できません
 PM_English.Caption=英語
 PM_Spanish.Caption=スペイン語
 PM_German.Caption=ドイツ語

@@ -16,6 +16,11 @@ MS_Progress=%1 % · %2 fotogramas
 MS_Saved=Guardado %1
 MS_SavedCancelled=Cancelado: %1 contiene los fotogramas escritos hasta ahora
 MS_SavedDetail=%1 fotogramas, %2
+MS_SizeImpossible=Un GIF de %1 x %2 píxeles es imposible (cada lado de 1 a %3); elija un tamaño menor.
+MS_SizeMemory=Un GIF de %1 x %2 píxeles necesita unos %3 MiB de memoria de trabajo, más de los %4 MiB permitidos aquí (la mitad de la memoria, como mucho 4 GiB); elija un tamaño menor.
+MS_SizeRarelyRead=Un GIF de %1 x %2 píxeles no se abrirá en muchos programas (más de %3 en un lado).
+MS_SaveNotFile=No se puede guardar en %1: una carpeta, un dispositivo o una FIFO no es un archivo.
+MS_SaveFailed=No se puede escribir %1: %2
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambiar idioma
@@ -50,6 +55,7 @@ ComboBoxColor.Items=4 colores||8 colores||16 colores||32 colores||64 colores||12
 LabelGifEstimate.Format=≈ %1 · %2 fotogramas
 LabelGifEstimate.HintFormat=GIF estimado: %1 bytes, %2 fotogramas de %3 × %4 píxeles, %5 s
 LabelGifEstimate.WholeVideoHint=Todo el vídeo, a título informativo: marque un clip para guardarlo.
+LabelGifEstimate.RefusedCaption=No se puede crear
 PM_English.Caption=Inglés
 PM_Spanish.Caption=Español
 PM_German.Caption=Alemán

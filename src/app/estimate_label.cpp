@@ -50,32 +50,39 @@ void TEstimateLabel::SetWholeVideoHint(const QString& text) {
   ShowEstimate();
 }
 
+void TEstimateLabel::SetRefusedCaption(const QString& text) {
+  refusedCaption_ = text;
+  ShowEstimate();
+}
+
+void TEstimateLabel::Drop() {
+  worker_->Cancel();
+  ticket_ = 0;
+  estimate_.reset();
+}
+
 void TEstimateLabel::SetVideo(const QString& fileName, int64_t frameDurationUs,
                               int64_t durationUs) {
   fileName_ = fileName;
   frameDurationUs_ = frameDurationUs > 0 ? frameDurationUs : 40000;
   durationUs_ = durationUs;
-  ticket_ = 0;
-  estimate_.reset();
-  worker_->Cancel();
+  refusal_.clear();
+  Drop();
   ShowEstimate();
 }
 
 void TEstimateLabel::Request(bool marked, int64_t clipStart, int64_t clipEnd,
-                             const TExportParams& params) {
+                             const TExportParams& params, const QString& refusal) {
   if (fileName_.isEmpty()) return;
-  TEstimateClip clip{clipStart, clipEnd, frameDurationUs_, false};
-  if (!marked) {
-    // Without marks the whole video, as far as its stated length tells.
-    if (durationUs_ <= 0) {
-      worker_->Cancel();
-      ticket_ = 0;
-      estimate_.reset();
-      ShowEstimate();
-      return;
-    }
-    clip = TEstimateClip{0, durationUs_, frameDurationUs_, true};
+  refusal_ = refusal;
+  // Without marks the whole video, as far as its stated length tells.
+  if (!refusal.isEmpty() || (!marked && durationUs_ <= 0)) {
+    Drop();
+    ShowEstimate();
+    return;
   }
+  const TEstimateClip clip = marked ? TEstimateClip{clipStart, clipEnd, frameDurationUs_, false}
+                                    : TEstimateClip{0, durationUs_, frameDurationUs_, true};
   wholeVideo_ = !marked;
   ticket_ = worker_->Request(QFile::encodeName(fileName_).toStdString(), clip, params);
 }
@@ -88,6 +95,11 @@ void TEstimateLabel::Deliver(uint64_t ticket, const std::optional<TGifEstimate>&
 }
 
 void TEstimateLabel::ShowEstimate() {
+  if (!refusal_.isEmpty()) {
+    SetCaption(refusedCaption_);
+    SetHint(refusal_);
+    return;
+  }
   if (!estimate_) {
     SetCaption({});
     SetHint({});

@@ -1,8 +1,9 @@
 // TEstimateLabel (LabelGifEstimate): the one-line estimate of what Save as GIF would write for
 // the current marks and choices, "≈ 2.4 MB · 84 frames", with the details in its hint. The
 // estimate runs on a worker thread with a decoder of its own (TEstimateWorker); a newer request
-// cancels the older one, and only the newest answer reaches the label. Its texts are properties,
-// so the language files translate them like any caption.
+// cancels the older one, and only the newest answer reaches the label. A size the export would
+// refuse is not estimated: the label shows the refusal instead. Its texts are properties, so the
+// language files translate them like any caption.
 #pragma once
 
 #include <QString>
@@ -24,6 +25,8 @@ class TEstimateLabel : public TLabelEx {
   Q_PROPERTY(QString HintFormat READ HintFormat WRITE SetHintFormat)
   // Added to the hint while no clip is marked.
   Q_PROPERTY(QString WholeVideoHint READ WholeVideoHint WRITE SetWholeVideoHint)
+  // Shown for a size the export refuses; the hint then gives the reason.
+  Q_PROPERTY(QString RefusedCaption READ RefusedCaption WRITE SetRefusedCaption)
 
  public:
   TEstimateLabel(QWidget* parent, TEstimateWorker::TDecoderFactory decoderFactory);
@@ -35,16 +38,22 @@ class TEstimateLabel : public TLabelEx {
   void SetHintFormat(const QString& format);
   QString WholeVideoHint() const { return wholeVideoHint_; }
   void SetWholeVideoHint(const QString& text);
+  QString RefusedCaption() const { return refusedCaption_; }
+  void SetRefusedCaption(const QString& text);
 
   // The open video: its file, one frame's and the whole video's duration (µs; 0 unknown).
   // An empty name closes it: the label empties and any estimate stops.
   void SetVideo(const QString& fileName, int64_t frameDurationUs, int64_t durationUs);
   // Estimates the clip [clipStart, clipEnd] (picture times), or the whole video when `marked`
-  // is false, with `params`.
-  void Request(bool marked, int64_t clipStart, int64_t clipEnd, const TExportParams& params);
+  // is false, with `params`. A non-empty `refusal` (why the export would refuse these
+  // parameters) is shown instead, and nothing is estimated.
+  void Request(bool marked, int64_t clipStart, int64_t clipEnd, const TExportParams& params,
+               const QString& refusal = {});
 
   // The last estimate shown (tests, and the texts after a language change).
   const std::optional<TGifEstimate>& Estimate() const { return estimate_; }
+  // The refusal on show instead of an estimate (empty: none).
+  const QString& Refusal() const { return refusal_; }
 
  signals:
   // A new estimate is on show.
@@ -52,6 +61,8 @@ class TEstimateLabel : public TLabelEx {
 
  private:
   void Deliver(uint64_t ticket, const std::optional<TGifEstimate>& estimate);
+  // Stops the estimate in progress and forgets the one on show.
+  void Drop();
   void ShowEstimate();
 
   QString format_ = QStringLiteral("≈ %1 · %2 frames");
@@ -59,6 +70,8 @@ class TEstimateLabel : public TLabelEx {
       QStringLiteral("Estimated GIF: %1 bytes, %2 frames of %3 × %4 pixels, %5 s");
   QString wholeVideoHint_ =
       QStringLiteral("The whole video, for information: mark a clip to save it.");
+  QString refusedCaption_ = QStringLiteral("Cannot be made");
+  QString refusal_;
   QString fileName_;
   int64_t frameDurationUs_ = 40000;
   int64_t durationUs_ = 0;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <exception>
 
+#include "app/export_messages.h"
 #include "app/file_drop.h"
 #include "app/flag_guard.h"
 #include "app/gif_choice_controls.h"
@@ -23,7 +24,9 @@
 #include "app/skin.h"
 #include "app/wayland_window.h"
 #include "app/web_links.h"
+#include "export/export_limits.h"
 #include "export/export_settings.h"
+#include "export/output_target.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
 #include "settings/message_texts.h"
@@ -90,9 +93,10 @@ QImage OpenPicture() {
 TFrmVideoToGif::TFrmVideoToGif(TDecoderFactory decoderFactory,
                                std::unique_ptr<TWindowDialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      decoderFactory_(decoderFactory ? std::move(decoderFactory) : [] {
-        return std::unique_ptr<TVideoDecoder>(std::make_unique<TFFDecoder>());
-      }),
+      decoderFactory_(
+          decoderFactory
+              ? std::move(decoderFactory)
+              : [] { return std::unique_ptr<TVideoDecoder>(std::make_unique<TFFDecoder>()); }),
       decoder_(decoderFactory_()),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtWindowDialogs>()) {
   setObjectName(QStringLiteral("FrmVideoToGif"));
@@ -830,9 +834,9 @@ void TFrmVideoToGif::PlayClick() {
   if (Busy || VideoWidth <= 0 || !TrackBarPlay->isEnabled()) return;
   // Play takes the decoder to its own thread: a seek still under way finishes first.
   SettleSeek();
-  const TExportParams params =
-      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
-  TPlayRange range = PlayRangeFor(decoder_->QueryVideoInfo(), params);
+  const TExportPreparation prepared = PrepareGif();
+  if (ShowSizeRefusal(prepared)) return;
+  TPlayRange range = PlayRangeFor(decoder_->QueryVideoInfo(), prepared.Params);
   if (ClipStart != kClipStartUnset) range.ClipStart = ClipStart;
   if (ClipEnd != NoTime) range.ClipEnd = ClipEnd;
   PlayControl->Start(*decoder_, range);
@@ -915,9 +919,9 @@ void TFrmVideoToGif::BtnSaveClick() {
     progressBox_->ShowNotice(OrBuiltIn(MessageTexts.MS_NoClip, "Set a start and an end first."));
     return;
   }
-
-  TExportParams params =
-      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay);
+  // Refused before the dialog: no name is asked for a GIF that cannot be made.
+  TExportPreparation prepared = PrepareGif();
+  if (ShowSizeRefusal(prepared)) return;
 
   // The video's name as a GIF, in the folder saved to last (at first, the video's own).
   const QFileInfo video(VideoFileName);
@@ -930,13 +934,41 @@ void TFrmVideoToGif::BtnSaveClick() {
     fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
   SaveDialog1->SetFileName(fileName);
   LastSaveFolder = QFileInfo(fileName).absolutePath();
-  params.FileName = NativePath(fileName);
+
+  // The engine's target: an existing GIF is replaced only by a complete one (also after Cancel),
+  // and one that fails or writes nothing leaves no file behind.
+  TOutputError error;
+  std::optional<TOutputTarget> target =
+      TOutputTarget::Resolve(NativePath(QFileInfo(fileName).absoluteFilePath()), error);
+  if (!target || !target->Open(error)) return ShowOutputError(fileName, error);
+  prepared.Params.FileName = target->WritePath();
   const int32_t written =
-      ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+      ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, prepared.Params);
   if (written <= 0) return;
+  if (!target->Commit(error)) return ShowOutputError(fileName, error);
   const QFileInfo gif(fileName);
-  progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested),
-                           ResultDetail(MessageTexts, written, gif.size()));
+  QString detail = ResultDetail(MessageTexts, written, gif.size());
+  if (const QString warning = RarelyReadText(MessageTexts, prepared); !warning.isEmpty())
+    detail += QLatin1Char('\n') + warning;
+  progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested), detail);
+}
+
+TExportPreparation TFrmVideoToGif::PrepareGif() const {
+  return PrepareExport(GifControls(), VideoWidth, VideoHeight, FrameDelay);
+}
+
+bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {
+  if (!prepared.Refused()) return false;
+  progressBox_->ShowNotice(SizeRefusalText(MessageTexts, prepared));
+  return true;
+}
+
+void TFrmVideoToGif::ShowOutputError(const QString& fileName, const TOutputError& error) {
+  const QString text = OutputErrorText(MessageTexts, QFileInfo(fileName).fileName(), error);
+  if (IsRefusedTarget(error))
+    progressBox_->ShowNotice(text);
+  else
+    dialogs_->ShowError(this, ApplicationTitle(), ErrorBoxText(text));
 }
 
 TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
@@ -952,9 +984,9 @@ void TFrmVideoToGif::UpdateEstimate() {
   if (VideoWidth <= 0 || Applying) return;
   // Both marks set is what Save as GIF asks for; anything less estimates the whole video.
   const bool marked = ClipStart != kClipStartUnset && ClipEnd != NoTime;
-  LabelGifEstimate->Request(
-      marked, ClipStart, ClipEnd,
-      ExportParamsFromControls(GifControls(), VideoWidth, VideoHeight, FrameDelay));
+  const TExportPreparation prepared = PrepareGif();
+  LabelGifEstimate->Request(marked, ClipStart, ClipEnd, prepared.Params,
+                            SizeRefusalText(MessageTexts, prepared));
 }
 
 void TFrmVideoToGif::BtnCancelClick() {

@@ -23,7 +23,9 @@
 #include "app/window_dialogs.h"
 #include "export/export_driver.h"
 #include "export/export_host.h"
+#include "export/export_limits.h"
 #include "export/export_settings.h"
+#include "export/output_target.h"
 #include "settings/language.h"
 #include "video/video_decoder.h"
 #include "video/video_rules.h"
@@ -235,6 +237,12 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void BtnSaveClick();
   // Asks for a new estimate of what Save as GIF would write now.
   void UpdateEstimate();
+  // The engine's parameters and size check for the GIF section's choices on the open video.
+  TExportPreparation PrepareGif() const;
+  // Shows why `prepared` cannot be made, if it cannot; true then.
+  bool ShowSizeRefusal(const TExportPreparation& prepared);
+  // A refused target (folder, device, FIFO) as a notice, a failed one in the error box.
+  void ShowOutputError(const QString& fileName, const TOutputError& error);
   void ComboBoxSizeChange();
   void BtnCancelClick();
 

@@ -1,5 +1,7 @@
 #include "export/estimate_worker.h"
 
+#include "export/export_limits.h"
+
 namespace clipmint {
 
 TEstimateWorker::TEstimateWorker(TDecoderFactory factory, TDone done)
@@ -67,8 +69,12 @@ void TEstimateWorker::Run() {
       openFile.clear();
       if (decoder->OpenMedia(job.FileName)) openFile = job.FileName;
     }
-    if (decoder && !openFile.empty())
-      estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded);
+    // A size the export would refuse is not estimated either: it would allocate as much.
+    if (decoder && !openFile.empty()) {
+      const TVideoStreamInfo video = decoder->QueryVideoInfo();
+      if (!CheckExportSize(job.Params, video.FrameWidth, video.FrameHeight).Refused())
+        estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded);
+    }
     if (!superseded()) done_(job.Ticket, estimate);
   }
   if (decoder) decoder->CloseMedia();

@@ -22,6 +22,11 @@ struct TMessageTexts {
   QString MS_Saved;           // first result line; %1 the GIF's name
   QString MS_SavedCancelled;  // the same after Cancel; %1 the GIF's name
   QString MS_SavedDetail;     // second result line; %1 frames, %2 file size
+  QString MS_SizeImpossible;  // refused GIF size; %1 x %2 pixels, %3 the largest side
+  QString MS_SizeMemory;      // refused working memory; %1 x %2 pixels, %3 MiB needed, %4 allowed
+  QString MS_SizeRarelyRead;  // warning after a save; %1 x %2 pixels, %3 the widely read side
+  QString MS_SaveNotFile;     // refused save target (folder, device, FIFO); %1 its name
+  QString MS_SaveFailed;      // the GIF cannot be written; %1 the name, %2 the system's reason
 };
 
 // One row per key of the "Messages" section, in file order, with its built-in text.
@@ -30,7 +35,7 @@ struct TMessageKey {
   const char* BuiltIn;
   QString TMessageTexts::*Field;
 };
-inline const std::array<TMessageKey, 13> kMessageKeys = {{
+inline const std::array<TMessageKey, 18> kMessageKeys = {{
     {"MS_Error", "Error", &TMessageTexts::MS_Error},
     {"MS_ErrorLib", "Can not load library!", &TMessageTexts::MS_ErrorLib},
     {"MS_NAStr", "N/A", &TMessageTexts::MS_NAStr},
@@ -45,6 +50,19 @@ inline const std::array<TMessageKey, 13> kMessageKeys = {{
     {"MS_SavedCancelled", "Cancelled: %1 holds the frames written so far",
      &TMessageTexts::MS_SavedCancelled},
     {"MS_SavedDetail", "%1 frames, %2", &TMessageTexts::MS_SavedDetail},
+    {"MS_SizeImpossible",
+     "A GIF of %1 x %2 pixels is impossible (each side 1 to %3); choose a smaller size.",
+     &TMessageTexts::MS_SizeImpossible},
+    {"MS_SizeMemory",
+     "A GIF of %1 x %2 pixels needs about %3 MiB of working memory, more than the %4 MiB "
+     "allowed here (half the memory, at most 4 GiB); choose a smaller size.",
+     &TMessageTexts::MS_SizeMemory},
+    {"MS_SizeRarelyRead",
+     "A GIF of %1 x %2 pixels will not open in many programs (more than %3 on a side).",
+     &TMessageTexts::MS_SizeRarelyRead},
+    {"MS_SaveNotFile", "Cannot save to %1: a folder, a device or a FIFO is not a file.",
+     &TMessageTexts::MS_SaveNotFile},
+    {"MS_SaveFailed", "Cannot write %1: %2", &TMessageTexts::MS_SaveFailed},
 }};
 
 // The texts with every key at its built-in English text.

@@ -1,13 +1,18 @@
 // The main window driven like a user would: real FFmpeg on the fixtures, real widgets on the
 // offscreen platform, GIFs read back with giflib. Only the modal boxes are answered by a script.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 
+#include "app/export_messages.h"
 #include "app/frm_video_to_gif.h"
 #include "app/progress_box.h"
 #include "app/support/scripted_dialogs.h"
@@ -44,6 +49,41 @@ class TNoLibraryDecoder final : public TVideoDecoder {
   bool RenderFrameTo(TFrameBitmap&) override { return false; }
 };
 
+// The real decoder, made to fail while it renders the `FailAt`-th picture from now on, as a full
+// disk or a picture that cannot be scaled would fail an export halfway.
+class TFailingDecoder final : public TVideoDecoder {
+ public:
+  int FailAt = -1;  // counts down on every picture rendered; -1: never
+
+  bool HasCodecLibraries() override { return real_.HasCodecLibraries(); }
+  bool BindCodecLibraries(const std::string& folder) override {
+    return real_.BindCodecLibraries(folder);
+  }
+  bool OpenMedia(const std::string& fileName) override { return real_.OpenMedia(fileName); }
+  void CloseMedia() override { real_.CloseMedia(); }
+  std::string ContainerName() override { return real_.ContainerName(); }
+  int32_t VideoTrackCount() override { return real_.VideoTrackCount(); }
+  int32_t AudioTrackCount() override { return real_.AudioTrackCount(); }
+  TFileStreamInfo QueryFileInfo() override { return real_.QueryFileInfo(); }
+  TVideoStreamInfo QueryVideoInfo() override { return real_.QueryVideoInfo(); }
+  bool ReadNextFrame() override { return real_.ReadNextFrame(); }
+  bool SeekTo(uint8_t flags, int64_t timeUs) override { return real_.SeekTo(flags, timeUs); }
+  bool JumpToNextKeyFrame() override { return real_.JumpToNextKeyFrame(); }
+  bool JumpToPreviousKeyFrame() override { return real_.JumpToPreviousKeyFrame(); }
+  bool StepBackOneFrame() override { return real_.StepBackOneFrame(); }
+  int64_t FrameTime() override { return real_.FrameTime(); }
+  bool RenderFrameTo(TFrameBitmap& bitmap) override {
+    if (FailAt > 0 && --FailAt == 0) throw std::runtime_error("injected failure");
+    return real_.RenderFrameTo(bitmap);
+  }
+  bool ReadPictureTimes(int64_t fromUs, int64_t toUs, std::vector<int64_t>& times) override {
+    return real_.ReadPictureTimes(fromUs, toUs, times);
+  }
+
+ private:
+  TFFDecoder real_;
+};
+
 QString Fixture(const char* name) { return QString::fromStdString(ct::FixturePath(name).string()); }
 
 // A window with scripted boxes, shown and active so that focus moves as it would on a desktop.
@@ -69,6 +109,14 @@ struct TWindowUnderTest {
     QTest::keyClick(Window->TrackBarPlay, Qt::Key(key), modifiers);
   }
   QString Time() const { return Window->LabelPTS->Caption(); }
+  // Save as GIF, answering the dialog with `file`.
+  void Save(const std::filesystem::path& file) {
+    Dialogs->SaveAnswers << QString::fromStdString(file.string());
+    QTest::mouseClick(Window->BtnSave, Qt::LeftButton);
+  }
+  QString Notice() const {
+    return Window->PanelState->isVisible() ? Window->LabelNotice->Caption() : QString();
+  }
   // Chooses a list item as a user would (the change handler runs).
   static void Choose(QComboBox* list, int index) {
     list->setCurrentIndex(index);
@@ -137,21 +185,35 @@ class MainWindowTest : public QObject {
       const char* name;
       QRect bounds;
     } rows[] = {
-        {"BtnSysMinSize", {338, 1, 33, 20}},   {"BtnSysClose", {371, 1, 47, 20}},
-        {"BtnOpen", {12, 36, 126, 36}},        {"BtnSave", {140, 36, 126, 36}},
-        {"BtnHelp", {297, 36, 126, 36}},       {"PanelVideo", {12, 114, 410, 257}},
-        {"PanelViewBk", {22, 10, 367, 180}},   {"TrackBarPlay", {1, 197, 408, 23}},
-        {"BtnPrvKeyFrame", {6, 224, 100, 26}}, {"LabelPTS", {107, 227, 94, 21}},
-        {"BtnNextFrame", {203, 224, 100, 26}}, {"BtnNextKeyFrame", {303, 224, 100, 26}},
-        {"PanelState", {70, 74, 271, 71}},     {"RzProgressBar1", {26, 24, 219, 7}},
-        {"BtnCancel", {147, 38, 100, 26}},     {"BtnSetStart", {18, 400, 100, 26}},
-        {"LabelStart", {119, 403, 96, 21}},    {"BtnSetEnd", {217, 400, 100, 26}},
-        {"LabelEnd", {319, 403, 96, 21}},      {"PanelGif", {8, 445, 409, 127}},
-        {"ComboBoxSize", {83, 16, 118, 21}},   {"SpinEditWidth", {255, 5, 59, 21}},
-        {"SpinEditHeight", {255, 29, 59, 21}}, {"RadioGroupResize", {318, -3, 91, 58}},
-        {"ComboBoxSpeed", {83, 58, 118, 21}},  {"LabelGifLoop", {255, 60, 154, 17}},
+        {"BtnSysMinSize", {338, 1, 33, 20}},
+        {"BtnSysClose", {371, 1, 47, 20}},
+        {"BtnOpen", {12, 36, 126, 36}},
+        {"BtnSave", {140, 36, 126, 36}},
+        {"BtnHelp", {297, 36, 126, 36}},
+        {"PanelVideo", {12, 114, 410, 257}},
+        {"PanelViewBk", {22, 10, 367, 180}},
+        {"TrackBarPlay", {1, 197, 408, 23}},
+        {"BtnPrvKeyFrame", {6, 224, 100, 26}},
+        {"LabelPTS", {107, 227, 94, 21}},
+        {"BtnNextFrame", {203, 224, 100, 26}},
+        {"BtnNextKeyFrame", {303, 224, 100, 26}},
+        {"PanelState", {70, 74, 271, 71}},
+        {"RzProgressBar1", {26, 24, 219, 7}},
+        {"BtnCancel", {147, 38, 100, 26}},
+        {"BtnSetStart", {18, 400, 100, 26}},
+        {"LabelStart", {119, 403, 96, 21}},
+        {"BtnSetEnd", {217, 400, 100, 26}},
+        {"LabelEnd", {319, 403, 96, 21}},
+        {"PanelGif", {8, 445, 409, 127}},
+        {"ComboBoxSize", {83, 16, 118, 21}},
+        {"SpinEditWidth", {255, 5, 59, 21}},
+        {"SpinEditHeight", {255, 29, 59, 21}},
+        {"RadioGroupResize", {318, -3, 91, 58}},
+        {"ComboBoxSpeed", {83, 58, 118, 21}},
+        {"LabelGifLoop", {255, 60, 154, 17}},
         {"CheckBoxBestQuality", {255, 82, 154, 17}},
-        {"ComboBoxFrameCount", {83, 82, 118, 21}}, {"ComboBoxColor", {83, 106, 118, 21}},
+        {"ComboBoxFrameCount", {83, 82, 118, 21}},
+        {"ComboBoxColor", {83, 106, 118, 21}},
     };
     for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.bounds;
   }
@@ -216,10 +278,10 @@ class MainWindowTest : public QObject {
     const QStringList video = TFileDialogProxy::PatternsOf(filters[0]);
     const QStringList all = TFileDialogProxy::PatternsOf(filters[1]);
     QCOMPARE(video.size(), 34);
-    for (const char* name : {"clip.mp4", "CLIP.MP4", "holiday.Mkv", "a.rmvb", "b.3gp", "c.ts",
-                             "phone.webm", "cam.MTS", "disc.m2ts", "raw.h264", "raw.H265",
-                             "x.hevc", "y.264", "z.m2v", "a.y4m", "b.ogv", "c.mxf", "d.divx",
-                             "e.f4v", "f.m4v"})
+    for (const char* name :
+         {"clip.mp4", "CLIP.MP4",  "holiday.Mkv", "a.rmvb",   "b.3gp",  "c.ts",  "phone.webm",
+          "cam.MTS",  "disc.m2ts", "raw.h264",    "raw.H265", "x.hevc", "y.264", "z.m2v",
+          "a.y4m",    "b.ogv",     "c.mxf",       "d.divx",   "e.f4v",  "f.m4v"})
       QVERIFY2(QDir::match(video, name), name);
     for (const char* name : {"notes.txt", "clip.mp4.part", "mp4"})
       QVERIFY2(!QDir::match(video, name), name);
@@ -510,6 +572,8 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
       }
     });
+    // An existing GIF of that name gives way to the GIF of the frames written so far.
+    ct::WriteFileBytes(temp / "cancelled.gif", {'o', 'l', 'd'});
     w.Dialogs->SaveAnswers << QString::fromStdString((temp / "cancelled.gif").string());
     pump.start();
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
@@ -549,20 +613,134 @@ class MainWindowTest : public QObject {
     QVERIFY(w.Dialogs->Errors[0].endsWith('.'));
     QVERIFY(!w->State().Busy);
     QVERIFY(w->PanelGif->isEnabled());
+    QVERIFY(w.Dialogs->Errors[0].contains("x.gif"));
     QVERIFY(!w->PanelState->isVisible());
-    // The preview shows the picture the export read last, and stepping goes on from it.
-    QCOMPARE(w.Time(), QString("00:00:00.040"));
+    // The file could not be made, so no picture was read: stepping goes on from the one shown.
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
     QTest::mouseClick(w->BtnNextFrame, Qt::LeftButton);
-    QCOMPARE(w.Time(), QString("00:00:00.080"));
+    QCOMPARE(w.Time(), QString("00:00:00.040"));
+  }
+
+  // An existing GIF chosen in the save dialog is replaced only by a complete GIF: a failure
+  // halfway and a refused target leave everything as it was, a finished export replaces it with
+  // its permissions. (Cancel's case: duringAnExportOnlyCancelActs.)
+  void existingGifIsReplacedOnlyByACompleteOne() {
+    namespace fs = std::filesystem;
+    TFailingDecoder* decoder = nullptr;
+    TWindowUnderTest w([&decoder]() -> std::unique_ptr<TVideoDecoder> {
+      auto made = std::make_unique<TFailingDecoder>();
+      if (!decoder) decoder = made.get();  // the window's; the estimate makes its own later
+      return made;
+    });
+    ct::TempDir temp;
+    const fs::path old = temp / "old.gif";
+    const std::vector<uint8_t> oldBytes = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3};
+    ct::WriteFileBytes(old, oldBytes);
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    QVERIFY(::mkfifo((temp / "fifo.gif").c_str(), 0644) == 0);
+    fs::create_directory(temp / "folder.gif");
+    auto names = [&] {
+      QStringList list;
+      for (const auto& entry : fs::directory_iterator(temp.Path()))
+        list << QString::fromStdString(entry.path().filename().string());
+      list.sort();
+      return list;
+    };
+    const QStringList before = names();
+    w.Open(Fixture("h264_gop10.mp4"));
+    w.Key(Qt::Key_I);
+    w.Key(Qt::Key_Right);  // 0.4 s: 11 pictures
+    w.Key(Qt::Key_O);
+    WindowChoose(w, 4, 5, 0, 4, true);
+
+    // Halfway failures, into the existing file and into a new name: the error box, and neither
+    // a changed file nor a temporary one left behind.
+    for (const char* name : {"old.gif", "new.gif"}) {
+      decoder->FailAt = 4;
+      w.Save(temp / name);
+      QCOMPARE(w.Dialogs->Errors.size(), 1);
+      QVERIFY2(w.Dialogs->Errors.takeFirst().contains("injected failure"), name);
+      QVERIFY(!w->State().Busy);
+      QCOMPARE(ct::ReadFileBytes(old), oldBytes);
+      QCOMPARE(names(), before);
+    }
+    decoder->FailAt = -1;
+
+    // A folder and a FIFO are refused with a notice, before anything is opened.
+    for (const char* name : {"fifo.gif", "folder.gif"}) {
+      w.Save(temp / name);
+      QCOMPARE(w.Notice(), QString("Cannot save to %1: a folder, a device or a FIFO is not a "
+                                   "file.")
+                               .arg(name));
+      QCOMPARE(w.Dialogs->Errors, QStringList());
+    }
+    QVERIFY(fs::is_fifo(temp / "fifo.gif"));
+    QVERIFY(fs::is_empty(temp / "folder.gif"));
+
+    w.Save(old);
+    QCOMPARE(w.Dialogs->Errors, QStringList());
+    std::string error;
+    const auto gif = ct::ReadGifWithGiflib(old, &error);
+    QVERIFY2(gif, error.c_str());
+    QCOMPARE(int(gif->frames.size()), 11);
+    QCOMPARE(fs::status(old).permissions() & fs::perms::all,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    QCOMPARE(names(), before);
+  }
+
+  // An 8000 x 8000 video with Best quality at 100 %: the GIF would need more working memory than
+  // any machine gives an export here. Save refuses it with clipmint-cli's message, in the
+  // interface language, before the dialog; the estimate and Play show the refusal instead of
+  // allocating.
+  void tooLargeGifIsRefusedBeforeAnythingIsAllocated() {
+    ct::TempDir temp;
+    const std::filesystem::path video = temp / "8000.mkv";
+    (void)ct::CommandOutput(
+        "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=8000x8000:rate=1 "
+        "-frames:v 2 -c:v mjpeg -q:v 31 '" +
+        video.string() + "'");
+    QVERIFY(std::filesystem::exists(video));
+    TWindowUnderTest w;
+    w.Open(QString::fromStdString(video.string()));
+    QCOMPARE(w->State().VideoWidth, 8000);
+    w.Key(Qt::Key_I);
+    w.Key(Qt::Key_O);
+    w->CheckBoxBestQuality->setChecked(true);
+    WindowChoose(w, 0, 5, 0, 6, true);
+
+    const TExportPreparation prepared = PrepareExport(w->GifControls(), 8000, 8000, 100);
+    QCOMPARE(prepared.Refusal, TSizeRefusal::Memory);
+    const QString refusal = QString(
+                                "A GIF of 8000 x 8000 pixels needs about %1 MiB of working "
+                                "memory, more than the %2 MiB allowed here (half the memory, at "
+                                "most 4 GiB); choose a smaller size.")
+                                .arg(prepared.NeedMiB)
+                                .arg(prepared.LimitMiB);
+    QCOMPARE(w->LabelGifEstimate->Refusal(), refusal);
+    QCOMPARE(w->LabelGifEstimate->Caption(), QString("Cannot be made"));
+    QCOMPARE(w->LabelGifEstimate->Hint(), refusal);
+
+    w.Save(temp / "big.gif");
+    QCOMPARE(w.Dialogs->SaveAsked, 0);
+    QCOMPARE(w.Notice(), refusal);
+    QVERIFY(!std::filesystem::exists(temp / "big.gif"));
+    QTest::mouseClick(w->BtnHelp, Qt::RightButton);  // the notice makes way
+    w.Key(Qt::Key_Space);
+    QVERIFY(!w->PlayControl->Playing());
+    QCOMPARE(w.Notice(), refusal);
+
+    // A size that fits takes the refusal away.
+    TWindowUnderTest::Choose(w->ComboBoxSize, 4);
+    QCOMPARE(w->LabelGifEstimate->Refusal(), QString());
   }
 
   void enablingWithoutSteps() {
     TWindowUnderTest w;
     w->SetControlsEnabled(true, false);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             w->TrackBarPlay, w->LabelPTS, w->BtnSetStart, w->BtnSetEnd, w->LabelStart,
-             w->LabelEnd, w->ComboBoxSize, w->ComboBoxSpeed, w->LabelGifLoop,
-             w->CheckBoxBestQuality, w->ComboBoxFrameCount, w->ComboBoxColor})
+             w->TrackBarPlay, w->LabelPTS, w->BtnSetStart, w->BtnSetEnd, w->LabelStart, w->LabelEnd,
+             w->ComboBoxSize, w->ComboBoxSpeed, w->LabelGifLoop, w->CheckBoxBestQuality,
+             w->ComboBoxFrameCount, w->ComboBoxColor})
       QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
     for (QWidget* c :
          std::initializer_list<QWidget*>{w->BtnPrvKeyFrame, w->BtnNextFrame, w->BtnNextKeyFrame,
