@@ -19,12 +19,13 @@ void SetUpGifChoices(const TGifChoiceControls& c) {
     combo->SetItems(ChoiceTexts(list));
     combo->setCurrentIndex(list.Default);
   }
-  for (TSpinEditEx* side : {c.Width, c.Height})
-    side->setRange(kCustomSideChoice.Min, kCustomSideChoice.Max);
+  for (const auto& [side, range] :
+       {std::pair{c.Width, kCustomWidthChoice}, {c.Height, kCustomHeightChoice}})
+    side->setRange(range.Min, range.Max);
   c.Resize->SetItems(ChoiceTexts(kResizeChoice));
   c.Resize->SetItemIndex(kResizeChoice.Default);
-  c.Loop->setChecked(kLoopDefault);
-  c.BestQuality->setChecked(kBestQualityDefault);
+  c.Loop->setChecked(kLoopChoice.Default);
+  c.BestQuality->setChecked(kBestQualityChoice.Default);
 }
 
 TGifControls ReadGifChoices(const TGifChoiceControls& c) {

@@ -1,11 +1,11 @@
 // The GIF section's controls as one group: built from the one description of the choices
-// (export/gif_choices.h), and the one place where their choices are read and set, for the export
+// (base/gif_choices.h), and the one place where their choices are read and set, for the export
 // and the estimate as for Options.ini.
 #pragma once
 
 #include <QStringList>
 
-#include "export/gif_choices.h"
+#include "base/gif_choices.h"
 
 namespace clipmint {
 

@@ -7,35 +7,16 @@
 namespace clipmint {
 
 TOptions OptionsFromControls(const TFrmVideoToGif& w) {
-  const TGifControls c = ReadGifChoices(w.GifChoiceControls());
-  TOptions o;
-  o.Size = c.SizeIndex;
-  o.Width = c.CustomWidth;
-  o.Height = c.CustomHeight;
-  o.SizeType = c.ResizeIndex;
-  o.Speed = c.SpeedIndex;
-  o.FrameCount = c.FrameCountIndex;
-  o.Color = c.ColorIndex;
-  o.Loop = c.Loop;
-  o.BestQuality = c.BestQuality;
-  o.Language = LanguageIndex;
-  o.LastOpenFolder = w.State().LastOpenFolder;
-  o.LastSaveFolder = w.State().LastSaveFolder;
-  return o;
+  return {.Gif = ReadGifChoices(w.GifChoiceControls()),
+          .Language = LanguageIndex,
+          .LastOpenFolder = w.State().LastOpenFolder,
+          .LastSaveFolder = w.State().LastSaveFolder};
 }
 
 void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
   const TFlagGuard applying = w.HoldChangeHandlers();
   LanguageIndex = o.Language;
-  WriteGifChoices(w.GifChoiceControls(), {.SizeIndex = o.Size,
-                                          .SpeedIndex = o.Speed,
-                                          .FrameCountIndex = o.FrameCount,
-                                          .ColorIndex = o.Color,
-                                          .ResizeIndex = o.SizeType,
-                                          .Loop = o.Loop,
-                                          .CustomWidth = o.Width,
-                                          .CustomHeight = o.Height,
-                                          .BestQuality = o.BestQuality});
+  WriteGifChoices(w.GifChoiceControls(), o.Gif);
   w.SetLastFolders(o.LastOpenFolder, o.LastSaveFolder);
 }
 

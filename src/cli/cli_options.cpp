@@ -1,70 +1,159 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 
+#include "export/export_limits.h"
+
 namespace clipmint::cli {
 
-// GNU layout (a "Usage:" line, "or:" lines, options indented by two spaces with their text two
-// spaces further on): the man page is made from this text by help2man, which reads that layout.
-const char* const kUsage =
-    "Usage: clipmint-cli INPUT -o OUTPUT.gif [OPTION]...\n"
-    "  or:  clipmint-cli INPUT... -o FOLDER/ [--jobs N] [OPTION]...\n"
-    "  or:  clipmint-cli INPUT... --estimate [OPTION]...\n"
-    "  or:  clipmint-cli INPUT... --info\n"
-    "Turns a clip of a video into an animated GIF.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output FILE   the GIF to write; an existing file is replaced once the new GIF is\n"
-    "                      complete; - writes it to standard output; an existing folder takes\n"
-    "                      one INPUT-NAME.gif per input (never over an input)\n"
-    "  -j, --jobs N        exports at once for several inputs, one decoder each (default: the\n"
-    "                      number of cores); a summary lists each input's result\n"
-    "  --start T, --end T  the clip: from the first picture at or after the start to the last\n"
-    "                      picture at or before the end; T in seconds (2.5) or HH:MM:SS.mmm\n"
-    "                      (default: the whole video)\n"
-    "  --size 100|50|33|25|20|WxH\n"
-    "                      percentage of the video's size (default 20), or WxH in pixels\n"
-    "                      (0 for a side keeps the video's size on that side)\n"
-    "  --resize stretch|fit|cut\n"
-    "                      how a WxH size is reached (default stretch)\n"
-    "  --speed 50|60|70|80|90|100|110|120|130|140|150|180|200\n"
-    "                      playback speed in percent (default 100)\n"
-    "  --keep-every N      write one picture in N, 1 to 10 (default 4)\n"
-    "  --colors 4|8|16|32|64|128|256\n"
-    "                      colours per frame (default 64)\n"
-    "  --loop, --no-loop   play endlessly, or hold the last picture (default --loop)\n"
-    "  --quality standard|best\n"
-    "                      standard (default) or best: proper scaling, libimagequant\n"
-    "                      palettes with dithering, frames that store only what changed;\n"
-    "                      smaller and truer GIFs, slower to make\n"
-    "  --max-size BYTES    keep the GIF at or below BYTES (units k and M: 500k, 2M; k = 1024):\n"
-    "                      lowers the size (down to a tenth), then the colours (down to 4),\n"
-    "                      keeping the other choices, and prints what it chose\n"
-    "  --estimate          print the size, frames and duration the GIF would have; write nothing\n"
-    "  --json              one JSON object per line on standard output (standard error with\n"
-    "                      -o -): progress events {\"event\":\"progress\",...} and a final\n"
-    "                      {\"event\":\"result\",...} with file, bytes, frames, width, height,\n"
-    "                      duration_cs and the settings used\n"
-    "  -q, --quiet         no progress bar and no progress events (the result line stays)\n"
-    "  --info              describe the video (displayed size, stored size and pixel aspect,\n"
-    "                      rotation, rate, duration, pictures) and exit\n"
-    "  -h, --help          show this help and exit\n"
-    "  --                  ends the options: an input named -clip.mp4 follows it\n"
-    "\n"
-    "Exit status:\n"
-    "  0    done\n"
-    "  1    other failure\n"
-    "  2    bad arguments, or a GIF size too large to make\n"
-    "  3    the input is not a readable video\n"
-    "  4    the FFmpeg libraries cannot be loaded\n"
-    "  5    no picture in the clip\n"
-    "  6    the output cannot be written, or is not a file\n"
-    "  7    --max-size cannot be met, not even at a tenth of the size with 4 colours\n"
-    "  130  cancelled (Ctrl-C); the GIF holds the frames written so far\n"
-    "With several inputs: the status of the first input, in command-line order, that failed.\n";
+namespace {
+
+// One option of --help in the GNU layout (options indented by two spaces, their text from column
+// 22, on a line of its own after a long option): the man page is made from this text by
+// help2man, which reads that layout. Lines of `text` are separated by '\n'.
+std::string HelpEntry(const std::string& option, const std::string& text) {
+  constexpr size_t kTextColumn = 22;
+  std::string entry = "  " + option;
+  const std::string indent(kTextColumn, ' ');
+  if (entry.size() + 2 <= kTextColumn)
+    entry.append(kTextColumn - entry.size(), ' ');
+  else
+    entry += "\n" + indent;
+  for (const char c : text) entry += c == '\n' ? "\n" + indent : std::string(1, c);
+  return entry + "\n";
+}
+
+// What the command line calls item `i` of a list; empty when it has no name there.
+std::string ItemName(const TListChoice& list, int32_t i) {
+  const auto n = static_cast<size_t>(i);
+  if (n < list.Words.size()) return list.Words[n];
+  if (n < list.Numbers.size()) return std::to_string(list.Numbers[n]);
+  return {};
+}
+
+// The named items, joined by `separator`, the last two by `last`.
+std::string ItemNames(const TListChoice& list, const char* separator, const char* last) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (std::string name = ItemName(list, i); !name.empty()) names.push_back(std::move(name));
+  std::string joined;
+  for (size_t i = 0; i < names.size(); ++i)
+    joined += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + names[i];
+  return joined;
+}
+
+std::string LongOption(const TListChoice& list) { return std::string("--") + list.Option; }
+
+// "--speed 50|60|...|200", or "--keep-every N" for a count.
+std::string ListSynopsis(const TListChoice& list) {
+  return LongOption(list) + " " + (list.CountName ? list.CountName : ItemNames(list, "|", "|"));
+}
+
+std::string DefaultName(const TListChoice& list) { return ItemName(list, list.Default); }
+
+// "from 1 to 10" of a count.
+std::string CountRange(const TListChoice& list) {
+  return std::to_string(list.Numbers.front()) + " to " + std::to_string(list.Numbers.back());
+}
+
+// "--loop, --no-loop", the spellings of a toggle without words.
+std::string ToggleSpelling(const TToggleChoice& toggle, bool on) {
+  return std::string(on ? "--" : "--no-") + toggle.Option;
+}
+
+// "standard (default) or best".
+std::string ToggleWords(const TToggleChoice& toggle) {
+  auto word = [&](bool on) {
+    return std::string(toggle.Words[on ? 1 : 0]) + (toggle.Default == on ? " (default)" : "");
+  };
+  return word(false) + " or " + word(true);
+}
+
+std::string MakeUsage() {
+  const TListChoice& keep = kFrameCountChoice;
+  return "Usage: clipmint-cli INPUT -o OUTPUT.gif [OPTION]...\n"
+         "  or:  clipmint-cli INPUT... -o FOLDER/ [--jobs N] [OPTION]...\n"
+         "  or:  clipmint-cli INPUT... --estimate [OPTION]...\n"
+         "  or:  clipmint-cli INPUT... --info\n"
+         "Turns a clip of a video into an animated GIF.\n"
+         "\n"
+         "Options:\n" +
+         HelpEntry("-o, --output FILE",
+                   "the GIF to write; an existing file is replaced once the new GIF is\n"
+                   "complete; - writes it to standard output; an existing folder takes\n"
+                   "one INPUT-NAME.gif per input (never over an input)") +
+         HelpEntry("-j, --jobs N",
+                   "exports at once for several inputs, one decoder each (default: the\n"
+                   "number of cores); a summary lists each input's result") +
+         HelpEntry("--start T, --end T",
+                   "the clip: from the first picture at or after the start to the last\n"
+                   "picture at or before the end; T in seconds (2.5) or HH:MM:SS.mmm\n"
+                   "(default: the whole video)") +
+         HelpEntry(ListSynopsis(kSizeChoice) + "|WxH",
+                   "percentage of the video's size (default " + DefaultName(kSizeChoice) +
+                       "), or WxH in pixels\n"
+                       "(0 for a side keeps the video's size on that side)") +
+         HelpEntry(ListSynopsis(kResizeChoice),
+                   "how a WxH size is reached (default " + DefaultName(kResizeChoice) + ")") +
+         HelpEntry(ListSynopsis(kSpeedChoice),
+                   "playback speed in percent (default " + DefaultName(kSpeedChoice) + ")") +
+         HelpEntry(ListSynopsis(keep), "write one picture in " + std::string(keep.CountName) +
+                                           ", " + CountRange(keep) + " (default " +
+                                           DefaultName(keep) + ")") +
+         HelpEntry(ListSynopsis(kColorChoice),
+                   "colours per frame (default " + DefaultName(kColorChoice) + ")") +
+         HelpEntry(ToggleSpelling(kLoopChoice, true) + ", " + ToggleSpelling(kLoopChoice, false),
+                   "play endlessly, or hold the last picture (default " +
+                       ToggleSpelling(kLoopChoice, kLoopChoice.Default) + ")") +
+         HelpEntry(std::string("--") + kBestQualityChoice.Option + " " +
+                       kBestQualityChoice.Words[0] + "|" + kBestQualityChoice.Words[1],
+                   ToggleWords(kBestQualityChoice) +
+                       ": proper scaling, libimagequant\n"
+                       "palettes with dithering, frames that store only what changed;\n"
+                       "smaller and truer GIFs, slower to make") +
+         HelpEntry("--max-size BYTES",
+                   "keep the GIF at or below BYTES (units k and M: 500k, 2M; k = 1024):\n"
+                   "lowers the size (down to a tenth), then the colours (down to 4),\n"
+                   "keeping the other choices, and prints what it chose") +
+         HelpEntry("--estimate",
+                   "print the size, frames and duration the GIF would have; write nothing") +
+         HelpEntry("--json",
+                   "one JSON object per line on standard output (standard error with\n"
+                   "-o -): progress events {\"event\":\"progress\",...} and a final\n"
+                   "{\"event\":\"result\",...} with file, bytes, frames, width, height,\n"
+                   "duration_cs and the settings used") +
+         HelpEntry("-q, --quiet",
+                   "no progress bar and no progress events (the result line stays)") +
+         HelpEntry("--info",
+                   "describe the video (displayed size, stored size and pixel aspect,\n"
+                   "rotation, rate, duration, pictures) and exit") +
+         HelpEntry("-h, --help", "show this help and exit") +
+         HelpEntry("--", "ends the options: an input named -clip.mp4 follows it") +
+         "\n"
+         "Exit status:\n"
+         "  0    done\n"
+         "  1    other failure\n"
+         "  2    bad arguments, or a GIF size too large to make\n"
+         "  3    the input is not a readable video\n"
+         "  4    the FFmpeg libraries cannot be loaded\n"
+         "  5    no picture in the clip\n"
+         "  6    the output cannot be written, or is not a file\n"
+         "  7    --max-size cannot be met, not even at a tenth of the size with 4 colours\n"
+         "  130  cancelled (Ctrl-C); the GIF holds the frames written so far\n"
+         "With several inputs: the status of the first input, in command-line order, that "
+         "failed.\n";
+}
+
+}  // namespace
+
+const std::string& UsageText() {
+  static const std::string usage = MakeUsage();
+  return usage;
+}
 
 namespace {
 
@@ -74,17 +163,6 @@ std::optional<int64_t> ParseInt(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;
-}
-
-// A list text such as "50" or "50%" to its position in `percents`.
-template <typename List>
-std::optional<int32_t> PositionOf(std::string text, const List& values) {
-  if (!text.empty() && text.back() == '%') text.pop_back();
-  const auto v = ParseInt(text);
-  if (!v) return std::nullopt;
-  const auto it = std::find(values.begin(), values.end(), *v);
-  if (it == values.end()) return std::nullopt;
-  return static_cast<int32_t>(it - values.begin());
 }
 
 // Decimal digits with an optional fraction, as microseconds times `unit`.
@@ -160,135 +238,220 @@ std::optional<int64_t> ParseTimeUs(const std::string& text) {
   return total + *seconds;
 }
 
+namespace {
+
+// getopt_long's codes of the options without a short form.
+enum TOptionCode : int {
+  kInput = 1,  // getopt_long's code of an argument that is no option
+  kStart = 256,
+  kEnd,
+  kInfo,
+  kEstimate,
+  kJson,
+  kMaxSize,
+  kSize,
+  kResize,
+  kSpeed,
+  kKeepEvery,
+  kColors,
+  kLoop,
+  kNoLoop,
+  kQuality,
+};
+
+// The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
+// ("50%"), except a count, which is a plain number.
+std::optional<int32_t> ListPosition(const TListChoice& list, std::string text) {
+  if (!list.Words.empty()) {
+    const auto it = std::find(list.Words.begin(), list.Words.end(), text);
+    if (it == list.Words.end()) return std::nullopt;
+    return static_cast<int32_t>(it - list.Words.begin());
+  }
+  if (!list.CountName && !text.empty() && text.back() == '%') text.pop_back();
+  const auto v = ParseInt(text);
+  if (!v) return std::nullopt;
+  const auto it = std::find(list.Numbers.begin(), list.Numbers.end(), *v);
+  if (it == list.Numbers.end()) return std::nullopt;
+  return static_cast<int32_t>(it - list.Numbers.begin());
+}
+
+// "expected 4, 8, 16, 32, 64, 128 or 256", "expected a number from 1 to 10".
+std::string Expected(const TListChoice& list) {
+  if (list.CountName) return "expected a number from " + CountRange(list);
+  return "expected " + ItemNames(list, ", ", " or ");
+}
+
+}  // namespace
+
 std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, std::string& error) {
   TCliOptions o;
   bool sizeIsCustom = false;
   bool resizeGiven = false;
   bool loopGiven = false;
 
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    // After "--" every argument is an input, even one that starts with a dash.
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      o.Inputs.push_back(arg);
-      continue;
-    }
-    std::string value;
-    bool hasInlineValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasInlineValue = true;
-      }
-    }
-    auto takeValue = [&]() -> bool {
-      if (hasInlineValue) return true;
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
+  const std::string noLoop = ToggleSpelling(kLoopChoice, false).substr(2);
+  const option longOptions[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"jobs", required_argument, nullptr, 'j'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},
+      {"start", required_argument, nullptr, kStart},
+      {"end", required_argument, nullptr, kEnd},
+      {"info", no_argument, nullptr, kInfo},
+      {"estimate", no_argument, nullptr, kEstimate},
+      {"json", no_argument, nullptr, kJson},
+      {"max-size", required_argument, nullptr, kMaxSize},
+      {kSizeChoice.Option, required_argument, nullptr, kSize},
+      {kResizeChoice.Option, required_argument, nullptr, kResize},
+      {kSpeedChoice.Option, required_argument, nullptr, kSpeed},
+      {kFrameCountChoice.Option, required_argument, nullptr, kKeepEvery},
+      {kColorChoice.Option, required_argument, nullptr, kColors},
+      {kColorOptionAlias, required_argument, nullptr, kColors},
+      {kLoopChoice.Option, no_argument, nullptr, kLoop},
+      {noLoop.c_str(), no_argument, nullptr, kNoLoop},
+      {kBestQualityChoice.Option, required_argument, nullptr, kQuality},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long takes the arguments in order ("-"), every argument that is no option coming
+  // back as kInput, so that the element each answer concerns is the one at optind before the
+  // call; ":" reports a missing value apart from an unknown option.
+  std::vector<std::string> storage(args);
+  std::vector<char*> argv{const_cast<char*>("clipmint-cli")};
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+  optind = 0;  // a fresh scan, also when parsing twice in one process
+  opterr = 0;
+
+  for (;;) {
+    const int at = std::max(optind, 1);
+    const int code = getopt_long(argc, argv.data(), "-:o:j:qh", longOptions, nullptr);
+    if (code == -1) break;
+    // The option as typed: a long one without its value, a short one on its own.
+    const std::string element = at < argc ? argv[static_cast<size_t>(at)] : "";
+    const bool isLong = element.rfind("--", 0) == 0;
+    // optopt names the short option of an error only.
+    const int shortName = code == ':' || code == '?' ? optopt : code;
+    const std::string arg = isLong ? element.substr(0, element.find('='))
+                                   : std::string("-") + static_cast<char>(shortName);
+    const std::string value = optarg && code != kInput ? optarg : "";
     auto bad = [&](const std::string& what) {
       error = "invalid " + arg + " '" + value + "': " + what;
       return std::nullopt;
     };
+    auto list = [&](const TListChoice& choice, int32_t& position) {
+      const std::optional<int32_t> p = ListPosition(choice, value);
+      if (p) position = *p;
+      return p.has_value();
+    };
 
-    if (arg == "-h" || arg == "--help") {
-      o.Help = true;
-    } else if (arg == "--info") {
-      o.Info = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.Quiet = true;
-    } else if (arg == "--estimate") {
-      o.Estimate = true;
-    } else if (arg == "--json") {
-      o.Json = true;
-    } else if (arg == "--max-size") {
-      if (!takeValue()) return std::nullopt;
-      const auto bytes = ParseByteSize(value);
-      if (!bytes) return bad("expected a number of bytes, optionally with k or M (2M, 500k)");
-      o.MaxSizeBytes = *bytes;
-    } else if (arg == "--loop" || arg == "--no-loop") {
-      if (loopGiven && o.Controls.Loop != (arg == "--loop")) {
-        error = "--loop and --no-loop exclude each other";
+    switch (code) {
+      case kInput:
+        o.Inputs.push_back(optarg);
+        break;
+      case ':':
+        error = arg + " needs a value";
         return std::nullopt;
+      case '?':
+        // optopt names a known long option given a value it does not take.
+        error = isLong && optopt ? arg + " takes no value"
+                                 : "unknown option " + (isLong ? arg : element);
+        return std::nullopt;
+      case 'h':
+        o.Help = true;
+        break;
+      case kInfo:
+        o.Info = true;
+        break;
+      case 'q':
+        o.Quiet = true;
+        break;
+      case kEstimate:
+        o.Estimate = true;
+        break;
+      case kJson:
+        o.Json = true;
+        break;
+      case kMaxSize: {
+        const auto bytes = ParseByteSize(value);
+        if (!bytes) return bad("expected a number of bytes, optionally with k or M (2M, 500k)");
+        o.MaxSizeBytes = *bytes;
+        break;
       }
-      loopGiven = true;
-      o.Controls.Loop = arg == "--loop";
-    } else if (arg == "-o" || arg == "--output") {
-      if (!takeValue()) return std::nullopt;
-      if (value.empty()) return bad("empty file name");
-      o.Output = value;
-    } else if (arg == "--jobs" || arg == "-j") {
-      if (!takeValue()) return std::nullopt;
-      const auto n = ParseInt(value);
-      if (!n || *n < 1 || *n > kMaxJobs) return bad("expected a number from 1 to 256");
-      o.Jobs = static_cast<int32_t>(*n);
-    } else if (arg == "--start" || arg == "--end") {
-      if (!takeValue()) return std::nullopt;
-      const auto t = ParseTimeUs(value);
-      if (!t) return bad("expected seconds (2.5) or HH:MM:SS.mmm");
-      (arg == "--start" ? o.StartUs : o.EndUs) = *t;
-    } else if (arg == "--size") {
-      if (!takeValue()) return std::nullopt;
-      static constexpr std::array<int32_t, 5> kSizes = {100, 50, 33, 25, 20};
-      const size_t x = value.find_first_of("xX");
-      if (x != std::string::npos) {
+      case kLoop:
+      case kNoLoop:
+        if (loopGiven && o.Controls.Loop != (code == kLoop)) {
+          error = ToggleSpelling(kLoopChoice, true) + " and " + ToggleSpelling(kLoopChoice, false) +
+                  " exclude each other";
+          return std::nullopt;
+        }
+        loopGiven = true;
+        o.Controls.Loop = code == kLoop;
+        break;
+      case 'o':
+        if (value.empty()) return bad("empty file name");
+        o.Output = value;
+        break;
+      case 'j': {
+        const auto n = ParseInt(value);
+        if (!n || *n < 1 || *n > kMaxJobs)
+          return bad("expected a number from 1 to " + std::to_string(kMaxJobs));
+        o.Jobs = static_cast<int32_t>(*n);
+        break;
+      }
+      case kStart:
+      case kEnd: {
+        const auto t = ParseTimeUs(value);
+        if (!t) return bad("expected seconds (2.5) or HH:MM:SS.mmm");
+        (code == kStart ? o.StartUs : o.EndUs) = *t;
+        break;
+      }
+      case kSize: {
+        const size_t x = value.find_first_of("xX");
+        if (x == std::string::npos) {
+          if (!list(kSizeChoice, o.Controls.SizeIndex))
+            return bad("expected " + ItemNames(kSizeChoice, ", ", ", ") + " or WxH");
+          sizeIsCustom = false;
+          break;
+        }
+        // Any side a GIF can have, wider than the window's fields.
         const auto w = ParseInt(value.substr(0, x));
         const auto h = ParseInt(value.substr(x + 1));
-        if (!w || !h || *w < 0 || *h < 0 || *w > 65535 || *h > 65535)
-          return bad("expected WxH with sides from 0 to 65535");
+        if (!w || !h || *w < 0 || *h < 0 || *w > kGifMaxSide || *h > kGifMaxSide)
+          return bad("expected WxH with sides from 0 to " + std::to_string(kGifMaxSide));
         o.Controls.SizeIndex = kSizeCustomIndex;
         o.Controls.CustomWidth = static_cast<int32_t>(*w);
         o.Controls.CustomHeight = static_cast<int32_t>(*h);
         sizeIsCustom = true;
-      } else if (const auto pos = PositionOf(value, kSizes)) {
-        o.Controls.SizeIndex = *pos;
-        sizeIsCustom = false;
-      } else {
-        return bad("expected 100, 50, 33, 25, 20 or WxH");
+        break;
       }
-    } else if (arg == "--resize") {
-      if (!takeValue()) return std::nullopt;
-      static constexpr const char* kRules[] = {"stretch", "fit", "cut"};
-      const auto it = std::find(std::begin(kRules), std::end(kRules), value);
-      if (it == std::end(kRules)) return bad("expected stretch, fit or cut");
-      o.Controls.ResizeIndex = static_cast<int32_t>(it - std::begin(kRules));
-      resizeGiven = true;
-    } else if (arg == "--speed") {
-      if (!takeValue()) return std::nullopt;
-      const auto pos = PositionOf(value, kSpeedListPercents);
-      if (!pos) return bad("expected 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 180 or 200");
-      o.Controls.SpeedIndex = *pos;
-    } else if (arg == "--keep-every") {
-      if (!takeValue()) return std::nullopt;
-      const auto n = ParseInt(value);
-      if (!n || *n < 1 || *n > kFrameCountItemCount) return bad("expected a number from 1 to 10");
-      o.Controls.FrameCountIndex = static_cast<int32_t>(*n - 1);
-    } else if (arg == "--colors" || arg == "--colours") {
-      if (!takeValue()) return std::nullopt;
-      static constexpr std::array<int32_t, kColorItemCount> kColors = {4, 8, 16, 32, 64, 128, 256};
-      const auto pos = PositionOf(value, kColors);
-      if (!pos) return bad("expected 4, 8, 16, 32, 64, 128 or 256");
-      o.Controls.ColorIndex = *pos;
-    } else if (arg == "--quality") {
-      if (!takeValue()) return std::nullopt;
-      if (value != "standard" && value != "best") return bad("expected standard or best");
-      o.Controls.BestQuality = value == "best";
-    } else {
-      error = "unknown option " + arg;
-      return std::nullopt;
+      case kResize:
+        if (!list(kResizeChoice, o.Controls.ResizeIndex)) return bad(Expected(kResizeChoice));
+        resizeGiven = true;
+        break;
+      case kSpeed:
+        if (!list(kSpeedChoice, o.Controls.SpeedIndex)) return bad(Expected(kSpeedChoice));
+        break;
+      case kKeepEvery:
+        if (!list(kFrameCountChoice, o.Controls.FrameCountIndex))
+          return bad(Expected(kFrameCountChoice));
+        break;
+      case kColors:
+        if (!list(kColorChoice, o.Controls.ColorIndex)) return bad(Expected(kColorChoice));
+        break;
+      case kQuality: {
+        const auto& words = kBestQualityChoice.Words;
+        if (value != words[0] && value != words[1])
+          return bad(std::string("expected ") + words[0] + " or " + words[1]);
+        o.Controls.BestQuality = value == words[1];
+        break;
+      }
+      default:
+        break;
     }
   }
+  // After "--" every argument is an input, even one that starts with a dash.
+  for (int i = optind; i < argc; ++i) o.Inputs.push_back(argv[static_cast<size_t>(i)]);
 
   if (o.Help) return o;
   if (o.Inputs.empty()) {

@@ -37,7 +37,8 @@ std::optional<int64_t> ParseTimeUs(const std::string& text);
 // "2000000", "500k" or "2M" (k = 1024 bytes, M = 1024 k) to bytes; nullopt when malformed or 0.
 std::optional<int64_t> ParseByteSize(const std::string& text);
 
-// The --help text: usage, options and exit codes, the one source of the manual page too.
-extern const char* const kUsage;
+// The --help text: usage, options and exit codes, the one source of the manual page and the
+// shell completion too. The GIF choices' spellings and defaults come from their description.
+const std::string& UsageText();
 
 }  // namespace clipmint::cli

@@ -208,7 +208,7 @@ TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& para
     o.Add("end_us", marks.ClipEnd);
   o.Add("width", params.OutWidth).Add("height", params.OutHeight);
   o.Add("resize", ResizeName(params.ResizeRule));
-  o.Add("speed", kSpeedListPercents[std::clamp(controls.SpeedIndex, 0, kSpeedItemCount - 1)]);
+  o.Add("speed", kSpeedChoice.Numbers[kSpeedChoice.Clamp(controls.SpeedIndex)]);
   o.Add("keep_every", params.KeepEvery);
   o.Add("colors", int32_t{1} << params.OutColorBits);
   o.Add("delay_cs", params.OutDelay);
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
   const std::optional<TCliOptions> options = ParseCliArgs(args, error);
   if (!options) return Fail(kExitUsage, error);
   if (options->Help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return kExitOk;
   }
   return Run(*options);

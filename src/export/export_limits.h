@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "base/gif_choices.h"
 #include "export/export_host.h"
-#include "export/gif_choices.h"
 
 namespace clipmint {
 

@@ -7,8 +7,6 @@
 namespace clipmint {
 namespace {
 
-int32_t ClampIndex(int32_t index, int32_t count) { return std::clamp(index, 0, count - 1); }
-
 // The preset size of one side: the video's size divided by k, rounded, at least 1 pixel.
 int32_t PresetSide(int32_t videoSide, int32_t k) {
   const int32_t side = RoundHalfEven(static_cast<double>(videoSide) / k);
@@ -18,29 +16,29 @@ int32_t PresetSide(int32_t videoSide, int32_t k) {
 }  // namespace
 
 int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery) {
-  const int32_t s = ClampIndex(speedIndex, kSpeedItemCount);
-  return RoundHalfEven(static_cast<double>(frameDelay) * keepEvery * 100 / kSpeedListPercents[s]);
+  const int32_t s = kSpeedChoice.Clamp(speedIndex);
+  return RoundHalfEven(static_cast<double>(frameDelay) * keepEvery * 100 / kSpeedChoice.Numbers[s]);
 }
 
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
                                        int32_t videoHeight, int32_t frameDelay) {
   TExportParams p;
-  const int32_t size = ClampIndex(controls.SizeIndex, kSizeItemCount);
+  const int32_t size = kSizeChoice.Clamp(controls.SizeIndex);
   if (size == kSizeCustomIndex) {
     // A blank or zero custom side would leave nothing to fit or cut against: take the video's.
     p.OutWidth = controls.CustomWidth > 0 ? controls.CustomWidth : videoWidth;
     p.OutHeight = controls.CustomHeight > 0 ? controls.CustomHeight : videoHeight;
-    p.ResizeRule = static_cast<TResizeRule>(ClampIndex(controls.ResizeIndex, kResizeItemCount));
+    p.ResizeRule = static_cast<TResizeRule>(kResizeChoice.Clamp(controls.ResizeIndex));
   } else {
     const int32_t k = size + 1;
     p.OutWidth = PresetSide(videoWidth, k);
     p.OutHeight = PresetSide(videoHeight, k);
     p.ResizeRule = size == 0 ? rrNone : rrStretch;
   }
-  p.KeepEvery = ClampIndex(controls.FrameCountIndex, kFrameCountItemCount) + 1;
+  p.KeepEvery = kFrameCountChoice.Numbers[kFrameCountChoice.Clamp(controls.FrameCountIndex)];
   p.OutDelay = ExportDelay(frameDelay, controls.SpeedIndex, p.KeepEvery);
-  p.SpeedPercent = kSpeedListPercents[ClampIndex(controls.SpeedIndex, kSpeedItemCount)];
-  p.OutColorBits = ClampIndex(controls.ColorIndex, kColorItemCount) + 2;
+  p.SpeedPercent = kSpeedChoice.Numbers[kSpeedChoice.Clamp(controls.SpeedIndex)];
+  p.OutColorBits = kColorChoice.Clamp(controls.ColorIndex) + 2;
   p.Loop = controls.Loop;
   p.BestQuality = controls.BestQuality;
   return p;
@@ -48,7 +46,7 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
 
 std::optional<TCustomFields> CustomFieldsForPreset(int32_t sizeIndex, int32_t videoWidth,
                                                    int32_t videoHeight) {
-  const int32_t size = ClampIndex(sizeIndex, kSizeItemCount);
+  const int32_t size = kSizeChoice.Clamp(sizeIndex);
   if (size == kSizeCustomIndex) return std::nullopt;
   TCustomFields f;
   if (videoWidth == -1) return f;

@@ -3,26 +3,13 @@
 // Every function here is pure, so the window and the command line compute the same numbers.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "base/gif_choices.h"
 #include "export/export_host.h"
-#include "export/gif_choices.h"
 
 namespace clipmint {
-
-// Item counts of the four lists and the resize radio group. "Custom" is the last size item.
-inline constexpr int32_t kSizeItemCount = kSizeChoice.Count();
-inline constexpr int32_t kSizeCustomIndex = kSizeItemCount - 1;
-inline constexpr int32_t kSpeedItemCount = kSpeedChoice.Count();
-inline constexpr int32_t kFrameCountItemCount = kFrameCountChoice.Count();
-inline constexpr int32_t kColorItemCount = kColorChoice.Count();
-inline constexpr int32_t kResizeItemCount = kResizeChoice.Count();
-
-// The percentages the speed list shows, by position; the speed factor is the percentage.
-inline constexpr std::array<int32_t, kSpeedItemCount> kSpeedListPercents = {
-    50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 180, 200};
 
 // The export parameters for these controls (FileName left empty).
 // videoWidth/videoHeight: the open video's picture size; frameDelay: one source frame at 100 %

@@ -64,7 +64,7 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
       add(last);
     }
   }
-  for (int32_t colors = std::clamp(chosen.ColorIndex, 0, kColorItemCount - 1) - 1; colors >= 0;
+  for (int32_t colors = std::clamp(chosen.ColorIndex, 0, kColorChoice.Count() - 1) - 1; colors >= 0;
        --colors) {
     last.ColorIndex = colors;
     add(last);

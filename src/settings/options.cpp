@@ -56,27 +56,38 @@ void SetOptionsFileForTesting(std::optional<QString> fileName) {
   OptionsFileOverride() = std::move(fileName);
 }
 
+namespace {
+
+QString Key(const char* iniKey) { return QString::fromLatin1(iniKey); }
+
+}  // namespace
+
 TOptions LoadOptions(const QString& fileName) {
   const TIniFile ini(fileName);
-  const TOptions defaults;
   TOptions o;
-  o.Language = ini.ReadInteger(kLanguage, QStringLiteral("Default"), defaults.Language);
+  o.Language = ini.ReadInteger(kLanguage, QStringLiteral("Default"), o.Language);
   if (o.Language < 0 || o.Language > static_cast<int32_t>(kLanguages.size())) o.Language = 0;
   // Every position comes back within its list, so that every list has a selection and the export
   // never sees a position it cannot use.
-  auto read = [&](const char* key, int32_t fallback) {
-    return ini.ReadInteger(kGif, QString::fromLatin1(key), fallback);
+  TGifControls& g = o.Gif;
+  auto list = [&](const TListChoice& c, int32_t& value) {
+    value = c.ClampStored(ini.ReadInteger(kGif, Key(c.IniKey), value));
   };
-  o.Size = kSizeChoice.Clamp(read("Size", defaults.Size));
-  o.Width = kCustomSideChoice.Clamp(read("Width", defaults.Width));
-  o.Height = kCustomSideChoice.Clamp(read("Height", defaults.Height));
-  // The radio group allows "nothing selected" (-1).
-  o.SizeType = std::clamp(read("SizeType", defaults.SizeType), -1, kResizeChoice.Count() - 1);
-  o.Speed = kSpeedChoice.Clamp(read("Speed", defaults.Speed));
-  o.FrameCount = kFrameCountChoice.Clamp(read("FrameCount", defaults.FrameCount));
-  o.Color = kColorChoice.Clamp(read("Color", defaults.Color));
-  o.Loop = ini.ReadBool(kGif, QStringLiteral("Loop"), defaults.Loop);
-  o.BestQuality = ini.ReadBool(kGif, QStringLiteral("BestQuality"), defaults.BestQuality);
+  auto range = [&](const TRangeChoice& c, int32_t& value) {
+    value = c.Clamp(ini.ReadInteger(kGif, Key(c.IniKey), value));
+  };
+  auto toggle = [&](const TToggleChoice& c, bool& value) {
+    value = ini.ReadBool(kGif, Key(c.IniKey), value);
+  };
+  list(kSizeChoice, g.SizeIndex);
+  range(kCustomWidthChoice, g.CustomWidth);
+  range(kCustomHeightChoice, g.CustomHeight);
+  list(kResizeChoice, g.ResizeIndex);
+  list(kSpeedChoice, g.SpeedIndex);
+  list(kFrameCountChoice, g.FrameCountIndex);
+  list(kColorChoice, g.ColorIndex);
+  toggle(kLoopChoice, g.Loop);
+  toggle(kBestQualityChoice, g.BestQuality);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -87,18 +98,22 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   // write below reports the file.
   if (!fileName.isEmpty()) QDir().mkpath(QFileInfo(fileName).absolutePath());
   TIniFile ini(fileName);
-  ini.WriteInteger(kGif, QStringLiteral("Size"), o.Size);
-  ini.WriteInteger(kGif, QStringLiteral("Width"), o.Width);
-  ini.WriteInteger(kGif, QStringLiteral("Height"), o.Height);
-  ini.WriteInteger(kGif, QStringLiteral("SizeType"), o.SizeType);
-  ini.WriteInteger(kGif, QStringLiteral("Speed"), o.Speed);
-  ini.WriteInteger(kGif, QStringLiteral("FrameCount"), o.FrameCount);
-  ini.WriteInteger(kGif, QStringLiteral("Color"), o.Color);
-  ini.WriteBool(kGif, QStringLiteral("Loop"), o.Loop);
+  const TGifControls& g = o.Gif;
+  // In the order a first run has always written them.
+  for (const auto& [key, value] : {std::pair{kSizeChoice.IniKey, g.SizeIndex},
+                                   {kCustomWidthChoice.IniKey, g.CustomWidth},
+                                   {kCustomHeightChoice.IniKey, g.CustomHeight},
+                                   {kResizeChoice.IniKey, g.ResizeIndex},
+                                   {kSpeedChoice.IniKey, g.SpeedIndex},
+                                   {kFrameCountChoice.IniKey, g.FrameCountIndex},
+                                   {kColorChoice.IniKey, g.ColorIndex}})
+    ini.WriteInteger(kGif, Key(key), value);
+  ini.WriteBool(kGif, Key(kLoopChoice.IniKey), g.Loop);
   ini.WriteInteger(kLanguage, QStringLiteral("Default"), o.Language);
   // An untouched box leaves the file as it always was; a stored tick is cleared, not left on.
-  if (o.BestQuality || ini.Value(kGif, QStringLiteral("BestQuality")))
-    ini.WriteBool(kGif, QStringLiteral("BestQuality"), o.BestQuality);
+  const QString bestQuality = Key(kBestQualityChoice.IniKey);
+  if (g.BestQuality || ini.Value(kGif, bestQuality))
+    ini.WriteBool(kGif, bestQuality, g.BestQuality);
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);

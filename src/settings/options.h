@@ -1,14 +1,14 @@
 // Options.ini: the choices of the GIF section and the interface language,
 // read once at start-up and written once at shut-down. The window copies TOptions into its
-// controls and back; nothing here knows a widget. The choices themselves, their lists and
-// defaults, are described in export/gif_choices.h.
+// controls and back; nothing here knows a widget. The choices themselves, their keys, lists and
+// defaults, are described in base/gif_choices.h.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-#include "export/gif_choices.h"
+#include "base/gif_choices.h"
 
 namespace clipmint {
 
@@ -22,21 +22,11 @@ extern QString AppDir;
 // (simplified), 7 Japanese; 0 only between reading Options.ini and choosing a language.
 extern int32_t LanguageIndex;
 
-inline constexpr int32_t kMaxSpinValue = kCustomSideChoice.Max;  // of the custom width and height
-
-// List positions of the GIF controls, the custom size, the Loop tick and the language.
-// The defaults are those of a missing file, the first run's choices.
+// The GIF controls, the language and the last folders. The defaults are those of a missing
+// file, the first run's choices.
 struct TOptions {
-  int32_t Size = kSizeChoice.Default;              // ComboBoxSize
-  int32_t Width = kCustomSideChoice.Default;       // SpinEditWidth
-  int32_t Height = kCustomSideChoice.Default;      // SpinEditHeight
-  int32_t SizeType = kResizeChoice.Default;        // RadioGroupResize, -1 none
-  int32_t Speed = kSpeedChoice.Default;            // ComboBoxSpeed
-  int32_t FrameCount = kFrameCountChoice.Default;  // ComboBoxFrameCount
-  int32_t Color = kColorChoice.Default;            // ComboBoxColor
-  bool Loop = kLoopDefault;                        // LabelGifLoop
-  bool BestQuality = kBestQualityDefault;          // CheckBoxBestQuality; in the file once ticked
-  int32_t Language = 0;                            // LanguageIndex, 0 = none stored
+  TGifControls Gif = {};
+  int32_t Language = 0;      // LanguageIndex, 0 = none stored
   QString LastOpenFolder{};  // where the Open and Save dialogs were used last; empty: never, and
   QString LastSaveFolder{};  // then nothing is written for it
 
@@ -48,9 +38,9 @@ struct TOptions {
 // 0 ... 7 becomes 0.
 TOptions LoadOptions(const QString& fileName);
 
-// Writes the nine values in place, keeping everything else in the file, one value at a time;
-// then BestQuality, when ticked or already in the file, and the last folders once they are known
-// (so that a first run writes no more). A missing folder of the file is made first.
+// Writes the eight GIF values and the language in place, keeping everything else in the file, one
+// value at a time; then BestQuality, when ticked or already in the file, and the last folders once
+// they are known (so that a first run writes no more). A missing folder of the file is made first.
 // Throws TIniWriteError ("Unable to write to <file>") at the first value that cannot be
 // written; the values after it are not written.
 void SaveOptions(const QString& fileName, const TOptions& options);

@@ -3,6 +3,8 @@
 // change, fonts and titles, the menu, the options that survive a restart, and texts that fit.
 #include "settings/language.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,6 @@
 #include <QRadioButton>
 #include <QtTest>
 #include <memory>
-
-#include <sys/stat.h>
 
 #include "app/controls.h"
 #include "app/frm_video_to_gif.h"
@@ -430,9 +430,17 @@ class LanguageTest : public QObject {
   void everyOptionGoesToItsControlAndBack() {
     auto w = NewWindow();
     const int32_t language = LanguageIndex;
-    const TOptions stored{.Size = 5, .Width = 321, .Height = 123, .SizeType = 2, .Speed = 12,
-                          .FrameCount = 0, .Color = 6, .Loop = false, .BestQuality = true,
-                          .Language = language, .LastOpenFolder = "/videos",
+    const TOptions stored{.Gif = {.SizeIndex = 5,
+                                  .SpeedIndex = 12,
+                                  .FrameCountIndex = 0,
+                                  .ColorIndex = 6,
+                                  .ResizeIndex = 2,
+                                  .Loop = false,
+                                  .CustomWidth = 321,
+                                  .CustomHeight = 123,
+                                  .BestQuality = true},
+                          .Language = language,
+                          .LastOpenFolder = "/videos",
                           .LastSaveFolder = "/gifs"};
     OptionsToControls(*w, stored);
     QCOMPARE(OptionsFromControls(*w), stored);
@@ -466,7 +474,7 @@ class LanguageTest : public QObject {
       QStringList errors;
       {
         auto w = NewWindow(&errors);
-        QCOMPARE(w->ComboBoxColor->currentIndex(), TOptions{}.Color);
+        QCOMPARE(w->ComboBoxColor->currentIndex(), TOptions{}.Gif.ColorIndex);
       }
       QCOMPARE(errors, QStringList{"Clipmint 1.3.0.0|Unable to write to " + file + "."});
     }

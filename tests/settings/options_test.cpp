@@ -56,20 +56,20 @@ TEST(Options, ReadsAndCorrectsStoredValues) {
       {"[LANGUAGE]\nDefault=-1", {.Language = 0}},
       {"[LANGUAGE]\nDefault=German", {.Language = 0}},
       {"[language]\ndefault=0x6", {.Language = 6}},
-      {"[GIF]\nLoop=2", {.Loop = true}},
-      {"[GIF]\nLoop=0", {.Loop = false}},
-      {"[GIF]\nLoop=yes", {.Loop = true}},
-      {"[GIF]\nSizeType=-4", {.SizeType = -1}},
-      {"[GIF]\nSizeType=3", {.SizeType = 2}},
-      {"[GIF]\nSizeType=9", {.SizeType = 2}},
-      {"[GIF]\nWidth=20000\nHeight=-5", {.Width = 10000, .Height = 0}},
-      {"[GIF]\nWidth=$140\nHeight=X00F0", {.Width = 320, .Height = 240}},
+      {"[GIF]\nLoop=2", {.Gif = {.Loop = true}}},
+      {"[GIF]\nLoop=0", {.Gif = {.Loop = false}}},
+      {"[GIF]\nLoop=yes", {.Gif = {.Loop = true}}},
+      {"[GIF]\nSizeType=-4", {.Gif = {.ResizeIndex = -1}}},
+      {"[GIF]\nSizeType=3", {.Gif = {.ResizeIndex = 2}}},
+      {"[GIF]\nSizeType=9", {.Gif = {.ResizeIndex = 2}}},
+      {"[GIF]\nWidth=20000\nHeight=-5", {.Gif = {.CustomWidth = 10000, .CustomHeight = 0}}},
+      {"[GIF]\nWidth=$140\nHeight=X00F0", {.Gif = {.CustomWidth = 320, .CustomHeight = 240}}},
       {"[GIF]\nSize=9\nSpeed=-3\nFrameCount=10\nColor=7",
-       {.Size = 5, .Speed = 0, .FrameCount = 9, .Color = 6}},
+       {.Gif = {.SizeIndex = 5, .SpeedIndex = 0, .FrameCountIndex = 9, .ColorIndex = 6}}},
       {"[GIF]\nSize=99999999999\nSpeed=\nColor=four", {}},
-      {"[GIF]\nBestQuality=1", {.BestQuality = true}},
-      {"[gif]\nbestquality=0", {.BestQuality = false}},
-      {"[GIF]\nBestQuality=yes", {.BestQuality = false}},
+      {"[GIF]\nBestQuality=1", {.Gif = {.BestQuality = true}}},
+      {"[gif]\nbestquality=0", {.Gif = {.BestQuality = false}}},
+      {"[GIF]\nBestQuality=yes", {.Gif = {.BestQuality = false}}},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadFrom(c.text), c.expected) << c.text;
 }
@@ -80,10 +80,10 @@ TEST(Options, SurviveARestartInsideAnExistingFile) {
             "; written by hand\n[Window]\nLeft=100\n\n[GIF]\nSize=1\nSpeed=2 ; odd\nExtra=yes\n");
   TOptions o;
   o.Language = 3;
-  o.Size = 5;
-  o.Width = 320;
-  o.Height = 240;
-  o.Loop = false;
+  o.Gif.SizeIndex = 5;
+  o.Gif.CustomWidth = 320;
+  o.Gif.CustomHeight = 240;
+  o.Gif.Loop = false;
   SaveOptions(Q(dir / "Options.ini"), o);
   EXPECT_EQ(LoadOptions(Q(dir / "Options.ini")), o);
   EXPECT_EQ(ReadText(dir / "Options.ini"),
@@ -99,13 +99,13 @@ TEST(Options, BestQualityRoundTrip) {
   const QString file = Q(dir / "Options.ini");
   TOptions o;
   o.Language = 1;
-  o.BestQuality = true;
+  o.Gif.BestQuality = true;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
   EXPECT_EQ(ReadText(dir / "Options.ini"),
             "[GIF]\nSize=4\nWidth=0\nHeight=0\nSizeType=0\nSpeed=5\nFrameCount=3\nColor=4\n"
             "Loop=1\nBestQuality=1\n[LANGUAGE]\nDefault=1\n");
-  o.BestQuality = false;
+  o.Gif.BestQuality = false;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
   EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\n"), std::string::npos);
@@ -176,7 +176,7 @@ TEST(Options, HostileNamesReadAsAbsentAndAreNeverReplaced) {
   std::string text = "[GIF]\nColor=6\n;";
   text.resize(kIniMaxFileBytes, 'x');
   WriteText(big, text);
-  EXPECT_EQ(LoadOptions(Q(big)).Color, 6);
+  EXPECT_EQ(LoadOptions(Q(big)).Gif.ColorIndex, 6);
 }
 
 TEST(Options, AppDirIsTheExecutablesFolder) {

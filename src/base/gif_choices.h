@@ -1,0 +1,145 @@
+// The choices of the GIF section, each described once: the design texts of its list (their
+// number is the list's size; language files replace the texts, so only positions matter outside
+// the window), what clipmint-cli calls each item, the key Options.ini keeps it under, the
+// position of a first run and the range of a number. The window builds its controls from this,
+// Options.ini and the command line read and write by it, the export reads positions by it, and
+// --help (and so the man page and the shell completion) shows its spellings and defaults.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
+
+namespace clipmint {
+
+// A list of the window (a combo box or a radio group).
+struct TListChoice {
+  const char* IniKey;                  // in the [GIF] section of Options.ini
+  const char* Option;                  // clipmint-cli's long option, without "--"
+  std::span<const char* const> Items;  // design texts, in English
+  // What the command line calls each item: a number (Words empty) or a word. Items past the end
+  // of both have no name there (the size list's "Custom": the command line gives a width and a
+  // height instead).
+  std::span<const int32_t> Numbers = {};
+  std::span<const char* const> Words = {};
+  int32_t Default;  // position on a first run
+  // Set when the numbers count something: the command line then takes one plain number and
+  // --help names it so ("--keep-every N"); otherwise it lists the items' names.
+  const char* CountName = nullptr;
+  bool AllowsNone = false;  // a radio group: -1, nothing chosen, is kept in Options.ini
+
+  constexpr int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  // A position pulled into the list, so that the list always has a choice.
+  constexpr int32_t Clamp(int32_t position) const { return std::clamp(position, 0, Count() - 1); }
+  // A stored position as the control can hold it.
+  constexpr int32_t ClampStored(int32_t position) const {
+    return std::clamp(position, AllowsNone ? -1 : 0, Count() - 1);
+  }
+};
+
+// A check box.
+struct TToggleChoice {
+  const char* IniKey;
+  const char* Option;  // clipmint-cli's long option, without "--"
+  // The command line's words for off and on ("--quality standard|best"); none: the option
+  // itself means on and its "no-" form off ("--loop", "--no-loop").
+  std::span<const char* const> Words = {};
+  bool Default;
+};
+
+// A number field.
+struct TRangeChoice {
+  const char* IniKey;
+  int32_t Min;
+  int32_t Max;
+  int32_t Default;
+
+  constexpr int32_t Clamp(int32_t value) const { return std::clamp(value, Min, Max); }
+};
+
+namespace gif_choice_lists {
+inline constexpr const char* kSize[] = {"100%", "50%", "33%", "25%", "20%", "Custom"};
+inline constexpr int32_t kSizePercents[] = {100, 50, 33, 25, 20};
+inline constexpr const char* kSpeed[] = {"50%",  "60%",  "70%",  "80%",  "90%",  "100%", "110%",
+                                         "120%", "130%", "140%", "150%", "180%", "200%"};
+inline constexpr int32_t kSpeedPercents[] = {50,  60,  70,  80,  90,  100, 110,
+                                             120, 130, 140, 150, 180, 200};
+inline constexpr const char* kFrameCount[] = {
+    "Original video", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10"};
+inline constexpr int32_t kKeepEvery[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+inline constexpr const char* kColor[] = {"4 color",  "8 color",   "16 color", "32 color",
+                                         "64 color", "128 color", "256 color"};
+inline constexpr int32_t kColors[] = {4, 8, 16, 32, 64, 128, 256};
+inline constexpr const char* kResize[] = {"Stretch", "Fit", "Cut"};
+inline constexpr const char* kResizeWords[] = {"stretch", "fit", "cut"};
+inline constexpr const char* kQualityWords[] = {"standard", "best"};
+// Every item the command line can name has its name: an item added to a list needs one too.
+static_assert(std::size(kSize) == std::size(kSizePercents) + 1);  // "Custom" is WxH there
+static_assert(std::size(kSpeed) == std::size(kSpeedPercents));
+static_assert(std::size(kFrameCount) == std::size(kKeepEvery));
+static_assert(std::size(kColor) == std::size(kColors));
+static_assert(std::size(kResize) == std::size(kResizeWords));
+}  // namespace gif_choice_lists
+
+// ComboBoxSize: the video's size divided by 1 ... 5, or "Custom" (always the last item).
+inline constexpr TListChoice kSizeChoice{.IniKey = "Size",
+                                         .Option = "size",
+                                         .Items = gif_choice_lists::kSize,
+                                         .Numbers = gif_choice_lists::kSizePercents,
+                                         .Default = 4};
+inline constexpr int32_t kSizeCustomIndex = kSizeChoice.Count() - 1;
+// ComboBoxSpeed: the speed factor in percent.
+inline constexpr TListChoice kSpeedChoice{.IniKey = "Speed",
+                                          .Option = "speed",
+                                          .Items = gif_choice_lists::kSpeed,
+                                          .Numbers = gif_choice_lists::kSpeedPercents,
+                                          .Default = 5};
+// ComboBoxFrameCount: every picture, or every 2nd ... 10th.
+inline constexpr TListChoice kFrameCountChoice{.IniKey = "FrameCount",
+                                               .Option = "keep-every",
+                                               .Items = gif_choice_lists::kFrameCount,
+                                               .Numbers = gif_choice_lists::kKeepEvery,
+                                               .Default = 3,
+                                               .CountName = "N"};
+// ComboBoxColor: 2^(position + 2) colours.
+inline constexpr TListChoice kColorChoice{.IniKey = "Color",
+                                          .Option = "colors",
+                                          .Items = gif_choice_lists::kColor,
+                                          .Numbers = gif_choice_lists::kColors,
+                                          .Default = 4};
+inline constexpr const char* kColorOptionAlias = "colours";
+// RadioGroupResize: how a custom size is met.
+inline constexpr TListChoice kResizeChoice{.IniKey = "SizeType",
+                                           .Option = "resize",
+                                           .Items = gif_choice_lists::kResize,
+                                           .Words = gif_choice_lists::kResizeWords,
+                                           .Default = 0,
+                                           .AllowsNone = true};
+// SpinEditWidth and SpinEditHeight, used with "Custom" only; 0 stands for the video's own side.
+inline constexpr TRangeChoice kCustomWidthChoice{"Width", 0, 10000, 0};
+inline constexpr TRangeChoice kCustomHeightChoice{"Height", 0, 10000, 0};
+// The Loop check box: play endlessly, or hold the last picture.
+inline constexpr TToggleChoice kLoopChoice{"Loop", "loop", {}, true};
+// The Best quality check box.
+inline constexpr TToggleChoice kBestQualityChoice{"BestQuality", "quality",
+                                                  gif_choice_lists::kQualityWords, false};
+
+// Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
+// defaults are those of a first run. A negative position means "nothing chosen"; the export
+// clamps every position into its list.
+struct TGifControls {
+  int32_t SizeIndex = kSizeChoice.Default;              // ComboBoxSize
+  int32_t SpeedIndex = kSpeedChoice.Default;            // ComboBoxSpeed
+  int32_t FrameCountIndex = kFrameCountChoice.Default;  // ComboBoxFrameCount
+  int32_t ColorIndex = kColorChoice.Default;            // ComboBoxColor
+  int32_t ResizeIndex = kResizeChoice.Default;          // RadioGroupResize
+  bool Loop = kLoopChoice.Default;                      // the Loop check box
+  int32_t CustomWidth = kCustomWidthChoice.Default;     // SpinEditWidth
+  int32_t CustomHeight = kCustomHeightChoice.Default;   // SpinEditHeight
+  bool BestQuality = kBestQualityChoice.Default;        // the Best quality check box
+
+  friend bool operator==(const TGifControls&, const TGifControls&) = default;
+};
+
+}  // namespace clipmint
