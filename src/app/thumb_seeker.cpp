@@ -2,18 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include "video/picture_seek.h"
+
 namespace clipmint {
-
-namespace {
-
-// A seek to the key frame at or before `timeUs`, with the fall-backs for containers whose index
-// cannot seek backward.
-bool SeekKeyFrameAtOrBefore(TVideoDecoder& decoder, int64_t timeUs) {
-  return decoder.SeekTo(kSeekBackward, timeUs) || decoder.SeekTo(kSeekDefault, timeUs) ||
-         decoder.SeekTo(kSeekAny, timeUs);
-}
-
-}  // namespace
 
 TThumbSeeker::TThumbSeeker(TVideoDecoder& decoder, QObject* parent)
     : QObject(parent), decoder_(decoder) {

@@ -2,21 +2,10 @@
 
 #include <algorithm>
 
+#include "video/picture_seek.h"
+
 namespace clipmint {
 namespace {
-
-// Stands on the key frame before `timeUs` (the first picture for 0), as the export does.
-void PositionBefore(TVideoDecoder& decoder, int64_t timeUs) {
-  decoder.SeekTo(kSeekDefault, timeUs);
-  decoder.JumpToPreviousKeyFrame();
-}
-
-// Moves forward to the first picture at or after `timeUs`; false at the end of the video.
-bool AdvanceTo(TVideoDecoder& decoder, int64_t timeUs) {
-  while (decoder.FrameTime() == NoTime || decoder.FrameTime() < timeUs)
-    if (!decoder.ReadNextFrame()) return false;
-  return true;
-}
 
 // The latest picture time at or before `endUs` from where the decoder stands on; NoTime if none.
 int64_t LatestUpTo(TVideoDecoder& decoder, int64_t endUs) {
@@ -53,7 +42,8 @@ std::optional<TClipMarks> FindClipMarks(TVideoDecoder& decoder, std::optional<in
   if (seekTarget > clipStart) {
     PositionBefore(decoder, seekTarget);
     const int64_t landed = decoder.FrameTime();
-    if (landed != NoTime && landed >= clipStart && landed <= end) clipEnd = LatestUpTo(decoder, end);
+    if (landed != NoTime && landed >= clipStart && landed <= end)
+      clipEnd = LatestUpTo(decoder, end);
   }
   if (clipEnd == NoTime) {
     // No usable seek near the end (unknown duration, or an end near the start): read the clip.

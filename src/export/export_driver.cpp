@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "export/frame_delays.h"
 #include "export/frame_road.h"
+#include "export/gif_time_line.h"
 #include "export/picture_handoff.h"
 
 namespace clipmint {
@@ -33,8 +33,9 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
       ++framesInFile;
     };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
-    TFrameDelays delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
-                        info.FrameRateDen);
+    // The pass loop asks it which pictures are kept, the writing side for their delays.
+    TGifTimeLine delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
+                        params.Loop);
     // A frame's delay runs to the next written picture's place, so each kept picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
     std::unique_ptr<TFrameBitmap> pending;
@@ -61,7 +62,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
           }
           if (const std::optional<int32_t> delay = delays.Next(item.Time)) flush(*delay);
           if (item.Last) {
-            write(item.Index, *item.Bitmap, params.Loop ? delays.LastDelay() : kHeldFrameDelay);
+            write(item.Index, *item.Bitmap, delays.FinalDelay());
           } else {
             std::swap(pending, item.Bitmap);
             pendingIndex = item.Index;
@@ -72,12 +73,11 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     auto report = [&] {
       for (const int32_t n = framesInFile; reported < n;) host.FramesWritten(++reported);
     };
-    written =
-        RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, params.KeepEvery, params.Loop,
-                      [&](int32_t index, TFrameBitmap& bitmap, bool last, int64_t time) {
-                        handoff.Send(index, bitmap, last, time);
-                        report();
-                      });
+    written = RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, delays,
+                            [&](int32_t index, TFrameBitmap& bitmap, bool last, int64_t time) {
+                              handoff.Send(index, bitmap, last, time);
+                              report();
+                            });
     handoff.Finish();
     report();
     view.PeakPictures = handoff.PeakPictures();

@@ -9,6 +9,7 @@
 
 #include "export/export_host.h"
 #include "export/export_view.h"
+#include "export/gif_time_line.h"
 #include "video/video_decoder.h"
 
 namespace clipmint {
@@ -26,7 +27,8 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                   TFrameBitmap& frameBitmap, int64_t clipStart, int64_t clipEnd,
                   const TExportParams& params);
 
-// The pass loop of ExportGif without the GIF writing: each picture to write goes to `sink` with
+// The pass loop of ExportGif without the GIF writing: each picture `timeLine` keeps (and the held
+// final picture) goes to `sink` with
 // its presentation time (µs), its frame index and the Last flag. The sink may swap the pixels out
 // of `bitmap` (the next picture is rendered into whatever it leaves); a repeated index is the
 // last kept picture again, and then `bitmap` holds what the sink left. BeginExport/EndExport and
@@ -34,7 +36,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
 using TGifFrameSink =
     std::function<void(int32_t index, TFrameBitmap& bitmap, bool last, int64_t timeUs)>;
 int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
-                      int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
+                      int64_t clipStart, int64_t clipEnd, const TGifTimeLine& timeLine,
                       const TGifFrameSink& sink);
 
 // Scales progress into the host's signed 32-bit range: returns {done, total}, both >= 0 and

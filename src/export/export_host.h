@@ -18,7 +18,7 @@ struct TExportParams {
   int32_t OutHeight = 0;
   int32_t OutDelay = 0;  // 1/100 s: the nominal delay of one written frame (as reported)
   // The speed as the list shows it, 50 … 200 (100: as recorded). With the pictures' times it
-  // sets every frame's delay (TFrameDelays).
+  // sets every frame's delay (TGifTimeLine).
   int32_t SpeedPercent = 100;
   TResizeRule ResizeRule = rrStretch;
   int32_t KeepEvery = 1;     // 1..10

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "export/export_settings.h"
+#include "export/fit_stage.h"
 
 namespace clipmint {
 namespace {
@@ -36,16 +37,12 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
   const int64_t srcW = std::max(videoWidth, 1), srcH = std::max(videoHeight, 1);
   const int64_t outW = params.OutWidth > 0 ? params.OutWidth : srcW;
   const int64_t outH = params.OutHeight > 0 ? params.OutHeight : srcH;
-  // The size the resampling reaches before the canvas is cropped or padded: Fit scales to the
-  // narrower ratio, Cut to the wider one, Stretch straight to the output.
-  int64_t scaledW = outW, scaledH = outH;
-  if (params.ResizeRule == rrFit || params.ResizeRule == rrCut) {
-    const bool widthRules = (srcW * outH > outW * srcH) == (params.ResizeRule == rrFit);
-    if (widthRules)
-      scaledH = std::max<int64_t>(srcH * outW / srcW, 1);
-    else
-      scaledW = std::max<int64_t>(srcW * outH / srcH, 1);
-  }
+  // The size the resampling reaches before the canvas is cut or padded: the fit stage's own
+  // plan, which a picture of at least 1 x 1 always has.
+  const TImageSize scaled = PlanFit(static_cast<int32_t>(srcW), static_cast<int32_t>(srcH),
+                                    params.OutWidth, params.OutHeight, params.ResizeRule)
+                                ->Scaled;
+  const int64_t scaledW = scaled.Width, scaledH = scaled.Height;
   const uint64_t video = Pixels(srcW, srcH) * kBytesPerVideoPixel;
   // Resampling holds the horizontal pass (scaled width x video height) and the result at once;
   // the canvas and the writer come after it, holding the GIF's planes.

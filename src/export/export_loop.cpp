@@ -4,6 +4,7 @@
 
 #include "base/numeric.h"
 #include "export/export_driver.h"
+#include "video/picture_seek.h"
 
 namespace clipmint {
 
@@ -25,11 +26,9 @@ int ProgressPercent(int32_t partsComplete, int32_t totalParts) {
 }
 
 int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
-                      int64_t clipStart, int64_t clipEnd, int32_t keepEvery, bool loop,
+                      int64_t clipStart, int64_t clipEnd, const TGifTimeLine& timeLine,
                       const TGifFrameSink& sink) {
-  keepEvery = std::max(keepEvery, 1);
-  decoder.SeekTo(kSeekDefault, clipStart);
-  decoder.JumpToPreviousKeyFrame();
+  PositionBefore(decoder, clipStart);
   // Progress counts from the picture the decoder stands on; without one, from the first
   // picture it delivers.
   int64_t startTime = decoder.FrameTime();
@@ -39,7 +38,7 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
       0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
   host.ProcessPendingEvents();
 
-  int32_t ordinal = 1;
+  int64_t pictures = 0;  // of the clip, so far
   int32_t writtenIndex = -1;
   int64_t renderedTime = NoTime;
   bool last = false;
@@ -59,21 +58,20 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
     // Pictures before the clip (from the key frame on) are decoded but neither counted nor kept.
     bool copied = false;
     if (time >= clipStart) {
-      if ((keepEvery + ordinal - 1) % keepEvery == 0) {
+      if (timeLine.Keeps(pictures++)) {
         decoder.RenderFrameTo(frameBitmap);
         renderedTime = time;
         copied = true;
         ++writtenIndex;
       }
-      ++ordinal;
     }
 
     const bool more = decoder.ReadNextFrame();
     if (!more || decoder.FrameTime() > clipEnd) last = true;
 
-    // A non-looping clip that ends on a skipped picture writes its last kept picture again,
-    // at the same index, as the held final frame.
-    if (copied || (last && !loop && writtenIndex >= 0)) sink(writtenIndex, frameBitmap, last, renderedTime);
+    // The held final frame is the last kept picture again, at the same index.
+    if (copied || (last && timeLine.HoldsAgain(writtenIndex >= 0, copied)))
+      sink(writtenIndex, frameBitmap, last, renderedTime);
     if (!more) break;
   }
   return writtenIndex + 1;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "export/frame_delays.h"
+#include "export/gif_time_line.h"
+#include "video/picture_seek.h"
 
 namespace clipmint {
 
@@ -21,11 +22,7 @@ int64_t SteadyMicroseconds() {
 
 // Puts the decoder on the clip's first picture, as the export does: from the key frame before.
 bool ToClipStart(TVideoDecoder& decoder, const TPlayRange& range) {
-  decoder.SeekTo(kSeekDefault, range.ClipStart);
-  decoder.JumpToPreviousKeyFrame();
-  while (decoder.FrameTime() == NoTime || decoder.FrameTime() < range.ClipStart)
-    if (!decoder.ReadNextFrame()) return false;
-  return decoder.FrameTime() <= range.ClipEnd;
+  return SeekToPicture(decoder, range.ClipStart) && decoder.FrameTime() <= range.ClipEnd;
 }
 
 int64_t PictureLength(const TPlayRange& range) {
@@ -34,20 +31,19 @@ int64_t PictureLength(const TPlayRange& range) {
 
 // Moves on to the next kept picture of the clip; false past the clip's end, which the clip's
 // last picture is not read beyond.
-bool ReadOn(TVideoDecoder& decoder, const TPlayRange& range, int32_t keepEvery) {
+bool ReadOn(TVideoDecoder& decoder, const TPlayRange& range, const TGifTimeLine& line) {
   bool more = true;
-  for (int32_t i = 0; i < keepEvery && more; ++i)
+  for (int32_t i = 0; i < line.KeepEvery() && more; ++i)
     more = decoder.FrameTime() < range.ClipEnd && decoder.ReadNextFrame() &&
            decoder.FrameTime() <= range.ClipEnd;
   return more;
 }
 
-// From a picture inside the clip to the first kept one at or after it: the export keeps every
-// KeepEvery-th picture from the clip's first. False when none is left in the clip.
-bool ToKeptPicture(TVideoDecoder& decoder, const TPlayRange& range, int32_t keepEvery) {
+// From a picture inside the clip to the first kept one at or after it, its number in the clip
+// told by its time. False when none is left in the clip.
+bool ToKeptPicture(TVideoDecoder& decoder, const TPlayRange& range, const TGifTimeLine& line) {
   const int64_t frame = PictureLength(range);
-  const int64_t ordinal = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame;
-  for (int64_t skip = (keepEvery - ordinal % keepEvery) % keepEvery; skip > 0; --skip)
+  for (int64_t n = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame; !line.Keeps(n); ++n)
     if (!decoder.ReadNextFrame() || decoder.FrameTime() > range.ClipEnd) return false;
   return true;
 }
@@ -162,7 +158,14 @@ void TPlayer::SetEnd(int64_t dueUs, int64_t endUs) {
 }
 
 void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
-  const int32_t keepEvery = range.KeepEvery > 0 ? range.KeepEvery : 1;
+  // Each pass is one run through the GIF, on the export's time line: it starts at the clip's
+  // first picture, also when play starts further in.
+  auto timeLine = [&] {
+    return TGifTimeLine(range.SpeedPercent, range.KeepEvery, range.RateNum, range.RateDen,
+                        range.Loop);
+  };
+  TGifTimeLine delays = timeLine();
+  const int32_t keepEvery = delays.KeepEvery();
   auto finish = [&](bool held) {
     std::lock_guard lock(mutex_);
     if (held && !queue_.empty()) queue_.back().EndUs = kHeldForEver;
@@ -173,15 +176,9 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   const int64_t now0 = decoder.FrameTime();
   const bool inside = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;
   if (!inside && !ToClipStart(decoder, range)) return finish(true);
-  if (!ToKeptPicture(decoder, range, keepEvery)) return finish(true);
+  if (!ToKeptPicture(decoder, range, delays)) return finish(true);
   const int64_t frame = PictureLength(range);
 
-  // Each pass is one run through the GIF: its time line starts at the clip's first picture, also
-  // when play starts further in.
-  auto timeLine = [&] {
-    return TFrameDelays(range.SpeedPercent, keepEvery, range.RateNum, range.RateDen);
-  };
-  TFrameDelays delays = timeLine();
   if (inside && decoder.FrameTime() != range.ClipStart) (void)delays.Next(range.ClipStart);
   const int64_t nominalUs = int64_t{delays.LastDelay()} * 10000;
 
@@ -217,8 +214,7 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     // A picture that cannot be on time is not even rendered: skipping, never slowing down. One
     // that may be the held last picture (the next kept one would lie past the end) always is.
     const int64_t start = startClock_;
-    const bool mayBeLast =
-        !range.Loop && pending.Time > range.ClipEnd - int64_t{keepEvery} * frame;
+    const bool mayBeLast = !range.Loop && pending.Time > range.ClipEnd - int64_t{keepEvery} * frame;
     rendered = mayBeLast || start < 0 || Now() - start < due + nominalUs;
     if (rendered) decoder.RenderFrameTo(pending.Bitmap);
     queued = rendered && !mayBeLast;
@@ -227,14 +223,14 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
       return finish(false);
 
     // The clip's last picture is not read past, so a play that ends leaves the decoder on it.
-    bool more = ReadOn(decoder, range, keepEvery);
+    bool more = ReadOn(decoder, range, delays);
     if (more && !noKeyAhead && LagUs(pending, decoder.FrameTime(), range) > kCatchUpUs) {
       // Decoding every picture would never catch up: go on from the next key frame, and count
       // the kept pictures passed over as due.
       const int64_t from = decoder.FrameTime();
       noKeyAhead = !decoder.JumpToNextKeyFrame();
       if (!noKeyAhead) {
-        more = decoder.FrameTime() <= range.ClipEnd && ToKeptPicture(decoder, range, keepEvery);
+        more = decoder.FrameTime() <= range.ClipEnd && ToKeptPicture(decoder, range, delays);
         std::lock_guard lock(mutex_);
         due_ += (decoder.FrameTime() - from) / (int64_t{keepEvery} * frame);
       }

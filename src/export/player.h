@@ -1,5 +1,5 @@
 // Play: the pictures the GIF will keep, each shown for the delay the GIF will give it (the
-// export's own rule, TFrameDelays: a picture lasts until the next kept one's place on the
+// export's own rule, TGifTimeLine: a picture lasts until the next kept one's place on the
 // video's time line, the last of a looping clip one step at the nominal rate). A worker
 // thread owns the window's decoder while it plays (the window stops the player before it touches
 // the decoder again), decodes ahead into a short queue and leaves out the pictures it cannot

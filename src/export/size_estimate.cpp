@@ -12,9 +12,11 @@
 
 #include "base/numeric.h"
 #include "export/export_driver.h"
-#include "export/frame_delays.h"
 #include "export/frame_road.h"
+#include "export/gif_time_line.h"
 #include "gif/gif_summary.h"
+#include "video/picture_seek.h"
+#include "video/picture_time.h"
 
 namespace clipmint {
 
@@ -55,46 +57,13 @@ int64_t FileSize(const std::string& name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-// The GIF's frames and one pass's duration for a clip's pictures, by the export's own delay rule,
-// picture by picture.
-class TGifTimeLine {
- public:
-  TGifTimeLine(const TExportParams& params, const TVideoStreamInfo& info)
-      : keepEvery_(std::max(params.KeepEvery, 1)),
-        loop_(params.Loop),
-        delays_(params.SpeedPercent, keepEvery_, info.FrameRateNum, info.FrameRateDen) {}
-
-  void Picture(int64_t timeUs) {
-    if (pictures_++ % keepEvery_ != 0) return;
-    if (const std::optional<int32_t> delay = delays_.Next(timeUs)) durationCs_ += Counted(*delay);
-  }
-  int64_t Pictures() const { return pictures_; }
-  int32_t Frames() const { return GifFrameCount(pictures_, keepEvery_, loop_); }
-  int64_t DurationCs() const {
-    // A looping GIF's last frame gets the last-frame delay; a GIF that plays once holds its last
-    // picture, after the frame that keeps the last-frame delay when that picture was not the
-    // clip's last.
-    const bool lastKept = (pictures_ - 1) % keepEvery_ == 0;
-    return durationCs_ + (loop_ || !lastKept ? Counted(delays_.LastDelay()) : 0);
-  }
-
- private:
-  // A frame of the longest delay a GIF can state reads as held for ever: no part of a pass.
-  static int64_t Counted(int32_t delay) { return delay == kMaxFrameDelay ? 0 : delay; }
-
-  int32_t keepEvery_;
-  bool loop_;
-  TFrameDelays delays_;
-  int64_t pictures_ = 0;
-  int64_t durationCs_ = 0;
-};
-
 // The clip's pictures on the GIF's time line: their times as the stream states them, or, where
 // it cannot tell them without decoding, one frame length of the nominal rate apart.
 TGifTimeLine ClipTimeLine(TVideoDecoder& decoder, const TEstimateClip& clip,
                           const TExportParams& params) {
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
-  TGifTimeLine line(params, info);
+  TGifTimeLine line(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
+                    params.Loop);
   std::vector<int64_t> times;
   // A clip to the stated duration ends where the export ends it: at the stream's last picture.
   const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
@@ -103,13 +72,8 @@ TGifTimeLine ClipTimeLine(TVideoDecoder& decoder, const TEstimateClip& clip,
     return line;
   }
   const int64_t pictures = ClipPictureCount(clip);
-  const bool rated = info.FrameRateNum > 0 && info.FrameRateDen > 0;
   for (int64_t i = 0; i < pictures; ++i)
-    line.Picture(SaturatingAdd(
-        clip.ClipStart,
-        rated ? DivideHalfEven(SaturatingMul(SaturatingMul(i, 1000000), info.FrameRateDen),
-                               int64_t{info.FrameRateNum})
-              : SaturatingMul(i, clip.FrameDurationUs)));
+    line.Picture(SaturatingAdd(clip.ClipStart, PictureIndexTime(info, i)));
   return line;
 }
 
@@ -141,27 +105,19 @@ std::string FormatByteSize(int64_t bytes) {
   return text;
 }
 
-int32_t GifFrameCount(int64_t pictures, int32_t keepEvery, bool loop) {
-  keepEvery = std::max(keepEvery, 1);
-  if (pictures <= 0) return 0;
-  const int64_t kept = (pictures + keepEvery - 1) / keepEvery;
-  const bool held = !loop && (pictures - 1) % keepEvery != 0;
-  return static_cast<int32_t>(std::min<int64_t>(kept + (held ? 1 : 0), INT32_MAX));
-}
-
 std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstimateClip& clip,
                                             const TExportParams& params,
                                             const TCancelTest& cancelled) {
   auto stop = [&] { return cancelled && cancelled(); };
-  const int32_t keepEvery = std::max(params.KeepEvery, 1);
   const TGifTimeLine line = ClipTimeLine(decoder, clip, params);
+  const int32_t keepEvery = line.KeepEvery();
   const int64_t pictures = line.Pictures();
 
   TGifEstimate result;
   result.Frames = line.Frames();
   result.Width = params.OutWidth;
   result.Height = params.OutHeight;
-  result.DurationCs = line.DurationCs();
+  result.DurationCs = line.PassCs();
 
   TScratchFolder scratch;
   if (!scratch.Ok()) return std::nullopt;
@@ -194,7 +150,7 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       if (stop()) return std::nullopt;
       // Runs sit in the middle of equal parts of the clip.
       const int64_t target = clip.ClipStart + span * (2 * r + 1) / (2 * kRuns) - runSpan / 2;
-      if (!decoder.SeekTo(kSeekBackward, std::max(target, clip.ClipStart))) continue;
+      if (!SeekKeyFrameAtOrBefore(decoder, std::max(target, clip.ClipStart))) continue;
       if (!decoder.ReadNextFrame()) continue;
       const int64_t start = decoder.FrameTime();
       // A long key-frame interval can bring two runs to the same key frame.

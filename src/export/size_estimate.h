@@ -36,10 +36,6 @@ struct TEstimateClip {
 // Picture count of a clip from its span and the frame duration (at least 1).
 int64_t ClipPictureCount(const TEstimateClip& clip);
 
-// GIF images written for `pictures` clip pictures: every keepEvery-th, plus the held final frame
-// of a non-looping clip whose last picture is not a kept one.
-int32_t GifFrameCount(int64_t pictures, int32_t keepEvery, bool loop);
-
 // "900 B", "850 kB", "2.4 MB" (k = 1024 bytes, M = 1024 k).
 std::string FormatByteSize(int64_t bytes);
 

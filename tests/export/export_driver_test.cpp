@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "export/fit_stage.h"
-#include "export/frame_delays.h"
 #include "export/frame_road.h"
+#include "export/gif_time_line.h"
 #include "export/image_ops.h"
 #include "export_fakes.h"
 #include "support/test_support.h"

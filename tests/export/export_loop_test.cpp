@@ -23,11 +23,11 @@ struct Written {
 };
 
 std::vector<Written> RunLoop(ScriptedDecoder& decoder, RecordingHost& host, int firstPicture,
-                         int lastPicture, int keepEvery, bool loop, int32_t* result = nullptr) {
+                             int lastPicture, int keepEvery, bool loop, int32_t* result = nullptr) {
   std::vector<Written> written;
   TFrameBitmap bitmap;
   const int32_t n = RunExportLoop(decoder, host, bitmap, firstPicture * kStep, lastPicture * kStep,
-                                  keepEvery, loop,
+                                  TGifTimeLine(100, keepEvery, 25, 1, loop),
                                   [&](int32_t index, const TFrameBitmap& b, bool last, int64_t) {
                                     written.push_back({index, b.Pixels.at(0), last});
                                   });
@@ -44,14 +44,32 @@ TEST(ExportLoop, WhichPicturesAreWritten) {
   };
   // 20 pictures, key frames at pictures 0 and 10.
   const std::vector<Case> cases = {
-      {"1 in 3 of 10", 3, 12, 3, true, {{0, 3, false}, {1, 6, false}, {2, 9, false}, {3, 12, true}}},
-      {"1 in 4 of 10, no loop: the last kept picture again as the held frame", 3, 12, 4, false,
+      {"1 in 3 of 10",
+       3,
+       12,
+       3,
+       true,
+       {{0, 3, false}, {1, 6, false}, {2, 9, false}, {3, 12, true}}},
+      {"1 in 4 of 10, no loop: the last kept picture again as the held frame",
+       3,
+       12,
+       4,
+       false,
        {{0, 3, false}, {1, 7, false}, {2, 11, false}, {2, 11, true}}},
-      {"every picture, no loop: Last only at the clip's end", 3, 5, 1, false,
+      {"every picture, no loop: Last only at the clip's end",
+       3,
+       5,
+       1,
+       false,
        {{0, 3, false}, {1, 4, false}, {2, 5, true}}},
       {"start = end, no loop", 5, 5, 1, false, {{0, 5, true}}},
       {"start = end, looping", 5, 5, 4, true, {{0, 5, true}}},
-      {"clip to the final picture", 15, 19, 2, false, {{0, 15, false}, {1, 17, false}, {2, 19, true}}},
+      {"clip to the final picture",
+       15,
+       19,
+       2,
+       false,
+       {{0, 15, false}, {1, 17, false}, {2, 19, true}}},
       {"only the first picture kept, no loop", 3, 7, 10, false, {{0, 3, false}, {0, 3, true}}},
       {"clip after a key frame", 12, 13, 1, true, {{0, 12, false}, {1, 13, true}}},
   };
@@ -71,7 +89,8 @@ TEST(ExportLoop, NoPictureInTheClipWritesNothing) {
   std::vector<Written> written;
   TFrameBitmap bitmap;
   // Between pictures 3 and 4.
-  const int32_t n = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1, 1, false,
+  const int32_t n = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1,
+                                  TGifTimeLine(100, 1, 25, 1, false),
                                   [&](int32_t, const TFrameBitmap&, bool, int64_t) { FAIL(); });
   EXPECT_EQ(n, 0);
 }
@@ -110,10 +129,14 @@ TEST(ScaleProgress, FitsTheSigned32BitRange) {
   };
   const int64_t max32 = INT32_MAX;
   const Case cases[] = {
-      {0, 0, 0, 0},          {5, 0, 0, 0},          {-5, 100, 0, 100}, {150, 100, 100, 100},
+      {0, 0, 0, 0},
+      {5, 0, 0, 0},
+      {-5, 100, 0, 100},
+      {150, 100, 100, 100},
       {max32, max32, INT32_MAX, INT32_MAX},
       {3 * max32, 4 * max32, 3 * max32 / 5, 4 * max32 / 5},
-      {INT64_MAX, INT64_MAX, INT64_MAX / (INT64_MAX / max32 + 1), INT64_MAX / (INT64_MAX / max32 + 1)},
+      {INT64_MAX, INT64_MAX, INT64_MAX / (INT64_MAX / max32 + 1),
+       INT64_MAX / (INT64_MAX / max32 + 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.done << " of " << c.total);
@@ -132,9 +155,16 @@ TEST(ProgressPercent, RoundsHalfToEvenWithinTheBar) {
     int32_t done, total;
     int expected;
   };
-  const Case cases[] = {{0, 0, 0},     {5, 0, 0},     {-5, 100, 0},      {1, 200, 0},
-                        {3, 200, 2},   {5, 200, 2},   {199, 200, 100},   {300, 200, 100},
-                        {INT32_MAX, INT32_MAX, 100},  {INT32_MAX / 2, INT32_MAX, 50}};
+  const Case cases[] = {{0, 0, 0},
+                        {5, 0, 0},
+                        {-5, 100, 0},
+                        {1, 200, 0},
+                        {3, 200, 2},
+                        {5, 200, 2},
+                        {199, 200, 100},
+                        {300, 200, 100},
+                        {INT32_MAX, INT32_MAX, 100},
+                        {INT32_MAX / 2, INT32_MAX, 50}};
   for (const Case& c : cases)
     EXPECT_EQ(ProgressPercent(c.done, c.total), c.expected) << c.done << " of " << c.total;
 }

@@ -7,30 +7,12 @@
 #include <string>
 
 #include "export/export_driver.h"
+#include "export/gif_time_line.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 
 namespace clipmint {
 namespace {
-
-TEST(GifFrameCount, KeptPicturesAndTheHeldFinalFrame) {
-  struct Case {
-    int64_t pictures;
-    int32_t keepEvery;
-    bool loop;
-    int32_t frames;
-  };
-  const Case cases[] = {
-      {10, 3, true, 4},   // pictures 1, 4, 7, 10
-      {10, 4, true, 3},   // 1, 5, 9
-      {10, 4, false, 4},  // 1, 5, 9 and 9 again, held
-      {9, 4, false, 3},   // 9 is kept and held itself
-      {1, 1, false, 1},  {0, 1, true, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(GifFrameCount(c.pictures, c.keepEvery, c.loop), c.frames)
-        << c.pictures << " / " << c.keepEvery << (c.loop ? " loop" : " once");
-}
 
 class SizeEstimateTest : public testing::Test {
  protected:
@@ -72,7 +54,7 @@ TEST_F(SizeEstimateTest, ShortClipsAreExact) {
     ASSERT_TRUE(gif);
     EXPECT_EQ(estimate->Bytes, static_cast<int64_t>(std::filesystem::file_size(real)));
     EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
-    EXPECT_EQ(estimate->Frames, GifFrameCount(ClipPictureCount(clip), 2, loop));
+    EXPECT_EQ(estimate->Frames, TGifTimeLine(100, 2, 25, 1, loop).Frames(ClipPictureCount(clip)));
     EXPECT_EQ(estimate->Width, gif->screenWidth);
     EXPECT_EQ(estimate->DurationCs, test::GifPlayTimeCs(*gif));
   }

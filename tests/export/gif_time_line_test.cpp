@@ -1,4 +1,4 @@
-#include "export/frame_delays.h"
+#include "export/gif_time_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Run {
 
 Run Delays(int32_t percent, int32_t keep, int32_t num, int32_t den,
            const std::vector<int64_t>& times) {
-  TFrameDelays d(percent, keep, num, den);
+  TGifTimeLine d(percent, keep, num, den, true);
   Run r;
   for (int64_t t : times)
     if (const auto delay = d.Next(t)) r.delays.push_back(*delay);
@@ -29,7 +29,7 @@ Run Delays(int32_t percent, int32_t keep, int32_t num, int32_t den,
   return r;
 }
 
-TEST(FrameDelays, FollowTheVideosTimeLine) {
+TEST(GifTimeLine, FollowTheVideosTimeLine) {
   struct Case {
     const char* name;
     int32_t percent, keep, num, den;
@@ -90,7 +90,26 @@ namespace {
 
 // Real videos through the whole export: the delays read back by giflib add up to the span of the
 // written pictures' times, rounded once, and start with the pattern that keeps that line.
-TEST(FrameDelays, ExportsKeepTheVideosTime) {
+TEST(GifTimeLine, KeptPicturesAndTheHeldFinalFrame) {
+  struct Case {
+    int64_t pictures;
+    int32_t keepEvery;
+    bool loop;
+    int32_t frames;
+  };
+  const Case cases[] = {
+      {10, 3, true, 4},   // pictures 1, 4, 7, 10
+      {10, 4, true, 3},   // 1, 5, 9
+      {10, 4, false, 4},  // 1, 5, 9 and 9 again, held
+      {9, 4, false, 3},   // 9 is kept and held itself
+      {1, 1, false, 1},  {0, 1, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TGifTimeLine(100, c.keepEvery, 25, 1, c.loop).Frames(c.pictures), c.frames)
+        << c.pictures << " / " << c.keepEvery << (c.loop ? " loop" : " once");
+}
+
+TEST(GifTimeLine, ExportsKeepTheVideosTime) {
   struct Case {
     const char* file;
     int32_t keepEvery;
