@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "export/export_driver.h"
-#include "export_fakes.h"
+#include "support/export_setup.h"
 #include "support/gif_composite.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 using test::CompositeGif;
 using test::FfmpegPictures;
 using test::FixturePath;
-using test::RecordingHost;
 using test::ShownPicture;
 using test::TempDir;
 
@@ -39,21 +38,13 @@ struct Export {
 Export RunBestExport(const fs::path& video, const fs::path& out, int width, int height,
                      TResizeRule rule, int64_t clipEnd) {
   TFFDecoder decoder;
-  EXPECT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-  EXPECT_TRUE(decoder.OpenMedia(video.string()));
-  RecordingHost host;
-  TExportView view;
-  TFrameBitmap bitmap;
+  EXPECT_TRUE(test::OpenVideo(decoder, video));
   Export e;
-  e.params.FileName = out.string();
-  e.params.OutWidth = width;
-  e.params.OutHeight = height;
+  e.params = test::SmallGif(out, width, height, 8);
   e.params.ResizeRule = rule;
-  e.params.KeepEvery = 1;
   e.params.OutDelay = 4;
-  e.params.OutColorBits = 8;
   e.params.BestQuality = true;
-  e.written = ExportGif(decoder, host, view, bitmap, 0, clipEnd, e.params);
+  e.written = test::ExportRun().Run(decoder, e.params, 0, clipEnd);
   return e;
 }
 
@@ -144,22 +135,16 @@ TEST(BestQualityExport, FitPaddingStaysTransparent) {
 
 TEST(BestQualityExport, CancelLeavesACompleteFile) {
   TFFDecoder decoder;
-  ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-  ASSERT_TRUE(decoder.OpenMedia(FixturePath("h264_gop10.mp4").string()));
-  RecordingHost host;
-  host.cancelFromEventCall = 6;
-  TExportView view;
-  TFrameBitmap bitmap;
+  ASSERT_TRUE(test::OpenVideo(decoder, FixturePath("h264_gop10.mp4")));
+  test::ExportRun run;
+  run.host.cancelFromEventCall = 6;
   TempDir dir;
-  TExportParams params;
-  params.FileName = (dir / "out.gif").string();
-  params.OutWidth = 80;
-  params.OutHeight = 60;
+  TExportParams params = test::SmallGif(dir / "out.gif", 80, 60, 6);
   params.OutDelay = 4;
   params.Loop = false;
   params.BestQuality = true;
-  const int32_t written = ExportGif(decoder, host, view, bitmap, 0, 49 * 40000, params);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  const int32_t written = run.Run(decoder, params, 0, 49 * 40000);
+  EXPECT_EQ(run.host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
   EXPECT_GE(written, 2);
   EXPECT_LT(written, 50);
   const auto gif = test::ReadGifWithGiflib(params.FileName);
@@ -170,17 +155,12 @@ TEST(BestQualityExport, CancelLeavesACompleteFile) {
 
 TEST(BestQualityExport, WriteErrorsReachTheCallerAfterTheCleanUp) {
   test::ScriptedDecoder decoder = test::ScriptedDecoder::Regular(10, 40000, 5);
-  RecordingHost host;
-  TExportView view;
-  TFrameBitmap bitmap;
+  test::ExportRun run;
   TempDir dir;
-  TExportParams params;
-  params.FileName = (dir / "missing-folder" / "out.gif").string();
-  params.OutWidth = 1;
-  params.OutHeight = 1;
+  TExportParams params = test::SmallGif(dir / "missing-folder" / "out.gif", 1, 1, 6);
   params.BestQuality = true;
-  EXPECT_THROW(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params), std::system_error);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_THROW(run.Run(decoder, params, 0, 9 * 40000), std::system_error);
+  EXPECT_EQ(run.host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
   EXPECT_FALSE(fs::exists(params.FileName));
 }
 

@@ -15,7 +15,7 @@
 #include "cli_run.h"
 #include "export/export_driver.h"
 #include "export/export_settings.h"
-#include "export_fakes.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 #include "video/video_rules.h"
@@ -24,14 +24,14 @@ namespace clipmint {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliResult;
 using test::FixturePath;
 using test::GifFile;
-using test::ReadGifWithGiflib;
-using test::TempDir;
-using test::CliResult;
 using test::kCli;
+using test::ReadGifWithGiflib;
 using test::RunCli;
 using test::SpawnCli;
+using test::TempDir;
 
 GifFile ReadGif(const fs::path& path) {
   std::string error;
@@ -77,7 +77,11 @@ TEST_F(CliTest, SettingsReachTheFile) {
   const std::vector<Case> cases = {
       {{"--size", "50", "--keep-every", "1", "--colors", "4"}, 80, 60, 50, 4, 4},
       {{"--size", "100", "--speed", "200", "--keep-every", "4"}, 160, 120, 13, 8, 64},
-      {{"--size", "33", "--speed", "50%", "--keep-every", "10", "--colors", "256"}, 53, 40, 5, 80,
+      {{"--size", "33", "--speed", "50%", "--keep-every", "10", "--colors", "256"},
+       53,
+       40,
+       5,
+       80,
        256},
       // 6.67 cs a frame at 180 %: 7, 6, 7 keeps the time line (delay 0: that pattern).
       {{"--size", "40x30", "--speed", "180", "--keep-every", "3"}, 40, 30, 17, 0, 64},
@@ -140,8 +144,8 @@ TEST_F(CliTest, NoLoopHoldsTheFinalPicture) {
 TEST_F(CliTest, FitPadsWithTransparencyAndCutCrops) {
   const std::string in = FixturePath("h264_gop10.mp4").string();
   // 160 x 120 into 64 x 64: resampled to 64 x 48, rows 0-7 and 56-63 transparent.
-  CliResult r = RunCli(dir_, {in, "-o", Out(), "--size", "64x64", "--resize", "fit",
-                              "--colors", "8", "--end", "0.5"});
+  CliResult r = RunCli(dir_, {in, "-o", Out(), "--size", "64x64", "--resize", "fit", "--colors",
+                              "8", "--end", "0.5"});
   ASSERT_EQ(r.code, 0) << r.err;
   GifFile gif = ReadGif(Out());
   ASSERT_FALSE(gif.frames.empty());
@@ -211,29 +215,63 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
   TGifControls best = custom;
   best.BestQuality = true;
   const std::vector<Case> cases = {
-      {"marks between pictures", "h264_gop10.mp4",
+      {"marks between pictures",
+       "h264_gop10.mp4",
        {"--start", "0.41", "--end", "1.63", "--size", "50", "--speed", "150", "--keep-every", "3",
         "--colors", "16", "--no-loop"},
-       custom, 440000, 1600000, 10},
+       custom,
+       440000,
+       1600000,
+       10},
       {"whole video, end from the duration", "h264_gop10.mp4", {}, TGifControls{}, 0, 1960000, 13},
-      {"whole video without a stated duration", "noduration.mkv", {"--no-loop"},
-       TGifControls{.Loop = false}, 0, 960000, 7},
+      {"whole video without a stated duration",
+       "noduration.mkv",
+       {"--no-loop"},
+       TGifControls{.Loop = false},
+       0,
+       960000,
+       7},
       // Raw streams have no time stamps: picture k stands at k frame lengths.
-      {"raw stream, a range", "raw.h264", {"--start", "0.41", "--end", "1.2", "--keep-every", "1"},
-       TGifControls{.FrameCountIndex = 0}, 440000, 1200000, 20},
-      {"raw stream with B-frames, whole", "raw.hevc", {"--no-loop"}, TGifControls{.Loop = false},
-       0, 1960000, 13},
-      {"rotated and mirrored, full size", "rot270_mirror.mp4", {"--size", "100"},
-       TGifControls{.SizeIndex = 0}, 0, 80000, 1},
-      {"non-square pixels, fitted", "anamorphic.m2v",
+      {"raw stream, a range",
+       "raw.h264",
+       {"--start", "0.41", "--end", "1.2", "--keep-every", "1"},
+       TGifControls{.FrameCountIndex = 0},
+       440000,
+       1200000,
+       20},
+      {"raw stream with B-frames, whole",
+       "raw.hevc",
+       {"--no-loop"},
+       TGifControls{.Loop = false},
+       0,
+       1960000,
+       13},
+      {"rotated and mirrored, full size",
+       "rot270_mirror.mp4",
+       {"--size", "100"},
+       TGifControls{.SizeIndex = 0},
+       0,
+       80000,
+       1},
+      {"non-square pixels, fitted",
+       "anamorphic.m2v",
        {"--size", "100x100", "--resize", "fit", "--keep-every", "1"},
-       TGifControls{.SizeIndex = 5, .FrameCountIndex = 0, .ResizeIndex = 1, .CustomWidth = 100,
+       TGifControls{.SizeIndex = 5,
+                    .FrameCountIndex = 0,
+                    .ResizeIndex = 1,
+                    .CustomWidth = 100,
                     .CustomHeight = 100},
-       0, 160000, 5},
-      {"best quality", "h264_gop10.mp4",
+       0,
+       160000,
+       5},
+      {"best quality",
+       "h264_gop10.mp4",
        {"--start", "0.41", "--end", "1.63", "--size", "50", "--speed", "150", "--keep-every", "3",
         "--colors", "16", "--no-loop", "--quality", "best"},
-       best, 440000, 1600000, 10},
+       best,
+       440000,
+       1600000,
+       10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,17 +282,13 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
     ASSERT_EQ(r.code, 0) << r.err;
 
     TFFDecoder decoder;
-    ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-    ASSERT_TRUE(decoder.OpenMedia(video.string()));
+    ASSERT_TRUE(test::OpenVideo(decoder, video));
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
-    TExportParams params = ExportParamsFromControls(
-        c.controls, info.FrameWidth, info.FrameHeight,
-        FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen));
+    TExportParams params =
+        ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight,
+                                 FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen));
     params.FileName = Out("window.gif").string();
-    test::RecordingHost host;
-    TExportView view;
-    TFrameBitmap bitmap;
-    ASSERT_EQ(ExportGif(decoder, host, view, bitmap, c.clipStart, c.clipEnd, params), c.frames);
+    ASSERT_EQ(test::ExportRun().Run(decoder, params, c.clipStart, c.clipEnd), c.frames);
     EXPECT_TRUE(test::ReadFileBytes(Out()) == test::ReadFileBytes(params.FileName));
   }
 }
@@ -264,8 +298,9 @@ TEST_F(CliTest, InfoDescribesTheVideo) {
       {"h264_gop10.mp4",
        {"Frame size: 160 x 120", "Rotation: none", "Frame rate: 25/1", "Frame delay: 4",
         "Duration: 00:00:02.000", "Pictures: 50"}},
-      {"rot90.mp4", {"Frame size: 36 x 64", "Stored size: 64 x 36",
-                     "Rotation: 90 degrees clockwise\n", "Pictures: 3"}},
+      {"rot90.mp4",
+       {"Frame size: 36 x 64", "Stored size: 64 x 36", "Rotation: 90 degrees clockwise\n",
+        "Pictures: 3"}},
       {"rot270_mirror.mp4",
        {"Frame size: 36 x 64", "Rotation: 270 degrees clockwise, then mirrored"}},
       {"anamorphic.m2v",
@@ -327,9 +362,11 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
 // under the output's name, also when that name held a file before (written beside it until then).
 TEST_F(CliTest, InterruptLeavesAValidGif) {
   const fs::path video = dir_ / "long.mp4";
-  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                           "testsrc2=size=320x240:rate=25:duration=20 -c:v libx264 -preset ultrafast "
-                           "-g 25 " + video.string();
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+      "testsrc2=size=320x240:rate=25:duration=20 -c:v libx264 -preset ultrafast "
+      "-g 25 " +
+      video.string();
   ASSERT_EQ(std::system(make.c_str()), 0);
 
   for (const bool existing : {false, true}) {

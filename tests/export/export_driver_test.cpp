@@ -10,14 +10,13 @@
 #include "export/frame_road.h"
 #include "export/gif_time_line.h"
 #include "export/image_ops.h"
-#include "export_fakes.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 
 namespace clipmint {
 namespace {
 
-using test::RecordingHost;
 using test::ScriptedDecoder;
 
 // A picture whose every pixel is distinct enough to tell crops apart: blue = x, green = y.
@@ -140,34 +139,23 @@ TEST(FrameRoad, StandardFrameParameters) {
 // Also when the writing runs on its own thread: the decoder then stops a few pictures on.
 TEST(ExportGif, WriteErrorsReachTheCallerAfterTheCleanUp) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(200, 40000, 5);
-  RecordingHost host;
-  TExportView view;
-  TFrameBitmap bitmap;
+  test::ExportRun run;
   test::TempDir dir;
-  TExportParams params;
-  params.FileName = (dir / "missing-folder" / "out.gif").string();
-  params.OutWidth = 1;
-  params.OutHeight = 1;
-  EXPECT_ANY_THROW(ExportGif(decoder, host, view, bitmap, 0, 199 * 40000, params));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_ANY_THROW(run.Run(decoder, test::SmallGif(dir / "missing-folder" / "out.gif", 1, 1, 6), 0,
+                           199 * 40000));
+  EXPECT_EQ(run.host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
   EXPECT_LT(decoder.FrameTime(), 10 * 40000);
 }
 
 TEST(ExportGif, CancelledExportLeavesACompleteFile) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(10, 40000, 5);
-  RecordingHost host;
-  host.cancelFromEventCall = 4;  // during the third picture's pass
-  TExportView view;
-  TFrameBitmap bitmap;
+  test::ExportRun run;
+  run.host.cancelFromEventCall = 4;  // during the third picture's pass
   test::TempDir dir;
-  TExportParams params;
-  params.FileName = (dir / "out.gif").string();
-  params.OutWidth = 1;
-  params.OutHeight = 1;
-  params.KeepEvery = 1;
+  TExportParams params = test::SmallGif(dir / "out.gif", 1, 1, 6);
   params.Loop = false;
-  EXPECT_EQ(ExportGif(decoder, host, view, bitmap, 0, 9 * 40000, params), 3);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
+  EXPECT_EQ(run.Run(decoder, params, 0, 9 * 40000), 3);
+  EXPECT_EQ(run.host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
   const auto gif = test::ReadGifWithGiflib(params.FileName);
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->frames.size(), 3u);
@@ -204,23 +192,17 @@ TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
          {std::pair{TGifWriteRoute::Linear, false}, std::pair{TGifWriteRoute::Insertion, false},
           std::pair{TGifWriteRoute::Linear, true}}) {
       TFFDecoder decoder;
-      ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-      ASSERT_TRUE(decoder.OpenMedia(test::FixturePath("h264_gop10.mp4").string()));
-      RecordingHost host;
-      TExportView view;
-      view.Route = route;
-      view.OneThread = oneThread;
-      TFrameBitmap bitmap;
-      TExportParams params;
-      params.FileName = (dir / ("out" + std::to_string(outputs.size()) + ".gif")).string();
-      params.OutWidth = c.width;
-      params.OutHeight = c.height;
+      ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath("h264_gop10.mp4")));
+      test::ExportRun run;
+      run.view.Route = route;
+      run.view.OneThread = oneThread;
+      TExportParams params = test::SmallGif(dir / ("out" + std::to_string(outputs.size()) + ".gif"),
+                                            c.width, c.height, 4);
       params.ResizeRule = c.rule;
       params.KeepEvery = c.keepEvery;
       params.OutDelay = 8;
-      params.OutColorBits = 4;
       params.Loop = c.loop;
-      ExportGif(decoder, host, view, bitmap, 0, c.lastPicture * 40000, params);
+      run.Run(decoder, params, 0, c.lastPicture * 40000);
       outputs.push_back(test::ReadFileBytes(params.FileName));
     }
     EXPECT_FALSE(outputs[0].empty());

@@ -2,7 +2,7 @@
 
 #include "export/clip_range.h"
 #include "export/export_driver.h"
-#include "export_fakes.h"
+#include "support/export_fakes.h"
 
 namespace clipmint {
 namespace {

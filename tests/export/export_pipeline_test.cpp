@@ -10,14 +10,13 @@
 
 #include "export/export_driver.h"
 #include "export/picture_handoff.h"
-#include "export_fakes.h"
 #include "gif/gif_lzw.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 
 namespace clipmint {
 namespace {
 
-using test::RecordingHost;
 using test::ScriptedDecoder;
 
 constexpr int64_t kStep = 40000;
@@ -112,20 +111,12 @@ TEST(ExportPipeline, SameBytesWhicheverSideIsSlowerAndFewPicturesInFlight) {
       state.lastPicture = kPictures - 1;
       gate = &state;
       PacedDecoder decoder(kPictures);
-      RecordingHost host;
-      TExportView view;
-      view.OneThread = pace == TPace::Free;  // the reference
-      view.IO.Params().GifLzwEncoder = GatedCoder;
-      TFrameBitmap bitmap;
-      TExportParams params;
-      params.FileName = (dir / "out.gif").string();
-      params.OutWidth = 40;
-      params.OutHeight = 30;
-      params.KeepEvery = 1;
-      params.OutColorBits = 5;
+      test::ExportRun run;
+      run.view.OneThread = pace == TPace::Free;  // the reference
+      run.view.IO.Params().GifLzwEncoder = GatedCoder;
+      TExportParams params = test::SmallGif(dir / "out.gif", 40, 30, 5);
       params.Loop = loop;
-      ASSERT_EQ(ExportGif(decoder, host, view, bitmap, 0, (kPictures - 1) * kStep, params),
-                kPictures);
+      ASSERT_EQ(run.Run(decoder, params, 0, (kPictures - 1) * kStep), kPictures);
       gate = nullptr;
       EXPECT_EQ(state.coded, kPictures);
       const std::vector<uint8_t> bytes = test::ReadFileBytes(params.FileName);
@@ -137,10 +128,10 @@ TEST(ExportPipeline, SameBytesWhicheverSideIsSlowerAndFewPicturesInFlight) {
       }
       // Counted twice: by the buffers the decoder was handed, and by the export itself.
       EXPECT_LE(decoder.buffers.size(), size_t{TPictureHandoff::kMaxPictures});
-      EXPECT_LE(view.PeakPictures, TPictureHandoff::kMaxPictures);
+      EXPECT_LE(run.view.PeakPictures, TPictureHandoff::kMaxPictures);
       // A decoder that runs ahead fills every buffer, and no more.
       if (pace == TPace::DecoderFaster) {
-        EXPECT_EQ(view.PeakPictures, TPictureHandoff::kMaxPictures);
+        EXPECT_EQ(run.view.PeakPictures, TPictureHandoff::kMaxPictures);
       }
     }
   }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <vector>
 
 #include "export/export_driver.h"
-#include "export_fakes.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 
@@ -129,19 +128,11 @@ TEST(GifTimeLine, ExportsKeepTheVideosTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TFFDecoder decoder;
-    ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-    ASSERT_TRUE(decoder.OpenMedia(test::FixturePath(c.file).string()));
-    test::RecordingHost host;
-    TExportView view;
-    TFrameBitmap bitmap;
+    ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath(c.file)));
     test::TempDir dir;
-    TExportParams params;
-    params.FileName = (dir / "out.gif").string();
-    params.OutWidth = 16;
-    params.OutHeight = 12;
+    TExportParams params = test::SmallGif(dir / "out.gif", 16, 12, 2);
     params.KeepEvery = c.keepEvery;
-    params.OutColorBits = 2;
-    ExportGif(decoder, host, view, bitmap, 0, std::numeric_limits<int64_t>::max(), params);
+    test::ExportRun().Run(decoder, params);
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);
     ASSERT_EQ(gif->frames.size(), c.frames);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/export_driver.h"
-#include "export_fakes.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 
@@ -99,22 +99,14 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
     SCOPED_TRACE(testing::Message() << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
                                     << (c.loop ? " loop" : " once"));
     TFFDecoder decoder;
-    ASSERT_TRUE(decoder.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-    ASSERT_TRUE(decoder.OpenMedia(test::FixturePath(c.file).string()));
+    ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath(c.file)));
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     test::TempDir dir;
-    TExportParams params;
-    params.FileName = (dir / "clip.gif").string();
-    params.OutWidth = 16;
-    params.OutHeight = 12;
-    params.OutColorBits = 2;
+    TExportParams params = test::SmallGif(dir / "clip.gif", 16, 12, 2);
     params.KeepEvery = c.keepEvery;
     params.SpeedPercent = c.speed;
     params.Loop = c.loop;
-    TSilentHost host;
-    TExportView view;
-    TFrameBitmap bitmap;
-    ExportGif(decoder, host, view, bitmap, 0, std::numeric_limits<int64_t>::max(), params);
+    test::ExportRun().Run(decoder, params);
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);
     std::vector<int> gifDelays = test::GifDelays(*gif);

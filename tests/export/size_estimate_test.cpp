@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "export/export_driver.h"
 #include "export/gif_time_line.h"
+#include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
 
@@ -17,22 +17,15 @@ namespace {
 class SizeEstimateTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(decoder_.BindCodecLibraries((test::BinDir() / "LibAV").string()));
-    ASSERT_TRUE(decoder_.OpenMedia(test::FixturePath("h264_gop10.mp4").string()));
-    params_.OutWidth = 40;
-    params_.OutHeight = 30;
+    ASSERT_TRUE(test::OpenVideo(decoder_, test::FixturePath("h264_gop10.mp4")));
+    params_ = test::SmallGif(dir_ / "real.gif", 40, 30, 6);
     params_.KeepEvery = 2;
     params_.OutDelay = 8;
   }
   // Exports the clip for real into dir_; returns the file.
   std::string Export(const TEstimateClip& clip) {
-    TExportParams params = params_;
-    params.FileName = (dir_ / "real.gif").string();
-    TSilentHost host;
-    TExportView view;
-    TFrameBitmap bitmap;
-    ExportGif(decoder_, host, view, bitmap, clip.ClipStart, clip.ClipEnd, params);
-    return params.FileName;
+    test::ExportRun().Run(decoder_, params_, clip.ClipStart, clip.ClipEnd);
+    return params_.FileName;
   }
   TFFDecoder decoder_;
   TExportParams params_;
