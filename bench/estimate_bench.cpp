@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
   if (!decoder.BindCodecLibraries(libraries) || !decoder.OpenMedia(video)) return 1;
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   const int64_t duration = decoder.QueryFileInfo().DurationUs;
-  const int32_t frameDelay = FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen);
 
   struct Change {
     const char* name;
@@ -62,13 +61,13 @@ int main(int argc, char** argv) {
   const auto read = std::chrono::steady_clock::now();
   decoder.ReadPictureTimes(0, duration, times);
   std::printf("%s: %dx%d, %.1f s; its %zu picture times read in %.3f s\n\n",
-              fs::path(video).filename().c_str(), info.FrameWidth, info.FrameHeight,
-              duration / 1e6, times.size(), Seconds(read));
+              fs::path(video).filename().c_str(), info.FrameWidth, info.FrameHeight, duration / 1e6,
+              times.size(), Seconds(read));
   std::printf("| change | frames | estimate | s, decoder open | s, fresh open |\n");
   std::printf("|---|---|---|---|---|\n");
   for (const Change& c : changes) {
     const TExportParams params =
-        ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight, frameDelay);
+        ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight);
     const TEstimateClip clip{0, c.endUs, FrameDuration(info), c.endUs == duration};
     auto start = std::chrono::steady_clock::now();
     const auto estimate = EstimateGifSize(decoder, clip, params);

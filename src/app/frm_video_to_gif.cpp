@@ -954,7 +954,7 @@ void TFrmVideoToGif::BtnSaveClick() {
 }
 
 TExportPreparation TFrmVideoToGif::PrepareGif() const {
-  return PrepareExport(GifControls(), VideoWidth, VideoHeight, FrameDelay);
+  return PrepareExport(GifControls(), VideoWidth, VideoHeight);
 }
 
 bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {

@@ -125,7 +125,9 @@ std::string MakeUsage() {
                    "one JSON object per line on standard output (standard error with\n"
                    "-o -): progress events {\"event\":\"progress\",...} and a final\n"
                    "{\"event\":\"result\",...} with file, bytes, frames, width, height,\n"
-                   "duration_cs and the settings used") +
+                   "duration_cs (the sum of the frames' delays, the held last picture\n"
+                   "of --no-loop aside), delay_min_cs and delay_max_cs (the shortest\n"
+                   "and longest of those delays) and the settings used") +
          HelpEntry("-q, --quiet",
                    "no progress bar and no progress events (the result line stays)") +
          HelpEntry("--info",

@@ -133,8 +133,7 @@ int CheckGifSize(const TExportPreparation& prepared) {
 // The checked parameters of `controls` for the open video.
 TExportPreparation PrepareFor(TFFDecoder& decoder, const TGifControls& controls) {
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  return PrepareExport(controls, video.FrameWidth, video.FrameHeight,
-                       FrameDelayFromRate(video.FrameRateNum, video.FrameRateDen));
+  return PrepareExport(controls, video.FrameWidth, video.FrameHeight);
 }
 
 std::string OutputErrorText(const TOutputError& error) {
@@ -211,7 +210,6 @@ TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& para
   o.Add("speed", kSpeedChoice.Numbers[kSpeedChoice.Clamp(controls.SpeedIndex)]);
   o.Add("keep_every", params.KeepEvery);
   o.Add("colors", int32_t{1} << params.OutColorBits);
-  o.Add("delay_cs", params.OutDelay);
   o.Add("loop", params.Loop);
   o.Add("quality", controls.BestQuality ? "best" : "standard");
   return o;
@@ -436,19 +434,24 @@ void Report(const TCliOptions& options, const TJob& job, const TExportChoice& ch
   if (options.MaxSizeBytes)
     std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s\n", params.OutWidth,
                  params.OutHeight, 1 << params.OutColorBits, SizeText(gif.Bytes).c_str());
-  if (json)
-    TJsonObject()
-        .Add("event", "result")
-        .Add("input", job.Input)
-        .Add("file", target.Path())
-        .Add("bytes", gif.Bytes)
-        .Add("frames", gif.Summary->Frames)
-        .Add("width", gif.Summary->Width)
-        .Add("height", gif.Summary->Height)
-        .Add("duration_cs", gif.Summary->DurationCs)
-        .Add("settings",
-             SettingsJson(choice.Steps[choice.Step], params, choice.Marks, choice.EndIsDuration))
-        .WriteLine(json);
+  if (!json) return;
+  const TGifSummary& summary = *gif.Summary;
+  TJsonObject result;
+  result.Add("event", "result")
+      .Add("input", job.Input)
+      .Add("file", target.Path())
+      .Add("bytes", gif.Bytes)
+      .Add("frames", summary.Frames)
+      .Add("width", summary.Width)
+      .Add("height", summary.Height)
+      .Add("duration_cs", summary.DurationCs);
+  // What the file says: the delays vary with the pictures' times. A single held picture has none.
+  if (summary.MinDelayCs >= 0)
+    result.Add("delay_min_cs", summary.MinDelayCs).Add("delay_max_cs", summary.MaxDelayCs);
+  result
+      .Add("settings",
+           SettingsJson(choice.Steps[choice.Step], params, choice.Marks, choice.EndIsDuration))
+      .WriteLine(json);
 }
 
 // One input's GIF. `decoderThreads`: 0 lets FFmpeg choose.

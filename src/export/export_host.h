@@ -16,7 +16,6 @@ struct TExportParams {
   std::string FileName;
   int32_t OutWidth = 0;
   int32_t OutHeight = 0;
-  int32_t OutDelay = 0;  // 1/100 s: the nominal delay of one written frame (as reported)
   // The speed as the list shows it, 50 … 200 (100: as recorded). With the pictures' times it
   // sets every frame's delay (TGifTimeLine).
   int32_t SpeedPercent = 100;

@@ -83,9 +83,9 @@ TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWid
 }
 
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight, int32_t frameDelay) {
-  return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight, frameDelay),
-                         videoWidth, videoHeight);
+                                 int32_t videoHeight) {
+  return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight), videoWidth,
+                         videoHeight);
 }
 
 }  // namespace clipmint

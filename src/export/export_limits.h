@@ -50,9 +50,8 @@ struct TExportPreparation {
 TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWidth,
                                    int32_t videoHeight);
 
-// The parameters the controls choose (ExportParamsFromControls), checked. frameDelay: one source
-// frame at 100 % speed in 1/100 s.
+// The parameters the controls choose (ExportParamsFromControls), checked.
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight, int32_t frameDelay);
+                                 int32_t videoHeight);
 
 }  // namespace clipmint

@@ -15,13 +15,8 @@ int32_t PresetSide(int32_t videoSide, int32_t k) {
 
 }  // namespace
 
-int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery) {
-  const int32_t s = kSpeedChoice.Clamp(speedIndex);
-  return RoundHalfEven(static_cast<double>(frameDelay) * keepEvery * 100 / kSpeedChoice.Numbers[s]);
-}
-
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
-                                       int32_t videoHeight, int32_t frameDelay) {
+                                       int32_t videoHeight) {
   TExportParams p;
   const int32_t size = kSizeChoice.Clamp(controls.SizeIndex);
   if (size == kSizeCustomIndex) {
@@ -36,7 +31,6 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
     p.ResizeRule = size == 0 ? rrNone : rrStretch;
   }
   p.KeepEvery = kFrameCountChoice.Numbers[kFrameCountChoice.Clamp(controls.FrameCountIndex)];
-  p.OutDelay = ExportDelay(frameDelay, controls.SpeedIndex, p.KeepEvery);
   p.SpeedPercent = kSpeedChoice.Numbers[kSpeedChoice.Clamp(controls.SpeedIndex)];
   p.OutColorBits = kColorChoice.Clamp(controls.ColorIndex) + 2;
   p.Loop = controls.Loop;

@@ -12,14 +12,11 @@
 namespace clipmint {
 
 // The export parameters for these controls (FileName left empty).
-// videoWidth/videoHeight: the open video's picture size; frameDelay: one source frame at 100 %
-// speed in 1/100 s. A zero (or negative) custom side takes the video's size on that side;
-// preset sizes never fall below 1 pixel.
+// videoWidth/videoHeight: the open video's picture size. A zero (or negative) custom side takes
+// the video's size on that side; preset sizes never fall below 1 pixel. The frames' delays follow
+// from the pictures' times and SpeedPercent as the export writes them (TFrameDelays).
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
-                                       int32_t videoHeight, int32_t frameDelay);
-
-// OutDelay alone: frameDelay * keepEvery * 100 / percentage, rounded once, half to even.
-int32_t ExportDelay(int32_t frameDelay, int32_t speedIndex, int32_t keepEvery);
+                                       int32_t videoHeight);
 
 // What choosing a size preset puts into the custom fields (ComboBoxSizeChange): the preset's
 // size (0 x 0 without a video, videoWidth == -1) and "Stretch". nullopt for "Custom" itself,

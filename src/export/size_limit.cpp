@@ -21,8 +21,8 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
   std::vector<TGifControls> steps;
   auto add = [&](const TGifControls& c) {
     if (!steps.empty()) {
-      const TExportParams a = ExportParamsFromControls(steps.back(), videoWidth, videoHeight, 0);
-      const TExportParams b = ExportParamsFromControls(c, videoWidth, videoHeight, 0);
+      const TExportParams a = ExportParamsFromControls(steps.back(), videoWidth, videoHeight);
+      const TExportParams b = ExportParamsFromControls(c, videoWidth, videoHeight);
       if (a.OutWidth == b.OutWidth && a.OutHeight == b.OutHeight &&
           a.OutColorBits == b.OutColorBits)
         return;
@@ -38,7 +38,7 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
     return c;
   };
 
-  const TExportParams base = ExportParamsFromControls(chosen, videoWidth, videoHeight, 0);
+  const TExportParams base = ExportParamsFromControls(chosen, videoWidth, videoHeight);
   const int32_t floorWidth = Scaled(base.OutWidth, 1);
   const int32_t floorHeight = Scaled(base.OutHeight, 1);
   TGifControls last = chosen;
@@ -48,7 +48,7 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
       add(last);
     }
     // Below the smallest preset: 10 % of its size per step, until a tenth of the chosen size.
-    const TExportParams smallest = ExportParamsFromControls(last, videoWidth, videoHeight, 0);
+    const TExportParams smallest = ExportParamsFromControls(last, videoWidth, videoHeight);
     for (int32_t tenths = 9; tenths >= 1; --tenths) {
       const int32_t w = Scaled(smallest.OutWidth, tenths);
       const int32_t h = Scaled(smallest.OutHeight, tenths);

@@ -1,5 +1,6 @@
 #include "gif/gif_summary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -30,8 +31,11 @@ std::optional<TGifSummary> SummarizeGif(const std::vector<uint8_t>& b) {
       ++s.Frames;
     } else if (block.Label == kGifGraphicControlLabel && block.End - block.Start >= 8 &&
                b[block.Start + 2] == 4) {
-      const uint16_t delay = U16(b, block.Start + 4);
-      if (delay != kHeldDelay) s.DurationCs += delay;
+      const uint16_t delay = U16(b, block.Start + kGifDelayOffset);
+      if (delay == kHeldDelay) continue;
+      s.DurationCs += delay;
+      s.MinDelayCs = s.MinDelayCs < 0 ? delay : std::min<int32_t>(s.MinDelayCs, delay);
+      s.MaxDelayCs = std::max<int32_t>(s.MaxDelayCs, delay);
     }
   }
   return s;

@@ -17,6 +17,10 @@ struct TGifSummary {
   int32_t Frames = 0;
   // Sum of the frame delays (1/100 s). A frame held "for ever" (delay 65535) adds nothing.
   int64_t DurationCs = 0;
+  // The shortest and the longest delay (1/100 s) of the frames not held for ever; -1 when every
+  // frame is held (one picture with Loop off). A video's pictures need not be evenly spaced.
+  int32_t MinDelayCs = -1;
+  int32_t MaxDelayCs = -1;
   bool Loops = false;  // a NETSCAPE2.0 looping extension is present
 };
 

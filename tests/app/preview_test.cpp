@@ -45,8 +45,8 @@ TGifEstimate DirectEstimate(TFrmVideoToGif& w, const TEstimateClip& clip) {
   TFFDecoder decoder;
   decoder.BindCodecLibraries((ct::BinDir() / "LibAV").string());
   decoder.OpenMedia(ct::FixturePath("hd720.mp4").string());
-  const TExportParams params = ExportParamsFromControls(
-      w.GifControls(), w.State().VideoWidth, w.State().VideoHeight, w.State().FrameDelay);
+  const TExportParams params =
+      ExportParamsFromControls(w.GifControls(), w.State().VideoWidth, w.State().VideoHeight);
   return EstimateGifSize(decoder, clip, params).value_or(TGifEstimate{});
 }
 

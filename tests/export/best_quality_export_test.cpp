@@ -42,7 +42,6 @@ Export RunBestExport(const fs::path& video, const fs::path& out, int width, int 
   Export e;
   e.params = test::SmallGif(out, width, height, 8);
   e.params.ResizeRule = rule;
-  e.params.OutDelay = 4;
   e.params.BestQuality = true;
   e.written = test::ExportRun().Run(decoder, e.params, 0, clipEnd);
   return e;
@@ -140,7 +139,6 @@ TEST(BestQualityExport, CancelLeavesACompleteFile) {
   run.host.cancelFromEventCall = 6;
   TempDir dir;
   TExportParams params = test::SmallGif(dir / "out.gif", 80, 60, 6);
-  params.OutDelay = 4;
   params.Loop = false;
   params.BestQuality = true;
   const int32_t written = run.Run(decoder, params, 0, 49 * 40000);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -284,9 +285,7 @@ TEST_F(CliTest, SameBytesAsTheWindowsExport) {
     TFFDecoder decoder;
     ASSERT_TRUE(test::OpenVideo(decoder, video));
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
-    TExportParams params =
-        ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight,
-                                 FrameDelayFromRate(info.FrameRateNum, info.FrameRateDen));
+    TExportParams params = ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight);
     params.FileName = Out("window.gif").string();
     ASSERT_EQ(test::ExportRun().Run(decoder, params, c.clipStart, c.clipEnd), c.frames);
     EXPECT_TRUE(test::ReadFileBytes(Out()) == test::ReadFileBytes(params.FileName));
@@ -441,6 +440,12 @@ void ExpectResultMatchesFile(const TempDir& dir, const std::string& line, const 
   EXPECT_EQ(JqNumber(dir, line, "width"), gif.screenWidth);
   EXPECT_EQ(JqNumber(dir, line, "height"), gif.screenHeight);
   EXPECT_EQ(JqNumber(dir, line, "duration_cs"), test::GifPlayTimeCs(gif));
+  std::vector<int> shown;  // the held final frame of Loop off is not among them
+  for (const int delay : test::GifDelays(gif))
+    if (delay != 65535) shown.push_back(delay);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(JqNumber(dir, line, "delay_min_cs"), *std::min_element(shown.begin(), shown.end()));
+  EXPECT_EQ(JqNumber(dir, line, "delay_max_cs"), *std::max_element(shown.begin(), shown.end()));
 }
 
 TEST_F(CliTest, JsonLinesFollowTheExportAndDescribeTheResult) {
@@ -462,6 +467,20 @@ TEST_F(CliTest, JsonLinesFollowTheExportAndDescribeTheResult) {
   EXPECT_EQ(
       Jq(dir_, lines.back(), ".settings | [.colors, .keep_every, .speed, .loop, .resize] | @csv"),
       "16,4,100,false,\"fit\"");
+
+  // The delays reported are the file's, where a nominal delay rounded twice would miss them:
+  // 29.97 pictures a second keeping one in three, and 60 a second at double speed.
+  for (const auto& [name, args] :
+       {std::pair{"ntsc.mp4", std::vector<std::string>{"--keep-every", "3"}},
+        {"fps60.mp4", {"--keep-every", "1", "--speed", "200"}}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> all{FixturePath(name).string(), "-o", Out("delays.gif"), "--json",
+                                 "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    r = RunCli(dir_, all);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ExpectResultMatchesFile(dir_, r.out, Out("delays.gif"));
+  }
 
   // --quiet leaves the result alone.
   r = RunCli(dir_, {video, "-o", Out("quiet.gif"), "--json", "--quiet", "--end", "1"});

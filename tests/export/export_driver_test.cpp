@@ -106,7 +106,6 @@ TEST(FrameRoad, StandardFrameParameters) {
   params.FileName = (dir / "f.gif").string();
   params.OutWidth = 4;
   params.OutHeight = 4;
-  params.OutDelay = 70000;  // stored modulo 65536
   params.ResizeRule = rrFit;
   params.OutColorBits = 2;
   params.Loop = false;
@@ -114,7 +113,7 @@ TEST(FrameRoad, StandardFrameParameters) {
   wide.SetSize(8, 2);
   TExportView view;
   TFrameRoad road(params, view);
-  road.WriteFrame(0, wide, params.OutDelay);
+  road.WriteFrame(0, wide, 70000);  // stored modulo 65536
   EXPECT_EQ(view.IO.Params().ColorBits, 2);
   EXPECT_EQ(view.IO.Params().ChannelCount, 1);
   EXPECT_TRUE(view.IO.Params().GifUseTransparency);  // the writer's own, for the padding
@@ -200,7 +199,6 @@ TEST(ExportGif, LinearAndInsertionRoutesWriteTheSameBytes) {
                                             c.width, c.height, 4);
       params.ResizeRule = c.rule;
       params.KeepEvery = c.keepEvery;
-      params.OutDelay = 8;
       params.Loop = c.loop;
       run.Run(decoder, params, 0, c.lastPicture * 40000);
       outputs.push_back(test::ReadFileBytes(params.FileName));

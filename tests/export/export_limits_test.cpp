@@ -66,7 +66,7 @@ TEST(ExportLimits, PreparationRefusesOrWarns) {
     controls.CustomWidth = c.width;
     controls.CustomHeight = c.height;
     controls.BestQuality = c.best;
-    const TExportPreparation p = PrepareExport(controls, c.videoWidth, c.videoHeight, 4);
+    const TExportPreparation p = PrepareExport(controls, c.videoWidth, c.videoHeight);
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     EXPECT_EQ(p.Refusal, c.refusal);
     EXPECT_EQ(p.Refused(), c.refusal != TSizeRefusal::None);

@@ -24,7 +24,7 @@ TEST(ExportSettings, PresetSizesRoundHalfToEven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sizeIndex << ": " << c.videoW << "x" << c.videoH);
-    const TExportParams p = ExportParamsFromControls(Size(c.sizeIndex), c.videoW, c.videoH, 4);
+    const TExportParams p = ExportParamsFromControls(Size(c.sizeIndex), c.videoW, c.videoH);
     EXPECT_EQ(p.OutWidth, c.outW);
     EXPECT_EQ(p.OutHeight, c.outH);
     EXPECT_EQ(p.ResizeRule, c.rule);
@@ -38,7 +38,7 @@ TEST(ExportSettings, CustomSizeAndRule) {
   c.CustomHeight = 300;
   for (int32_t rule : {0, 1, 2}) {
     c.ResizeIndex = rule;
-    const TExportParams p = ExportParamsFromControls(c, 1280, 720, 4);
+    const TExportParams p = ExportParamsFromControls(c, 1280, 720);
     EXPECT_EQ(p.OutWidth, 400);
     EXPECT_EQ(p.OutHeight, 300);
     EXPECT_EQ(p.ResizeRule, static_cast<TResizeRule>(rule));
@@ -46,72 +46,41 @@ TEST(ExportSettings, CustomSizeAndRule) {
   // A zero or blank side takes the video's size on that side.
   c.CustomWidth = 0;
   c.CustomHeight = 100;
-  TExportParams p = ExportParamsFromControls(c, 1280, 720, 4);
+  TExportParams p = ExportParamsFromControls(c, 1280, 720);
   EXPECT_EQ(p.OutWidth, 1280);
   EXPECT_EQ(p.OutHeight, 100);
   c.CustomWidth = 50;
   c.CustomHeight = -3;
-  p = ExportParamsFromControls(c, 1280, 720, 4);
+  p = ExportParamsFromControls(c, 1280, 720);
   EXPECT_EQ(p.OutWidth, 50);
   EXPECT_EQ(p.OutHeight, 720);
 }
 
-TEST(ExportSettings, Delays) {
-  struct Case {
-    int32_t frameDelay, speedIndex, frameCountIndex, delay;
-  };
-  const Case cases[] = {
-      {4, 5, 3, 16},  // 100 %, 1/4
-      {4, 0, 0, 8},   // 50 %, every frame
-      {4, 0, 3, 32},  // 50 %, 1/4
-      {4, 12, 3, 8},  // "200%" is 2: 4 * 4 / 2
-      {4, 12, 0, 2},
-      {4, 11, 0, 2},  // "180%" is 1.8: 2.22
-      {4, 11, 2, 7},  // 6.67
-      {5, 11, 9, 28}, // 27.78
-      {9, 12, 1, 9},  // exactly 9
-      {0, 0, 9, 0},   {12, 5, 0, 12}, {3, 5, 9, 30},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.frameDelay << " speed " << c.speedIndex << " keep "
-                                    << c.frameCountIndex);
-    TGifControls controls;
-    controls.SpeedIndex = c.speedIndex;
-    controls.FrameCountIndex = c.frameCountIndex;
-    const TExportParams p = ExportParamsFromControls(controls, 640, 480, c.frameDelay);
-    EXPECT_EQ(p.OutDelay, c.delay);
-    EXPECT_EQ(p.KeepEvery, c.frameCountIndex + 1);
-  }
-}
-
 TEST(ExportSettings, DefaultsAndClampedPositions) {
-  const TExportParams d = ExportParamsFromControls(TGifControls{}, 640, 480, 4);
+  const TExportParams d = ExportParamsFromControls(TGifControls{}, 640, 480);
   EXPECT_EQ(d.OutWidth, 128);
   EXPECT_EQ(d.OutHeight, 96);
   EXPECT_EQ(d.KeepEvery, 4);
   EXPECT_EQ(d.OutColorBits, 6);
-  EXPECT_EQ(d.OutDelay, 16);
   EXPECT_TRUE(d.Loop);
 
   // Nothing chosen (-1) or a stored position beyond the list lands on the nearest item:
   // never a divisor, KeepEvery or colour depth of 0, never a speed factor of 0.4.
   TGifControls low{-1, -1, -1, -1, -1, false, 0, 0};
-  const TExportParams lo = ExportParamsFromControls(low, 640, 480, 4);
+  const TExportParams lo = ExportParamsFromControls(low, 640, 480);
   EXPECT_EQ(lo.OutWidth, 640);
   EXPECT_EQ(lo.ResizeRule, rrNone);
   EXPECT_EQ(lo.KeepEvery, 1);
   EXPECT_EQ(lo.OutColorBits, 2);
-  EXPECT_EQ(lo.OutDelay, 8);
   EXPECT_FALSE(lo.Loop);
 
   TGifControls high{99, 99, 99, 99, 99, true, 10, 20};
-  const TExportParams hi = ExportParamsFromControls(high, 640, 480, 4);
+  const TExportParams hi = ExportParamsFromControls(high, 640, 480);
   EXPECT_EQ(hi.OutWidth, 10);
   EXPECT_EQ(hi.OutHeight, 20);
   EXPECT_EQ(hi.ResizeRule, rrCut);
   EXPECT_EQ(hi.KeepEvery, 10);
   EXPECT_EQ(hi.OutColorBits, 8);
-  EXPECT_EQ(hi.OutDelay, 20);  // 4 * 10 / 2
   EXPECT_EQ(hi.SpeedPercent, 200);
   EXPECT_EQ(lo.SpeedPercent, 50);
   EXPECT_EQ(d.SpeedPercent, 100);

@@ -20,7 +20,6 @@ class SizeEstimateTest : public testing::Test {
     ASSERT_TRUE(test::OpenVideo(decoder_, test::FixturePath("h264_gop10.mp4")));
     params_ = test::SmallGif(dir_ / "real.gif", 40, 30, 6);
     params_.KeepEvery = 2;
-    params_.OutDelay = 8;
   }
   // Exports the clip for real into dir_; returns the file.
   std::string Export(const TEstimateClip& clip) {

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> Describe(const std::vector<TGifControls>& steps, int w, int h) {
   std::vector<std::string> out;
   for (const TGifControls& c : steps) {
-    const TExportParams p = ExportParamsFromControls(c, w, h, 4);
+    const TExportParams p = ExportParamsFromControls(c, w, h);
     out.push_back(std::to_string(p.OutWidth) + "x" + std::to_string(p.OutHeight) + "/" +
                   std::to_string(1 << p.OutColorBits));
   }
