@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRadioButton>
 #include <QScreen>
 #include <exception>
@@ -24,6 +21,7 @@
 #include "app/skin.h"
 #include "app/wayland_window.h"
 #include "app/web_links.h"
+#include "app/window_controls.h"
 #include "export/export_limits.h"
 #include "export/export_settings.h"
 #include "export/output_target.h"
@@ -49,43 +47,6 @@ QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(time
 
 QString OrBuiltIn(const QString& text, const char* builtIn) {
   return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
-}
-
-// The plain look of the window before a skin paints it: a blue title band over the window colour.
-QImage PlainBackground(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(ColorFromValue(TFrmVideoToGif::kWindowColor));
-  QPainter painter(&image);
-  QLinearGradient band(0, 0, 0, 31);
-  band.setColorAt(0, QColor(71, 132, 180));
-  band.setColorAt(1, QColor(13, 106, 175));
-  painter.fillRect(0, 0, width, 31, band);
-  painter.fillRect(0, 31, width, 1, Qt::white);
-  painter.setPen(QColor(6, 38, 64));
-  painter.drawRect(0, 0, width - 1, height - 1);
-  return image;
-}
-
-// The picture in the empty preview that invites a click to open a video.
-QImage OpenPicture() {
-  QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(ColorFromValue(TFrmVideoToGif::kHighlightColor), 2));
-  painter.setBrush(ColorFromValue(TFrmVideoToGif::kSkyBlue));
-  painter.drawRoundedRect(QRectF(8, 20, 112, 88), 10, 10);
-  painter.setBrush(Qt::white);
-  painter.setPen(Qt::NoPen);
-  for (int i = 0; i < 6; ++i) {
-    painter.drawRect(QRectF(16 + i * 17, 26, 9, 6));
-    painter.drawRect(QRectF(16 + i * 17, 96, 9, 6));
-  }
-  painter.drawEllipse(QPointF(64, 64), 22, 22);
-  painter.setBrush(ColorFromValue(TFrmVideoToGif::kHighlightColor));
-  const QPointF play[3] = {{56, 52}, {76, 64}, {56, 76}};
-  painter.drawPolygon(play, 3);
-  return image;
 }
 
 }  // namespace
@@ -125,197 +86,11 @@ void TFrmVideoToGif::CreateControls() {
     object->setObjectName(QString::fromLatin1(name));
     return object;
   };
-  auto label = [&](QWidget* parent, const char* name, int left, int top, const QString& text) {
-    auto* l = named(new TLabelEx(parent), name);
-    l->move(left, top);
-    l->SetAutoSize(true);
-    l->SetCaption(text);
-    return l;
-  };
-  auto button = [&](QWidget* parent, const char* name, QRect bounds, const QString& text) {
-    auto* b = named(new TBitmapButton(parent), name);
-    b->setGeometry(bounds);
-    b->SetCaption(text);
-    return b;
-  };
-  auto boxedLabel = [&](QWidget* parent, const char* name, QRect bounds, const QString& text) {
-    auto* l = named(new TLabelEx(parent), name);
-    l->setGeometry(bounds);
-    l->setAlignment(Qt::AlignCenter);
-    l->SetFramed(true);
-    l->SetCaption(text);
-    return l;
-  };
-  auto combo = [&](const char* name, QRect bounds) {
-    auto* c = named(new TComboBoxEx(PanelGif), name);
-    c->setGeometry(bounds);
-    c->setEnabled(false);
-    return c;
-  };
-  auto rightLabel = [&](const char* name, int right, int top, const QString& text) {
-    auto* l = named(new TLabelEx(PanelGif), name);
-    l->move(0, top);
-    l->SetCaption(text);
-    l->SetRightAnchored(right);
-    return l;
-  };
-  auto heading = [&](const char* name, int top, const QString& text) {
-    auto* l = label(this, name, 12, top, text);
-    l->setFont(TahomaFont(10, true));
-    // Opaque, so that the separator line seems to start after the heading's text.
-    l->setAutoFillBackground(true);
-    return l;
-  };
-  auto separator = [&](const char* name, int top) {
-    auto* s = named(new TSeparator(this), name);
-    s->setGeometry(12, top - 1, 410, 3);
-    s->SetColors(ColorFromValue(kHighlightColor), ColorFromValue(kWindowColor));
-    return s;
-  };
-  const QColor white(Qt::white);
-
-  // Title strip and commands.
-  ImageBk = named(new TImage(this), "ImageBk");
-  ImageBk->setGeometry(0, 0, kClientWidth, kClientHeight);
-  ImageBk->SetPicture(PlainBackground(kClientWidth, kClientHeight));
-  ImageBkPic = named(new TImage(this), "ImageBkPic");
-  ImageBkPic->setGeometry(0, 0, 29, 29);
-  ImageBkPic->hide();
-  LabelFormTop = named(new TLabelEx(this), "LabelFormTop");
-  LabelFormTop->setGeometry(0, 0, kClientWidth, 31);
-  LabelTitle = label(this, "LabelTitle", 29, 10, QStringLiteral("Clipmint"));
-  LabelTitle->setFont(TahomaFont(8, true));
-  LabelTitle->SetShadowed(true);
-  LabelTitle->setCursor(Qt::PointingHandCursor);
-  ImageLanguage = named(new TImage(this), "ImageLanguage");
-  ImageLanguage->setGeometry(191, 11, 18, 13);
-  ImageLanguage->setCursor(Qt::PointingHandCursor);
-  LabelLanguage = label(this, "LabelLanguage", 212, 10, QStringLiteral("Change Language"));
-  LabelLanguage->setFont(TahomaFont(8, true));
-  LabelLanguage->SetShadowed(true);
-  LabelLanguage->setCursor(Qt::PointingHandCursor);
-  for (TLabelEx* l : {LabelTitle, LabelLanguage}) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, white);
-    l->setPalette(p);
-  }
-  BtnSysMinSize = button(this, "BtnSysMinSize", {338, 1, 33, 20}, {});
-  BtnSysMinSize->SetHint(QStringLiteral("Minimize"));
-  BtnSysMinSize->SetGlyph(TBitmapButton::TGlyph::Minimize);
-  BtnSysClose = button(this, "BtnSysClose", {371, 1, 47, 20}, {});
-  BtnSysClose->SetHint(QStringLiteral("Close"));
-  BtnSysClose->SetGlyph(TBitmapButton::TGlyph::Close);
-  for (TBitmapButton* b : {BtnSysMinSize, BtnSysClose}) b->setFocusPolicy(Qt::NoFocus);
-  BtnOpen = button(this, "BtnOpen", {12, 36, 126, 36}, QStringLiteral("Open"));
-  BtnSave = button(this, "BtnSave", {140, 36, 126, 36}, QStringLiteral("Save as GIF"));
-  BtnHelp = button(this, "BtnHelp", {297, 36, 126, 36}, QStringLiteral("Help"));
-  for (TBitmapButton* b : {BtnOpen, BtnSave, BtnHelp}) b->setFont(TahomaFont(9, true));
-
-  // Video section.
-  SeparatorVideo = separator("SeparatorVideo", 84);
-  LabelVideo = heading("LabelVideo", 75, QStringLiteral("Original video"));
-  LabelVideoSize = label(this, "LabelVideoSize", 12, 95, {});
-  PanelVideo = named(new TPanelEx(this), "PanelVideo");
-  PanelVideo->setGeometry(12, 114, 410, 257);
-  PanelVideo->SetFrame(ColorFromValue(kHighlightColor), 4);
-  ImageViewBk = named(new TImage(PanelVideo), "ImageViewBk");
-  ImageViewBk->setGeometry(141, 36, 128, 128);
-  ImageViewBk->SetPicture(OpenPicture());
-  ImageViewBk->setCursor(Qt::PointingHandCursor);
-  PanelViewBk = named(new TPanelEx(PanelVideo), "PanelViewBk");
-  PanelViewBk->setGeometry(22, 10, 367, 180);
-  PanelViewBk->SetColor(ColorFromValue(kSkyBlue));
-  PanelViewBk->hide();
-  PanelPlayBk = named(new TPanelEx(PanelViewBk), "PanelPlayBk");
-  PanelPlayBk->setGeometry(144, 0, 89, 180);
-  PanelPlayBk->SetColor(Qt::black);
-  ImagePlay = named(new TImage(PanelPlayBk), "ImagePlay");
-  ImagePlay->setGeometry(0, 0, 49, 49);
-  ImagePlay->SetPicture(QImage(49, 49, QImage::Format_RGB32));
-  TrackBarPlay = named(new TTrackBar(PanelVideo), "TrackBarPlay");
-  TrackBarPlay->setGeometry(1, 197, 408, 23);
+  MakeWindowControls(*this);
   TrackBarPlay->SetMax(kInitialTrackMax);
-  TrackBarPlay->setEnabled(false);
-  BtnPrvKeyFrame = button(PanelVideo, "BtnPrvKeyFrame", {6, 224, 100, 26}, {});
-  BtnPrvKeyFrame->SetHint(QStringLiteral("Previous key frame (Left)"));
-  BtnPrvKeyFrame->SetGlyph(TBitmapButton::TGlyph::PreviousKeyFrame);
-  LabelPTS = boxedLabel(PanelVideo, "LabelPTS", {107, 227, 94, 21}, TimeText(0));
-  BtnNextFrame = button(PanelVideo, "BtnNextFrame", {203, 224, 100, 26}, {});
-  BtnNextFrame->SetHint(QStringLiteral("Next frame (Shift+Right)"));
-  BtnNextFrame->SetGlyph(TBitmapButton::TGlyph::NextFrame);
-  BtnNextKeyFrame = button(PanelVideo, "BtnNextKeyFrame", {303, 224, 100, 26}, {});
-  BtnNextKeyFrame->SetHint(QStringLiteral("Next key frame (Right)"));
-  BtnNextKeyFrame->SetGlyph(TBitmapButton::TGlyph::NextKeyFrame);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{BtnPrvKeyFrame, LabelPTS, BtnNextFrame, BtnNextKeyFrame})
-    w->setEnabled(false);
-  PanelState = named(new TPanelEx(PanelVideo), "PanelState");
-  PanelState->setGeometry(70, 74, 271, 71);
-  PanelState->SetColor(ColorFromValue(kSkyBlue));
-  PanelState->SetFrame(white, 0);
-  PanelState->hide();
-  LabelWait = label(PanelState, "LabelWait", 26, 7, QStringLiteral("Processing......"));
-  RzProgressBar1 = named(new TProgressBarEx(PanelState), "RzProgressBar1");
-  RzProgressBar1->setGeometry(26, 24, 219, 7);
-  LabelProgress = label(PanelState, "LabelProgress", 26, 44, {});
-  BtnCancel = button(PanelState, "BtnCancel", {147, 38, 100, 26}, QStringLiteral("Cancel"));
-  LabelNotice = named(new TLabelEx(PanelState), "LabelNotice");
-  LabelNotice->setGeometry(8, 4, 255, 63);
-  LabelNotice->setAlignment(Qt::AlignCenter);
-  LabelNotice->setWordWrap(true);
-  LabelNotice->hide();
-  // Dark ink: white on the sky-blue box would be too faint to read.
-  for (TLabelEx* l : {LabelWait, LabelProgress, LabelNotice}) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, ColorFromValue(kBoxInkColor));
-    l->setPalette(p);
-  }
+  LabelPTS->SetCaption(TimeText(0));
   progressBox_ = new TProgressBox(PanelState, LabelWait, LabelProgress, LabelNotice, RzProgressBar1,
                                   BtnCancel);
-
-  // Clip section.
-  SeparatorClip = separator("SeparatorClip", 389);
-  LabelClip = heading("LabelClip", 380, QStringLiteral("Cut Clip"));
-  BtnSetStart = button(this, "BtnSetStart", {18, 400, 100, 26}, QStringLiteral("Set Start"));
-  LabelStart = boxedLabel(this, "LabelStart", {119, 403, 96, 21}, QStringLiteral("N/A"));
-  BtnSetEnd = button(this, "BtnSetEnd", {217, 400, 100, 26}, QStringLiteral("Set End"));
-  LabelEnd = boxedLabel(this, "LabelEnd", {319, 403, 96, 21}, QStringLiteral("N/A"));
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnSetStart, LabelStart, BtnSetEnd, LabelEnd})
-    w->setEnabled(false);
-
-  // GIF section.
-  SeparatorGif = separator("SeparatorGif", 436);
-  LabelGif = heading("LabelGif", 428, QStringLiteral("GIF"));
-  PanelGif = named(new TPanelEx(this), "PanelGif");
-  PanelGif->setGeometry(8, 445, 409, 127);
-  // The captions in front of the lists and spin edits end 3 pixels before them.
-  LabelGifSize = rightLabel("LabelGifSize", 80, 20, QStringLiteral("Size"));
-  ComboBoxSize = combo("ComboBoxSize", {83, 16, 118, 21});
-  LabelGifWidth = rightLabel("LabelGifWidth", 252, 9, QStringLiteral("Width"));
-  SpinEditWidth = named(new TSpinEditEx(PanelGif), "SpinEditWidth");
-  SpinEditWidth->setGeometry(255, 5, 59, 21);
-  LabelGifHeight = rightLabel("LabelGifHeight", 252, 33, QStringLiteral("Height"));
-  SpinEditHeight = named(new TSpinEditEx(PanelGif), "SpinEditHeight");
-  SpinEditHeight->setGeometry(255, 29, 59, 21);
-  RadioGroupResize = named(new TRadioGroup(PanelGif), "RadioGroupResize");
-  RadioGroupResize->setGeometry(318, -3, 91, 58);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{SpinEditWidth, SpinEditHeight, RadioGroupResize})
-    w->setEnabled(false);
-  LabelGifSpeed = rightLabel("LabelGifSpeed", 80, 62, QStringLiteral("Speed"));
-  ComboBoxSpeed = combo("ComboBoxSpeed", {83, 58, 118, 21});
-  LabelGifLoop = named(new TCheckBoxEx(PanelGif), "LabelGifLoop");
-  LabelGifLoop->setGeometry(255, 60, 154, 17);
-  LabelGifLoop->setText(QStringLiteral("Loop"));
-  LabelGifLoop->setEnabled(false);
-  CheckBoxBestQuality = named(new TCheckBoxEx(PanelGif), "CheckBoxBestQuality");
-  CheckBoxBestQuality->setGeometry(255, 82, 154, 17);
-  CheckBoxBestQuality->setText(QStringLiteral("Best quality"));
-  CheckBoxBestQuality->setEnabled(false);
-  LabelGifFrame = rightLabel("LabelGifFrame", 80, 86, QStringLiteral("Frame rate"));
-  ComboBoxFrameCount = combo("ComboBoxFrameCount", {83, 82, 118, 21});
-  LabelGifColor = rightLabel("LabelGifColor", 80, 110, QStringLiteral("Color"));
-  ComboBoxColor = combo("ComboBoxColor", {83, 106, 118, 21});
   SetUpGifChoices(GifChoiceControls());
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
