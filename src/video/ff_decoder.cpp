@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "video/ff_library.h"
 #include "video/picture_renderer.h"
+#include "video/picture_time.h"
 #include "video/stream_index.h"
 #include "video/tone_map.h"
 
@@ -272,7 +273,7 @@ struct TFFDecoder::TImpl {
     if (ts == AV_NOPTS_VALUE || index.NoTimes()) {
       // A stream without time stamps (a raw elementary stream): pictures are counted from the
       // start of the file or from the key frame a seek went to.
-      return nextPicture < 0 ? NoTime : PictureIndexTime(nextPicture, RateInfo());
+      return nextPicture < 0 ? NoTime : PictureIndexTime(RateInfo(), nextPicture);
     }
     return StreamTime(ts);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "video/picture_time.h"
 
 namespace clipmint {
 namespace {
@@ -12,19 +13,13 @@ namespace {
 int64_t PictureIndexAt(int64_t timeUs, bool roundUp, const TVideoStreamInfo& rate) {
   const int64_t frame = FrameDuration(rate);
   int64_t k = timeUs / frame;
-  while (k > 0 && PictureIndexTime(k, rate) > timeUs) --k;
-  while (PictureIndexTime(k + 1, rate) <= timeUs) ++k;
-  if (roundUp && PictureIndexTime(k, rate) < timeUs) ++k;
+  while (k > 0 && PictureIndexTime(rate, k) > timeUs) --k;
+  while (PictureIndexTime(rate, k + 1) <= timeUs) ++k;
+  if (roundUp && PictureIndexTime(rate, k) < timeUs) ++k;
   return k;
 }
 
 }  // namespace
-
-int64_t PictureIndexTime(int64_t k, const TVideoStreamInfo& rate) {
-  if (rate.FrameRateNum <= 0 || rate.FrameRateDen <= 0) return SaturatingMul(k, 40000);
-  return DivideHalfEven(SaturatingMul(SaturatingMul(k, 1000000), rate.FrameRateDen),
-                        rate.FrameRateNum);
-}
 
 int64_t StreamStart(const AVStream& stream) {
   return stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
@@ -49,7 +44,7 @@ void TStreamIndex::Finish(bool complete, const ff::TAvApi& api, const AVStream& 
   if (!noTimes_) keys_.clear();
   if (!built_) return;
   if (noTimes_) {
-    durationUs_ = PictureIndexTime(pictures_, rate);
+    durationUs_ = PictureIndexTime(rate, pictures_);
   } else if (endTs_ != AV_NOPTS_VALUE) {
     int64_t rel;
     if (!__builtin_sub_overflow(endTs_, StreamStart(stream), &rel) && rel > 0)

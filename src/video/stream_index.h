@@ -12,10 +12,6 @@
 
 namespace clipmint {
 
-// The time of picture k of a stream timed by counting: k frame lengths of the nominal rate,
-// rounded once (half to even), so that the error never adds up; 25 per second without a rate.
-int64_t PictureIndexTime(int64_t k, const TVideoStreamInfo& rate);
-
 // The stream's first time stamp; 0 when it states none.
 int64_t StreamStart(const AVStream& stream);
 
