@@ -95,7 +95,7 @@ void TFrmVideoToGif::CreateControls() {
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
   // The worker may outlive the window's members by a moment: it gets copies of what it needs.
-  const std::string libraries = NativePath(GetAppDir() + QStringLiteral("LibAV"));
+  const std::string libraries = ProgramCodecLibraryDir();
   LabelGifEstimate = named(new TEstimateLabel(PanelGif,
                                               [factory = decoderFactory_, libraries] {
                                                 std::unique_ptr<TVideoDecoder> decoder = factory();
@@ -313,8 +313,7 @@ void TFrmVideoToGif::BtnSysCloseClick() {
 // ------------------------------------------------------------------------------- opening
 
 bool TFrmVideoToGif::LoadCodecLibraries() {
-  if (decoder_->HasCodecLibraries() ||
-      decoder_->BindCodecLibraries(NativePath(AppDir + QStringLiteral("LibAV"))))
+  if (decoder_->HasCodecLibraries() || decoder_->BindCodecLibraries(ProgramCodecLibraryDir()))
     return true;
   dialogs_->ShowError(this, OrBuiltIn(MessageTexts.MS_Error, "Error"),
                       OrBuiltIn(MessageTexts.MS_ErrorLib, "Can not load library!"));

@@ -38,13 +38,6 @@ using namespace clipmint::cli;
 
 namespace {
 
-// The folder of the executable: the codec libraries are looked for in its LibAV folder first.
-fs::path ExecutableDir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
-}
-
 int PrintInfo(TVideoDecoder& decoder, const std::string& input) {
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
   const TFileStreamInfo file = decoder.QueryFileInfo();
@@ -163,9 +156,9 @@ std::string OutputErrorText(const TOutputError& error) {
 
 // The FFmpeg libraries for `decoder`, or the exit code of why not.
 int BindLibraries(TFFDecoder& decoder) {
-  const fs::path libDir = ExecutableDir() / "LibAV";
-  if (decoder.BindCodecLibraries(libDir.string())) return kExitOk;
-  return Fail(kExitLibraries, "cannot load the FFmpeg libraries (looked in " + libDir.string() +
+  const std::string libDir = ProgramCodecLibraryDir();
+  if (decoder.BindCodecLibraries(libDir)) return kExitOk;
+  return Fail(kExitLibraries, "cannot load the FFmpeg libraries (looked in " + libDir +
                                   " and on the system's library path)");
 }
 

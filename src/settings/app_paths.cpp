@@ -18,6 +18,7 @@ bool HasLanguages(const QString& dir) {
   return QFileInfo(dir + QStringLiteral("Languages")).isDir();
 }
 
+// By hand rather than QStandardPaths, which (Qt 6.4) takes a relative $XDG_CONFIG_HOME as it is.
 QString ConfigHome(const QString& configHome, const QString& home) {
   if (QDir::isAbsolutePath(configHome)) return WithSlash(QDir::cleanPath(configHome));
   const QString homeDir = QDir::isAbsolutePath(home) ? home : QDir::homePath();

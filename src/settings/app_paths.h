@@ -1,8 +1,8 @@
 // Where the program finds its files. A portable copy (the build tree, or a folder copied as a
 // whole) has its language files beside the executable and keeps everything there. An installed
 // program reads its languages and help pages from ../share/clipmint/ and keeps Options.ini in
-// the user's configuration folder, never in its install tree. LibAV/ is always looked up beside
-// the executable (AppDir), whichever kind the copy is.
+// the user's configuration folder, never in its install tree. The codec libraries are always
+// looked up beside the executable (ProgramCodecLibraryDir), whichever kind the copy is.
 #pragma once
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "settings/options.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
 
+#include "base/program_folder.h"
 #include "settings/app_paths.h"
 #include "settings/ini_file.h"
 #include "settings/language.h"
@@ -24,19 +24,7 @@ const QString kLastSaveFolder = QStringLiteral("LastSaveFolder");
 
 }  // namespace
 
-QString GetAppDir() {
-  QString dir;
-  if (QCoreApplication::instance()) {
-    dir = QCoreApplication::applicationDirPath();
-  } else {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    dir = ec ? QFileInfo(QStringLiteral(".")).absoluteFilePath()
-             : QString::fromStdString(exe.parent_path().string());
-  }
-  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return dir;
-}
+QString GetAppDir() { return QFile::decodeName(QByteArray::fromStdString(ExecutableDir())); }
 
 namespace {
 

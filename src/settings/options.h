@@ -12,8 +12,8 @@
 
 namespace clipmint {
 
-// The folder of the running executable, ending in "/". Options.ini, Languages/ and LibAV/ are
-// found relative to it.
+// ExecutableDir() as a QString: Languages/, the help pages and Options.ini are found relative to
+// it (app_paths.h).
 QString GetAppDir();
 
 // Set once at start-up from GetAppDir().

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_folder.h"
+
 namespace clipmint {
 
 // The absent time: the decoder's FrameTime before a decode, after a seek and after CloseMedia.
@@ -31,12 +33,12 @@ struct TVideoStreamInfo {
   int32_t FrameRateNum = 0;  // average rate when both terms are non-zero, else the base rate
   int32_t FrameRateDen = 0;
   int64_t DurationUs = -1;  // -1 when the stream states none
-  int32_t StoredWidth = 0;   // the decoded pictures' own size
+  int32_t StoredWidth = 0;  // the decoded pictures' own size
   int32_t StoredHeight = 0;
-  int32_t AspectNum = 1;     // sample aspect ratio, 1:1 when the stream states none
+  int32_t AspectNum = 1;  // sample aspect ratio, 1:1 when the stream states none
   int32_t AspectDen = 1;
-  int32_t Rotation = 0;      // clockwise degrees the pictures are turned for display
-  bool Mirrored = false;     // after the turn, mirrored left to right
+  int32_t Rotation = 0;   // clockwise degrees the pictures are turned for display
+  bool Mirrored = false;  // after the turn, mirrored left to right
 };
 
 // The length of one frame of the stream in microseconds: 1,000,000 × den ÷ num in integer
@@ -75,6 +77,10 @@ struct TFrameBitmap {
   uint8_t* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
   const uint8_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Width * 4; }
 };
+
+// The program's own codec libraries, LibAV/ beside the executable, which both front ends give
+// BindCodecLibraries: a copy can bring the libraries its system lacks.
+inline std::string ProgramCodecLibraryDir() { return ExecutableDir() + "LibAV"; }
 
 class TVideoDecoder {
  public:
