@@ -1,5 +1,6 @@
-// One export: the decoder is positioned on the clip, every KeepEvery-th picture is copied into
-// the off-screen holder, brought to the output size and written as one more GIF frame.
+// One export: the decoder is positioned on the clip, and every picture the GIF's time line keeps
+// goes through the frame road (the picture stages and the writer the settings choose) into one
+// more frame.
 // The surroundings (progress, Cancel, events, the preview) are reached through TExportHost,
 // so the window and clipmint-cli run the very same loop.
 #pragma once
