@@ -96,14 +96,15 @@ void TFrmVideoToGif::CreateControls() {
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
   // The worker may outlive the window's members by a moment: it gets copies of what it needs.
   const std::string libraries = ProgramCodecLibraryDir();
-  LabelGifEstimate = named(new TEstimateLabel(PanelGif,
-                                              [factory = decoderFactory_, libraries] {
-                                                std::unique_ptr<TVideoDecoder> decoder = factory();
-                                                if (!decoder->HasCodecLibraries())
-                                                  decoder->BindCodecLibraries(libraries);
-                                                return decoder;
-                                              }),
-                           "LabelGifEstimate");
+  auto estimateDecoder = [factory = decoderFactory_, libraries] {
+    std::unique_ptr<TVideoDecoder> decoder = factory();
+    if (!decoder->HasCodecLibraries()) decoder->BindCodecLibraries(libraries);
+    // Slice threads only: frame threads hold a picture each (96 MiB at 8000 x 8000) and, over
+    // the estimate's short runs from a key frame, measured no faster.
+    if (auto* ff = dynamic_cast<TFFDecoder*>(decoder.get())) ff->SetDecoderThreads(0, false);
+    return decoder;
+  };
+  LabelGifEstimate = named(new TEstimateLabel(PanelGif, estimateDecoder), "LabelGifEstimate");
   LabelGifEstimate->setGeometry(255, 104, 154, 17);
 
   PlayControl = new TPlayControl(
@@ -459,7 +460,12 @@ void TFrmVideoToGif::ShowCurrentFrame() {
   FollowTime(decoder_->FrameTime());
   if (decoder_->RenderFrameTo(FrameBitmap)) DrawFramePreview(FrameBitmap);
   PanelViewBk->show();
+  // The preview keeps its own picture at its own size; the video-sized one is not held between
+  // steps (an 8000 x 8000 picture is 244 MiB). An export reuses it until it ends.
+  if (!Busy) ReleaseFrameBitmap();
 }
+
+void TFrmVideoToGif::ReleaseFrameBitmap() { FrameBitmap = TFrameBitmap(); }
 
 void TFrmVideoToGif::FollowTime(int64_t time) {
   if (time >= 0) CurrentPTS = time;
@@ -791,6 +797,7 @@ void TFrmVideoToGif::ProcessPendingEvents() {
 
 void TFrmVideoToGif::EndExport() {
   Busy = false;
+  ReleaseFrameBitmap();
   PanelGif->setEnabled(true);
 }
 

@@ -201,6 +201,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
 
   // ---- preview and navigation
   void DrawFramePreview(const TFrameBitmap& bitmap);
+  // Gives the video-sized picture's memory back.
+  void ReleaseFrameBitmap();
   void ShowNextFrame();
   void ShowNextKeyFrame();
   void ShowPreviousKeyFrame();
