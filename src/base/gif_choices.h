@@ -74,12 +74,16 @@ inline constexpr int32_t kColors[] = {4, 8, 16, 32, 64, 128, 256};
 inline constexpr const char* kResize[] = {"Stretch", "Fit", "Cut"};
 inline constexpr const char* kResizeWords[] = {"stretch", "fit", "cut"};
 inline constexpr const char* kQualityWords[] = {"standard", "best"};
+inline constexpr const char* kFormat[] = {"GIF Image", "WebP Image"};
+// Also the file name extensions, after a dot.
+inline constexpr const char* kFormatWords[] = {"gif", "webp"};
 // Every item the command line can name has its name: an item added to a list needs one too.
 static_assert(std::size(kSize) == std::size(kSizePercents) + 1);  // "Custom" is WxH there
 static_assert(std::size(kSpeed) == std::size(kSpeedPercents));
 static_assert(std::size(kFrameCount) == std::size(kKeepEvery));
 static_assert(std::size(kColor) == std::size(kColors));
 static_assert(std::size(kResize) == std::size(kResizeWords));
+static_assert(std::size(kFormat) == std::size(kFormatWords));
 }  // namespace gif_choice_lists
 
 // ComboBoxSize: the video's size divided by 1 ... 5, or "Custom" (always the last item).
@@ -125,6 +129,17 @@ inline constexpr TToggleChoice kLoopChoice{"Loop", "loop", {}, true};
 inline constexpr TToggleChoice kBestQualityChoice{"BestQuality", "quality",
                                                   gif_choice_lists::kQualityWords, false};
 
+// The output format: what the file is, and the extension that names it.
+inline constexpr TListChoice kFormatChoice{.IniKey = "Format",
+                                           .Option = "format",
+                                           .Items = gif_choice_lists::kFormat,
+                                           .Words = gif_choice_lists::kFormatWords,
+                                           .Default = 0};
+inline constexpr int32_t kFormatGif = 0;
+inline constexpr int32_t kFormatWebp = 1;
+// Lossless instead of lossy pictures, for the formats that offer both (WebP).
+inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false};
+
 // Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
 // defaults are those of a first run. A negative position means "nothing chosen"; the export
 // clamps every position into its list.
@@ -138,6 +153,8 @@ struct TGifControls {
   int32_t CustomWidth = kCustomWidthChoice.Default;     // SpinEditWidth
   int32_t CustomHeight = kCustomHeightChoice.Default;   // SpinEditHeight
   bool BestQuality = kBestQualityChoice.Default;        // the Best quality check box
+  int32_t FormatIndex = kFormatChoice.Default;          // the save dialog's file type
+  bool Lossless = kLosslessChoice.Default;
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

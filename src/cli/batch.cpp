@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "cli/exit_codes.h"
-#include "export/output_target.h"
 #include "cli/terminal_host.h"
+#include "export/output_target.h"
 
 namespace fs = std::filesystem;
 
@@ -27,8 +27,8 @@ int ExitCodeOf(int status) {
 }  // namespace
 
 std::optional<std::vector<TJob>> PlanJobs(const std::vector<std::string>& inputs,
-                                          const std::string& output, int& code,
-                                          std::string& error) {
+                                          const std::string& output, const std::string& extension,
+                                          int& code, std::string& error) {
   auto refuse = [&](int c, std::string message) {
     code = c;
     error = std::move(message);
@@ -45,8 +45,8 @@ std::optional<std::vector<TJob>> PlanJobs(const std::vector<std::string>& inputs
                                     "FOLDER/)");
   std::vector<TJob> jobs;
   for (const std::string& input : inputs)
-    jobs.push_back(
-        {input, folder ? (fs::path(output) / fs::path(input).stem()).string() + ".gif" : output});
+    jobs.push_back({input, folder ? (fs::path(output) / fs::path(input).stem()).string() + extension
+                                  : output});
   // Compared as files, so that no link or second name can lead a GIF over a video.
   for (const TJob& job : jobs)
     for (const std::string& input : inputs)

@@ -16,12 +16,13 @@ struct TJob {
   std::string Output;  // a file name, or "-" for standard output
 };
 
-// Where each input's GIF goes. One input writes `output` itself (a file or "-"); an existing
-// folder, the only output several inputs can share, takes INPUT-NAME.gif for each. Refused, with
-// nullopt, an exit code and a message: several inputs without a folder, a name ending in "/"
+// Where each input's file goes. One input writes `output` itself (a file or "-"); an existing
+// folder, the only output several inputs can share, takes INPUT-NAME`extension` for each. Refused,
+// with nullopt, an exit code and a message: several inputs without a folder, a name ending in "/"
 // that is no folder, two inputs that would write the same file, a GIF that would replace an input.
 std::optional<std::vector<TJob>> PlanJobs(const std::vector<std::string>& inputs,
-                                          const std::string& output, int& code, std::string& error);
+                                          const std::string& output, const std::string& extension,
+                                          int& code, std::string& error);
 
 // The code of a job that Ctrl-C kept from starting.
 inline constexpr int kJobNotStarted = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "export/export_limits.h"
 
@@ -75,17 +76,28 @@ std::string ToggleWords(const TToggleChoice& toggle) {
 
 std::string MakeUsage() {
   const TListChoice& keep = kFrameCountChoice;
-  return "Usage: clipmint-cli INPUT -o OUTPUT.gif [OPTION]...\n"
+  return "Usage: clipmint-cli INPUT -o OUTPUT.gif|OUTPUT.webp [OPTION]...\n"
          "  or:  clipmint-cli INPUT... -o FOLDER/ [--jobs N] [OPTION]...\n"
          "  or:  clipmint-cli INPUT... --estimate [OPTION]...\n"
          "  or:  clipmint-cli INPUT... --info\n"
-         "Turns a clip of a video into an animated GIF.\n"
+         "Turns a clip of a video into an animated GIF or WebP.\n"
          "\n"
          "Options:\n" +
          HelpEntry("-o, --output FILE",
-                   "the GIF to write; an existing file is replaced once the new GIF is\n"
-                   "complete; - writes it to standard output; an existing folder takes\n"
-                   "one INPUT-NAME.gif per input (never over an input)") +
+                   "the file to write, in the format its extension names; an existing\n"
+                   "file is replaced once the new one is complete; - writes it to\n"
+                   "standard output; an existing folder takes one INPUT-NAME.gif (or\n"
+                   ".webp) per input (never over an input)") +
+         HelpEntry(ListSynopsis(kFormatChoice),
+                   "the format for -o -, a folder or a name without .gif or .webp\n"
+                   "(default " +
+                       DefaultName(kFormatChoice) +
+                       "); contradicting the name's extension is an error") +
+         HelpEntry(
+             ToggleSpelling(kLosslessChoice, true) + ", " + ToggleSpelling(kLosslessChoice, false),
+             "WebP: exact pixels, or smaller lossy ones (default " +
+                 ToggleSpelling(kLosslessChoice, kLosslessChoice.Default) +
+                 ");\nthe colours apply to the GIF only") +
          HelpEntry("-j, --jobs N",
                    "exports at once for several inputs, one decoder each (default: the\n"
                    "number of cores); a summary lists each input's result") +
@@ -118,9 +130,10 @@ std::string MakeUsage() {
          HelpEntry("--max-size BYTES",
                    "keep the GIF at or below BYTES (units k and M: 500k, 2M; k = 1024):\n"
                    "lowers the size (down to a tenth), then the colours (down to 4),\n"
-                   "keeping the other choices, and prints what it chose") +
+                   "keeping the other choices, and prints what it chose (GIF only)") +
          HelpEntry("--estimate",
-                   "print the size, frames and duration the GIF would have; write nothing") +
+                   "print the size, frames and duration the file would have; write\n"
+                   "nothing") +
          HelpEntry("--json",
                    "one JSON object per line on standard output (standard error with\n"
                    "-o -): progress events {\"event\":\"progress\",...} and a final\n"
@@ -259,6 +272,9 @@ enum TOptionCode : int {
   kLoop,
   kNoLoop,
   kQuality,
+  kFormat,
+  kLossless,
+  kNoLossless,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -283,15 +299,48 @@ std::string Expected(const TListChoice& list) {
   return "expected " + ItemNames(list, ", ", " or ");
 }
 
+// The format of the output: the one its extension names, else --format's (the default without
+// it). A folder names none: its files take the format's extension.
+bool ChooseFormat(TCliOptions& o, bool formatGiven, std::string& error) {
+  const std::optional<int32_t> named = FormatOfName(o.Output);
+  if (!named) return true;
+  if (formatGiven && *named != o.Controls.FormatIndex) {
+    error = "--format " + ItemName(kFormatChoice, o.Controls.FormatIndex) + " contradicts '" +
+            o.Output + "'";
+    return false;
+  }
+  o.Controls.FormatIndex = *named;
+  return true;
+}
+
 }  // namespace
+
+std::optional<int32_t> FormatOfName(const std::string& name) {
+  std::error_code ec;
+  if (name.empty() || name.back() == '/' || std::filesystem::is_directory(name, ec))
+    return std::nullopt;
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  for (int32_t i = 0; i < kFormatChoice.Count(); ++i)
+    if (extension == std::string(".") + kFormatChoice.Words[static_cast<size_t>(i)]) return i;
+  return std::nullopt;
+}
+
+std::string FormatExtension(int32_t formatIndex) {
+  return std::string(".") +
+         kFormatChoice.Words[static_cast<size_t>(kFormatChoice.Clamp(formatIndex))];
+}
 
 std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, std::string& error) {
   TCliOptions o;
   bool sizeIsCustom = false;
   bool resizeGiven = false;
   bool loopGiven = false;
+  bool formatGiven = false;
 
   const std::string noLoop = ToggleSpelling(kLoopChoice, false).substr(2);
+  const std::string noLossless = ToggleSpelling(kLosslessChoice, false).substr(2);
   const option longOptions[] = {
       {"output", required_argument, nullptr, 'o'},
       {"jobs", required_argument, nullptr, 'j'},
@@ -312,6 +361,9 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {kLoopChoice.Option, no_argument, nullptr, kLoop},
       {noLoop.c_str(), no_argument, nullptr, kNoLoop},
       {kBestQualityChoice.Option, required_argument, nullptr, kQuality},
+      {kFormatChoice.Option, required_argument, nullptr, kFormat},
+      {kLosslessChoice.Option, no_argument, nullptr, kLossless},
+      {noLossless.c_str(), no_argument, nullptr, kNoLossless},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -441,6 +493,14 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       case kColors:
         if (!list(kColorChoice, o.Controls.ColorIndex)) return bad(Expected(kColorChoice));
         break;
+      case kFormat:
+        if (!list(kFormatChoice, o.Controls.FormatIndex)) return bad(Expected(kFormatChoice));
+        formatGiven = true;
+        break;
+      case kLossless:
+      case kNoLossless:
+        o.Controls.Lossless = code == kLossless;
+        break;
       case kQuality: {
         const auto& words = kBestQualityChoice.Words;
         if (value != words[0] && value != words[1])
@@ -471,6 +531,11 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
   }
   if (o.Output.empty() && !o.Estimate) {
     error = "no output file (-o OUTPUT.gif)";
+    return std::nullopt;
+  }
+  if (!ChooseFormat(o, formatGiven, error)) return std::nullopt;
+  if (o.MaxSizeBytes && o.Controls.FormatIndex != kFormatGif) {
+    error = "--max-size applies to GIF output only";
     return std::nullopt;
   }
   if (resizeGiven && !sizeIsCustom) {

@@ -25,6 +25,7 @@
 #include "export/export_driver.h"
 #include "export/export_limits.h"
 #include "export/export_settings.h"
+#include "export/frame_road.h"
 #include "export/output_target.h"
 #include "export/size_estimate.h"
 #include "export/size_limit.h"
@@ -205,6 +206,8 @@ TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& para
   o.Add("colors", int32_t{1} << params.OutColorBits);
   o.Add("loop", params.Loop);
   o.Add("quality", controls.BestQuality ? "best" : "standard");
+  o.Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)]);
+  if (params.Format == TOutputFormat::Webp) o.Add("lossless", params.Lossless);
   return o;
 }
 
@@ -265,6 +268,7 @@ int Estimate(const TCliOptions& options, const std::string& input) {
     TJsonObject()
         .Add("event", "estimate")
         .Add("input", input)
+        .Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)])
         .Add("bytes", e->Bytes)
         .Add("frames", e->Frames)
         .Add("width", e->Width)
@@ -383,7 +387,7 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
         }
       }
       if (gif.Frames == 0 || InterruptRequested()) break;
-      gif.Summary = SummarizeGifFile(params.FileName);
+      gif.Summary = SummarizeExportFile(params);
       if (!options.MaxSizeBytes || !gif.Summary) break;
       std::error_code ec;
       const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
@@ -515,8 +519,8 @@ int Run(const TCliOptions& options) {
   }
   int code = kExitOk;
   std::string error;
-  const std::optional<std::vector<TJob>> jobs =
-      PlanJobs(options.Inputs, options.Output, code, error);
+  const std::optional<std::vector<TJob>> jobs = PlanJobs(
+      options.Inputs, options.Output, FormatExtension(options.Controls.FormatIndex), code, error);
   if (!jobs) return Fail(code, error);
   const bool terminal = !options.Quiet && ::isatty(STDERR_FILENO);
   if (jobs->size() == 1) return ExportGuarded(options, jobs->front(), terminal, 0);

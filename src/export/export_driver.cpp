@@ -35,7 +35,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     // The pass loop asks it which pictures are kept, the writing side for their delays.
     TGifTimeLine delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
-                        params.Loop);
+                        !road.HoldsLastFrame());
     // A frame's delay runs to the next written picture's place, so each kept picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
     std::unique_ptr<TFrameBitmap> pending;
@@ -79,6 +79,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                               report();
                             });
     handoff.Finish();
+    if (framesInFile > 0) road.Finish();
     report();
     view.PeakPictures = handoff.PeakPictures();
   } catch (...) {

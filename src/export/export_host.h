@@ -11,6 +11,9 @@ namespace clipmint {
 
 enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
 
+// The file an export writes, in kFormatChoice's order.
+enum class TOutputFormat : int32_t { Gif = 0, Webp = 1 };
+
 // What one export writes and how, as the GIF controls chose it.
 struct TExportParams {
   std::string FileName;
@@ -26,6 +29,8 @@ struct TExportParams {
   // Proper scaling, libimagequant palettes and frames that store only what changed, instead of
   // the standard bytes (see fit_stage.h and gif_frame_writers.h).
   bool BestQuality = false;
+  TOutputFormat Format = TOutputFormat::Gif;
+  bool Lossless = false;  // WebP: exact pixels instead of lossy ones
 };
 
 class TExportHost {

@@ -35,6 +35,8 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   p.OutColorBits = kColorChoice.Clamp(controls.ColorIndex) + 2;
   p.Loop = controls.Loop;
   p.BestQuality = controls.BestQuality;
+  p.Format = static_cast<TOutputFormat>(kFormatChoice.Clamp(controls.FormatIndex));
+  p.Lossless = controls.Lossless;
   return p;
 }
 

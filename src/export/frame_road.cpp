@@ -2,6 +2,7 @@
 
 #include "export/fit_stage.h"
 #include "export/gif_frame_writers.h"
+#include "export/webp_frame_writer.h"
 
 namespace clipmint {
 
@@ -11,7 +12,9 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
   stages_.push_back(std::make_unique<TFitStage>(
       params, view.BackgroundColor,
       params.BestQuality ? TFitStage::TFilter::Lanczos : TFitStage::TFilter::Box));
-  if (params.BestQuality)
+  if (params.Format == TOutputFormat::Webp)
+    writer_ = std::make_unique<TWebpFrameWriter>();
+  else if (params.BestQuality)
     writer_ = std::make_unique<TBestGifFrameWriter>();
   else
     writer_ = std::make_unique<TStandardGifWriter>(view);
@@ -23,6 +26,21 @@ void TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t 
   TRoadPicture road{picture, view_.Image};
   for (const std::unique_ptr<TPictureStage>& stage : stages_) stage->Apply(road);
   writer_->WriteFrame(params_, index, view_.Image, delay);
+}
+
+void TFrameRoad::Finish() { writer_->Finish(params_); }
+
+std::optional<TGifSummary> SummarizeExportFile(const TExportParams& params) {
+  if (params.Format != TOutputFormat::Webp) return SummarizeGifFile(params.FileName);
+  const std::optional<TWebpSummary> webp = SummarizeWebpFile(params.FileName);
+  if (!webp) return std::nullopt;
+  return TGifSummary{.Width = webp->Width,
+                     .Height = webp->Height,
+                     .Frames = webp->Frames,
+                     .DurationCs = webp->DurationMs / 10,
+                     .MinDelayCs = webp->MinFrameMs / 10,
+                     .MaxDelayCs = webp->MaxFrameMs / 10,
+                     .Loops = webp->LoopCount == 0};
 }
 
 }  // namespace clipmint

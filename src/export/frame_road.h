@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "export/export_host.h"
 #include "export/export_view.h"
 #include "export/frame_writer.h"
 #include "export/picture_stage.h"
+#include "gif/gif_summary.h"
 
 namespace clipmint {
 
@@ -26,6 +28,12 @@ class TFrameRoad {
   // Brings `picture` through every stage into view.Image and writes it as frame `index` with
   // `delay` (TFrameWriter's contract).
   void WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
+  // The export has ended: the file is complete after this (TFrameWriter::Finish).
+  void Finish();
+  const TFrameWriter& Writer() const { return *writer_; }
+  // Whether the file ends on a held final frame: a non-looping clip in a format without its own
+  // play-once count (the GIF). The time line is told so (TGifTimeLine's `loop`).
+  bool HoldsLastFrame() const { return !params_.Loop && writer_->HoldsLastFrame(); }
 
  private:
   TExportParams params_;
@@ -33,5 +41,9 @@ class TFrameRoad {
   std::vector<std::unique_ptr<TPictureStage>> stages_;
   std::unique_ptr<TFrameWriter> writer_;
 };
+
+// What the finished file of an export with `params` holds, read back from params.FileName in
+// its format (durations in 1/100 s); nullopt when it does not read back.
+std::optional<TGifSummary> SummarizeExportFile(const TExportParams& params);
 
 }  // namespace clipmint

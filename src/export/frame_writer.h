@@ -1,5 +1,6 @@
 // The frame writer: one output format, chosen once per export (frame_road.h), that gets every
-// frame at the output size and leaves a complete file after each one.
+// frame at the output size. A GIF writer leaves a complete file after each frame; a writer whose
+// format is assembled at the end (WebP) leaves it complete after Finish.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,14 @@ class TFrameWriter {
   // File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
   virtual void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
                           int32_t delay) = 0;
+  // The export has ended (finished or cancelled with the frames so far): the file is complete
+  // after this. File-layer errors propagate as in WriteFrame.
+  virtual void Finish(const TExportParams& params) { (void)params; }
+  // Whether a non-looping clip needs a held final frame to stay on its last picture. A format
+  // with its own play-once count (WebP) shows the last frame for its delay and stops there.
+  virtual bool HoldsLastFrame() const { return true; }
+  // Whether the file is written only by Finish (so its size is known only then).
+  virtual bool WritesAtEnd() const { return false; }
 };
 
 }  // namespace clipmint

@@ -60,10 +60,10 @@ int64_t FileSize(const std::string& name) {
 // The clip's pictures on the GIF's time line: their times as the stream states them, or, where
 // it cannot tell them without decoding, one frame length of the nominal rate apart.
 TGifTimeLine ClipTimeLine(TVideoDecoder& decoder, const TEstimateClip& clip,
-                          const TExportParams& params) {
+                          const TExportParams& params, bool heldLast) {
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   TGifTimeLine line(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
-                    params.Loop);
+                    !heldLast);
   std::vector<int64_t> times;
   // A clip to the stated duration ends where the export ends it: at the stream's last picture.
   const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
@@ -109,30 +109,31 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
                                             const TExportParams& params,
                                             const TCancelTest& cancelled) {
   auto stop = [&] { return cancelled && cancelled(); };
-  const TGifTimeLine line = ClipTimeLine(decoder, clip, params);
-  const int32_t keepEvery = line.KeepEvery();
-  const int64_t pictures = line.Pictures();
-
-  TGifEstimate result;
-  result.Frames = line.Frames();
-  result.Width = params.OutWidth;
-  result.Height = params.OutHeight;
-  result.DurationCs = line.PassCs();
+  const int32_t keepEvery = std::max(params.KeepEvery, 1);
 
   TScratchFolder scratch;
   if (!scratch.Ok()) return std::nullopt;
   TExportParams sample = params;
-  sample.FileName = scratch.File("sample.gif");
+  sample.FileName = scratch.File("sample");
   TExportView view;
   TFrameBitmap bitmap;
 
   const int64_t runPictures = int64_t{kRunFrames - 1} * keepEvery + 1;
   try {
+    TFrameRoad road(sample, view);
+    const TGifTimeLine line = ClipTimeLine(decoder, clip, params, road.HoldsLastFrame());
+    const int64_t pictures = line.Pictures();
+    TGifEstimate result;
+    result.Frames = line.Frames();
+    result.Width = params.OutWidth;
+    result.Height = params.OutHeight;
+    result.DurationCs = line.PassCs();
+
     if (pictures <= kRuns * runPictures) {
       TSilentHost host(cancelled);
       ExportGif(decoder, host, view, bitmap, clip.ClipStart, clip.ClipEnd, sample);
       if (stop()) return std::nullopt;
-      const auto summary = SummarizeGifFile(sample.FileName);
+      const auto summary = SummarizeExportFile(sample);
       if (!summary) return std::nullopt;
       result.Bytes = FileSize(sample.FileName);
       result.Frames = summary->Frames;
@@ -141,7 +142,11 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       return result;
     }
 
-    TFrameRoad road(sample, view);
+    // A writer that assembles its file at the end tells a run's first frame by a file of that
+    // frame alone.
+    const bool atEnd = road.Writer().WritesAtEnd();
+    TExportParams firstSample = sample;
+    firstSample.FileName = scratch.File("first");
     std::vector<TRunSizes> runs;
     std::vector<int64_t> runStarts;
     const int64_t span = clip.ClipEnd - clip.ClipStart;
@@ -163,15 +168,22 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
         decoder.RenderFrameTo(bitmap);
         // The frame goes the way the export sends it.
         road.WriteFrame(run.Frames, bitmap, 0);
-        const int64_t size = FileSize(sample.FileName);
-        if (size <= 0) return std::nullopt;
-        if (run.Frames++ == 0) run.First = size;
-        run.Last = size;
+        if (run.Frames++ == 0) {
+          if (atEnd) {
+            TFrameRoad first(firstSample, view);
+            first.WriteFrame(0, bitmap, 0);
+            first.Finish();
+          }
+          run.First = FileSize(atEnd ? firstSample.FileName : sample.FileName);
+        }
         if (run.Frames == kRunFrames) break;
         bool more = true;
         for (int32_t i = 0; i < keepEvery && more; ++i) more = decoder.ReadNextFrame();
         if (!more || decoder.FrameTime() > clip.ClipEnd) break;
       }
+      road.Finish();
+      run.Last = FileSize(sample.FileName);
+      if (run.First <= 0 || run.Last <= 0) return std::nullopt;
       runs.push_back(run);
     }
     if (runs.empty()) return std::nullopt;
