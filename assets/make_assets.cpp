@@ -420,7 +420,8 @@ void MakeFlags() {
 
 // The program's icon: a film frame with a play mark on the window's blue, and a mint leaf. The
 // SVG is the one drawing; every PNG size is rendered from it, so they cannot drift apart.
-const char* const kAppIconSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+const char* const kAppIconSvg =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
   <defs>
     <linearGradient id="tile" x1="0" y1="8" x2="0" y2="248" gradientUnits="userSpaceOnUse">
       <stop offset="0" stop-color="#5aa2e6"/>

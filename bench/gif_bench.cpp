@@ -61,7 +61,8 @@ TImageBitmap MakeFrame(int w, int h, unsigned seed) {
       const bool disc = (x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < h * h / 9;
       p[0] = static_cast<uint8_t>(std::clamp(disc ? 40 + n : x * 255 / w + n, 0, 255));
       p[1] = static_cast<uint8_t>(std::clamp(disc ? 180 + n : y * 255 / h + n, 0, 255));
-      p[2] = static_cast<uint8_t>(std::clamp((x + y + static_cast<int>(seed) * 7) % 256 + n, 0, 255));
+      p[2] =
+          static_cast<uint8_t>(std::clamp((x + y + static_cast<int>(seed) * 7) % 256 + n, 0, 255));
     }
   }
   return img;
@@ -145,10 +146,9 @@ void BM_AppendFrames(benchmark::State& state) {
   const int kFrames = static_cast<int>(state.range(1));
   std::vector<TImageBitmap> frames;
   for (int i = 0; i < 8; ++i) frames.push_back(MakeFrame(160, 120, static_cast<unsigned>(i)));
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("clipmint-bench-" + std::to_string(getpid()) +
-                                                 ".gif"))
-          .string();
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("clipmint-bench-" + std::to_string(getpid()) + ".gif"))
+                               .string();
   for (auto _ : state) {
     TImageIO io;
     io.Params().ColorBits = 6;

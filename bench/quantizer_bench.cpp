@@ -24,16 +24,20 @@ TImageBitmap NaturalFrame(int width, int height) {
       const int noise = static_cast<int>((seed >> 16) % 13) - 6;
       const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
       const double blob = std::exp(-((fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4)) * 12);
-      p[0] = static_cast<uint8_t>(std::clamp(static_cast<int>(200 * fy + 40 * blob) + noise, 0, 255));
-      p[1] = static_cast<uint8_t>(std::clamp(static_cast<int>(90 + 120 * fx * fy + 60 * blob) + noise, 0, 255));
-      p[2] = static_cast<uint8_t>(std::clamp(static_cast<int>(230 * fx + 25 * blob) - noise, 0, 255));
+      p[0] =
+          static_cast<uint8_t>(std::clamp(static_cast<int>(200 * fy + 40 * blob) + noise, 0, 255));
+      p[1] = static_cast<uint8_t>(
+          std::clamp(static_cast<int>(90 + 120 * fx * fy + 60 * blob) + noise, 0, 255));
+      p[2] =
+          static_cast<uint8_t>(std::clamp(static_cast<int>(230 * fx + 25 * blob) - noise, 0, 255));
     }
   }
   return image;
 }
 
 void Quantize(benchmark::State& state, int method, int colors, bool map) {
-  const TImageBitmap frame = NaturalFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TImageBitmap frame =
+      NaturalFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const int saved = QuantizerMethod;
   QuantizerMethod = method;
   std::array<TBgr, 256> palette{};

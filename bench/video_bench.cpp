@@ -7,7 +7,6 @@
 // Second argument of each benchmark: decoder threads, 0 = FFmpeg's choice with frame threading,
 // 1 = one thread, 2 = slice threading only.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,9 +39,10 @@ bool MakeClips(const fs::path& dir) {
     const fs::path out = dir / kHdrClips[i];
     if (fs::exists(out)) continue;
     const std::string cmd =
-        std::string("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                    "testsrc2=size=1920x1080:rate=25:duration=0.4 -vf noise=alls=8:allf=t "
-                    "-c:v libx265 -pix_fmt yuv420p10le -x265-params crf=24:log-level=error") +
+        std::string(
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "testsrc2=size=1920x1080:rate=25:duration=0.4 -vf noise=alls=8:allf=t "
+            "-c:v libx265 -pix_fmt yuv420p10le -x265-params crf=24:log-level=error") +
         kHdrTags[i] + " " + out.string();
     if (std::system(cmd.c_str()) != 0) return false;
   }

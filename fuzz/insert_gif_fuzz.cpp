@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> after = fuzz::ReadBytes(path);
   // A stopped insertion changes nothing; a rewrite is a GIF89a file ending in its trailer.
   if (abort && (after != before || count != 0)) std::abort();
-  if (after != before && (after.size() < 14 || std::memcmp(after.data(), "GIF89a", 6) != 0 ||
-                          after.back() != 0x3B))
+  if (after != before &&
+      (after.size() < 14 || std::memcmp(after.data(), "GIF89a", 6) != 0 || after.back() != 0x3B))
     std::abort();
   if (!abort) SetGifLoop(path, 0, params.GifScreenWidth, params.GifScreenHeight);
   return 0;

@@ -23,13 +23,20 @@ QImage Load(const QString& name) {
 
 QString FaceBase(TFaceKind kind) {
   switch (kind) {
-    case TFaceKind::Command: return QStringLiteral("command");
-    case TFaceKind::Step: return QStringLiteral("step");
-    case TFaceKind::PreviousKeyFrame: return QStringLiteral("prevkey");
-    case TFaceKind::NextFrame: return QStringLiteral("nextframe");
-    case TFaceKind::NextKeyFrame: return QStringLiteral("nextkey");
-    case TFaceKind::Minimize: return QStringLiteral("min");
-    case TFaceKind::Close: return QStringLiteral("close");
+    case TFaceKind::Command:
+      return QStringLiteral("command");
+    case TFaceKind::Step:
+      return QStringLiteral("step");
+    case TFaceKind::PreviousKeyFrame:
+      return QStringLiteral("prevkey");
+    case TFaceKind::NextFrame:
+      return QStringLiteral("nextframe");
+    case TFaceKind::NextKeyFrame:
+      return QStringLiteral("nextkey");
+    case TFaceKind::Minimize:
+      return QStringLiteral("min");
+    case TFaceKind::Close:
+      return QStringLiteral("close");
   }
   return QStringLiteral("step");
 }

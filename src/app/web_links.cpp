@@ -53,8 +53,8 @@ class TSystemDesktopServices : public TDesktopServices {
   }
 
   void OfferOpenWith(const QString& address) override {
-    const QString program = QFileDialog::getOpenFileName(
-        nullptr, QStringLiteral("Open with"), QStringLiteral("/usr/bin"));
+    const QString program = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open with"),
+                                                         QStringLiteral("/usr/bin"));
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) return;
     const QString path = LocalPath(address);
     QProcess::startDetached(program, {path.isEmpty() ? address : path});
@@ -73,9 +73,9 @@ TDesktopServices& SystemDesktopServices() {
 void SetDesktopServices(TDesktopServices* services) { gServices = services; }
 
 QString AddressExtension(const QString& address) {
-  const int slash = std::max({address.lastIndexOf(QLatin1Char('/')),
-                              address.lastIndexOf(QLatin1Char('\\')),
-                              address.lastIndexOf(QLatin1Char(':'))});
+  const int slash =
+      std::max({address.lastIndexOf(QLatin1Char('/')), address.lastIndexOf(QLatin1Char('\\')),
+                address.lastIndexOf(QLatin1Char(':'))});
   const int dot = address.lastIndexOf(QLatin1Char('.'));
   return dot > slash ? address.mid(dot) : QString();
 }

@@ -45,7 +45,7 @@ inline constexpr int kAlignEnd = 2;
 // Changes the canvas to width x height: the picture is cropped or padded around the chosen
 // anchor; new pixels get fillColor and, when the image has (or needs) an alpha plane, fillAlpha.
 // An alpha plane is created only when fillAlpha < 255. A zero side leaves the image alone.
-void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign,
-                  int vertAlign, uint8_t fillAlpha, TBgr fillColor);
+void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign, int vertAlign,
+                  uint8_t fillAlpha, TBgr fillColor);
 
 }  // namespace clipmint

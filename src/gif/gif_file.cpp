@@ -11,10 +11,18 @@ namespace clipmint {
 TGifFile::TGifFile(const std::string& name, TMode mode) : name_(name) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case TMode::Read: flags |= O_RDONLY; break;
-    case TMode::ReadWrite: flags |= O_RDWR; break;
-    case TMode::Write: flags |= O_WRONLY; break;
-    case TMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case TMode::Read:
+      flags |= O_RDONLY;
+      break;
+    case TMode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case TMode::Write:
+      flags |= O_WRONLY;
+      break;
+    case TMode::Create:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
   }
   do {
     fd_ = ::open(name.c_str(), flags, 0666);

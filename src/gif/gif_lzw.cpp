@@ -123,7 +123,8 @@ class TLzwEncoder {
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(payload_ + st.len, &st.acc, sizeof st.acc);
     } else {
-      for (int k = 0; k < whole; ++k) payload_[st.len + k] = static_cast<uint8_t>(st.acc >> (8 * k));
+      for (int k = 0; k < whole; ++k)
+        payload_[st.len + k] = static_cast<uint8_t>(st.acc >> (8 * k));
     }
     st.len += whole;
     st.acc >>= whole * 8;

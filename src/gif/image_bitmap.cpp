@@ -8,9 +8,12 @@ namespace clipmint {
 size_t TImageBitmap::RowBytesFor(int width, TPixelFormat format) {
   const auto w = static_cast<size_t>(width < 0 ? 0 : width);
   switch (format) {
-    case pf1g: return (w + 7) / 8;
-    case pf8p: return w;
-    case pf24RGB: return w * 3;
+    case pf1g:
+      return (w + 7) / 8;
+    case pf8p:
+      return w;
+    case pf24RGB:
+      return w * 3;
   }
   return w * 3;
 }
@@ -42,8 +45,10 @@ TBgr TImageBitmap::PixelColor(int x, int y) const {
       const uint8_t v = white ? 255 : 0;
       return {v, v, v};
     }
-    case pf8p: return palette_[row[x]];
-    case pf24RGB: return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    case pf8p:
+      return palette_[row[x]];
+    case pf24RGB:
+      return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
   }
   return {};
 }

@@ -50,7 +50,10 @@ class TImageBitmap {
   bool HasAlpha() const { return !alpha_.empty(); }
   // Creates the alpha plane filled with `value`, or refills an existing one.
   void CreateAlpha(uint8_t value = 255);
-  void RemoveAlpha() { alpha_.clear(); alpha_.shrink_to_fit(); }
+  void RemoveAlpha() {
+    alpha_.clear();
+    alpha_.shrink_to_fit();
+  }
   uint8_t* AlphaRow(int y) { return alpha_.data() + static_cast<size_t>(y) * width_; }
   const uint8_t* AlphaRow(int y) const { return alpha_.data() + static_cast<size_t>(y) * width_; }
   uint8_t Alpha(int x, int y) const { return alpha_.empty() ? 255 : AlphaRow(y)[x]; }

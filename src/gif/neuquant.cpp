@@ -195,11 +195,13 @@ void TNeuQuant::AlterNeighbours(int rad, int i, int32_t b, int32_t g, int32_t r)
   while (j < hi || k > lo) {
     const int32_t a = radPower_[m++];
     if (j < hi) {
-      for (int c = 0; c < 3; ++c) channel_[c][j] -= (a * (channel_[c][j] - sample[c])) / kAlphaRadBias;
+      for (int c = 0; c < 3; ++c)
+        channel_[c][j] -= (a * (channel_[c][j] - sample[c])) / kAlphaRadBias;
       ++j;
     }
     if (k > lo) {
-      for (int c = 0; c < 3; ++c) channel_[c][k] -= (a * (channel_[c][k] - sample[c])) / kAlphaRadBias;
+      for (int c = 0; c < 3; ++c)
+        channel_[c][k] -= (a * (channel_[c][k] - sample[c])) / kAlphaRadBias;
       --k;
     }
   }
@@ -382,7 +384,8 @@ int32_t TNeuQuant::ColorIndex(TBgr c) const {
     const TLanes up = Load(block->position.data()) - vstart;
     const TLanes below = up >> 31;  // -1 for neurons met on the way down
     const TLanes rank = ((up ^ below) << 1) - below;
-    const TULanes key = (TULanes)dist << 20 | (TULanes)rank << 8 | (TULanes)Load(block->index.data());
+    const TULanes key =
+        (TULanes)dist << 20 | (TULanes)rank << 8 | (TULanes)Load(block->index.data());
     best = (TULanes)Select((TLanes)(key < best), (TLanes)key, (TLanes)best);
   }
   const uint32_t least = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));

@@ -35,7 +35,9 @@ class TVarianceSplit final : public TColorQuantizer::TMethodData {
   // Score of the box that held every pixel before the first cut.
   double InitialScore() const { return initialScore_; }
 
-  static int CellOf(uint8_t r, uint8_t g, uint8_t b) { return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; }
+  static int CellOf(uint8_t r, uint8_t g, uint8_t b) {
+    return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+  }
 
  private:
   void ComputeStatistics(TBox& box) const;

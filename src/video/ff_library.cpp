@@ -15,10 +15,8 @@ struct TLibraryName {
 // Load order follows the dependencies, so that each library finds the ones it needs already in
 // the process (the dynamic linker matches them by soname) even when they came from the folder.
 constexpr TLibraryName kLibraries[kAvLibraryCount] = {
-    {"avutil", LIBAVUTIL_VERSION_MAJOR},
-    {"swscale", LIBSWSCALE_VERSION_MAJOR},
-    {"avcodec", LIBAVCODEC_VERSION_MAJOR},
-    {"avformat", LIBAVFORMAT_VERSION_MAJOR},
+    {"avutil", LIBAVUTIL_VERSION_MAJOR},     {"swscale", LIBSWSCALE_VERSION_MAJOR},
+    {"avcodec", LIBAVCODEC_VERSION_MAJOR},   {"avformat", LIBAVFORMAT_VERSION_MAJOR},
     {"avfilter", LIBAVFILTER_VERSION_MAJOR},
 };
 

@@ -68,8 +68,7 @@ std::string FormatTime(int64_t timeUs) {
 }
 
 TRect FitRect(const TRect& source, const TRect& bounds) {
-  if (source.Width() <= 0 || source.Height() <= 0 || bounds.Width() <= 0 ||
-      bounds.Height() <= 0) {
+  if (source.Width() <= 0 || source.Height() <= 0 || bounds.Width() <= 0 || bounds.Height() <= 0) {
     const int32_t x = bounds.Left + bounds.Width() / 2;
     const int32_t y = bounds.Top + bounds.Height() / 2;
     return {x, y, x, y};
@@ -100,7 +99,8 @@ std::optional<int32_t> TrackPositionForTime(int32_t max, int64_t timeUs, int64_t
 
 int64_t SeekTargetForTrackPosition(int32_t position, int32_t max, int64_t durationUs) {
   if (max <= 0 || durationUs <= 0) return 0;
-  return RoundHalfEven<int64_t>(static_cast<double>(position) / max * static_cast<double>(durationUs));
+  return RoundHalfEven<int64_t>(static_cast<double>(position) / max *
+                                static_cast<double>(durationUs));
 }
 
 }  // namespace clipmint

@@ -1,8 +1,9 @@
 // The opener behind the title and Help links, driven through a stand-in for the desktop.
+#include "app/web_links.h"
+
 #include <QtTest>
 
 #include "app/frm_video_to_gif.h"
-#include "app/web_links.h"
 #include "settings/options.h"
 #include "support/test_support.h"
 
@@ -32,7 +33,10 @@ class WebLinksTest : public QObject {
     SetOptionsFileForTesting(QString::fromStdString((options_ / "Options.ini").string()));
   }
   void cleanupTestCase() { SetOptionsFileForTesting(std::nullopt); }
-  void init() { SetDesktopServices(&desktop_); desktop_ = TFakeDesktop(); }
+  void init() {
+    SetDesktopServices(&desktop_);
+    desktop_ = TFakeDesktop();
+  }
   void cleanup() { SetDesktopServices(nullptr); }
   void blankAddressesDoNothing();
   void failedPagesOfferAProgram_data();
@@ -83,13 +87,20 @@ void WebLinksTest::failedPagesOfferAProgram() {
 void WebLinksTest::extensionComesAfterTheLastSeparator_data() {
   QTest::addColumn<QString>("address");
   QTest::addColumn<QString>("extension");
-  QTest::newRow("plain") << "guide.htm" << ".htm";
-  QTest::newRow("two dots") << "/a/b.tar.gz" << ".gz";
-  QTest::newRow("backslash") << "C:\\x.y\\guide" << "";
-  QTest::newRow("colon") << "mailto:a.b" << ".b";
-  QTest::newRow("colon after dot") << "a.b:c" << "";
-  QTest::newRow("trailing dot") << "/a/b." << ".";
-  QTest::newRow("none") << "/a/b" << "";
+  QTest::newRow("plain") << "guide.htm"
+                         << ".htm";
+  QTest::newRow("two dots") << "/a/b.tar.gz"
+                            << ".gz";
+  QTest::newRow("backslash") << "C:\\x.y\\guide"
+                             << "";
+  QTest::newRow("colon") << "mailto:a.b"
+                         << ".b";
+  QTest::newRow("colon after dot") << "a.b:c"
+                                   << "";
+  QTest::newRow("trailing dot") << "/a/b."
+                                << ".";
+  QTest::newRow("none") << "/a/b"
+                        << "";
 }
 
 void WebLinksTest::extensionComesAfterTheLastSeparator() {

@@ -12,7 +12,8 @@ TImageBitmap Grey(int width, int height, const std::vector<int>& values) {
   TImageBitmap image(width, height, pf24RGB);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) image.Row(y)[3 * x + c] = static_cast<uint8_t>(values[y * width + x]);
+      for (int c = 0; c < 3; ++c)
+        image.Row(y)[3 * x + c] = static_cast<uint8_t>(values[y * width + x]);
   return image;
 }
 
@@ -45,20 +46,34 @@ TEST(ResampleBitmap, FastLinearPixels) {
       {"shrink: boxes overlap, tail unread", 4, 1, {10, 20, 30, 40}, 2, 1, {20, 30}},
       {"shrink 6 to 4", 6, 1, {10, 20, 30, 40, 50, 60}, 4, 1, {15, 30, 45, 50}},
       {"unchanged height still averages", 1, 3, {0, 90, 180}, 2, 3, {45, 45, 135, 135, 180, 180}},
-      {"bilinear 2x2 to 3x3", 2, 2, {0, 100, 200, 50}, 3, 3,
+      {"bilinear 2x2 to 3x3",
+       2,
+       2,
+       {0, 100, 200, 50},
+       3,
+       3,
        {0, 66, 100, 133, 88, 66, 200, 100, 50}},
       {"vertical grow", 1, 2, {0, 255}, 1, 4, {0, 127, 255, 255}},
       {"vertical shrink", 1, 6, {10, 20, 30, 40, 50, 60}, 1, 4, {15, 30, 45, 50}},
       // 1 / 0.2 is just below 5 in extended precision: the row boxes end on row 4, not 5
       // (a plain double division would give 25, 50). Columns add 1e-10 to the end and reach 5.
-      {"10 rows to 2: extended-precision box ends", 1, 10,
-       {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 1, 2, {20, 40}},
+      {"10 rows to 2: extended-precision box ends",
+       1,
+       10,
+       {0, 10, 20, 30, 40, 50, 60, 70, 80, 90},
+       1,
+       2,
+       {20, 40}},
       {"10 columns to 2", 10, 1, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 2, 1, {25, 50}},
       // Some boxes reach two pixels into the next one (boxes 12..14 and 13..15 share two).
-      {"28 columns to 18", 28, 1,
-       {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130,
+      {"28 columns to 18",
+       28,
+       1,
+       {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120, 130,
         140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250, 255, 255},
-       18, 1, {5, 20, 35, 50, 65, 80, 95, 110, 130, 140, 160, 175, 190, 205, 220, 235, 248, 255}},
+       18,
+       1,
+       {5, 20, 35, 50, 65, 80, 95, 110, 130, 140, 160, 175, 190, 205, 220, 235, 248, 255}},
       {"1x1 spreads to every pixel", 1, 1, {77}, 3, 2, {77, 77, 77, 77, 77, 77}},
   };
   for (const ResampleCase& c : cases) {
@@ -86,8 +101,8 @@ TEST(ResampleBitmap, NewSizes) {
     int w, h, expectW, expectH;
   };
   const SizeCase cases[] = {
-      {400, -1, 400, 225}, {-1, 240, 426, 240}, {0, 100, 1280, 100}, {100, 0, 100, 720},
-      {-640, -360, 640, 360}, {-1, 1, 1, 1}, {2, -1, 2, 1},
+      {400, -1, 400, 225},    {-1, 240, 426, 240}, {0, 100, 1280, 100}, {100, 0, 100, 720},
+      {-640, -360, 640, 360}, {-1, 1, 1, 1},       {2, -1, 2, 1},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
@@ -143,8 +158,8 @@ TEST(ResizeCanvas, AlignmentAndOddDifferences) {
     int align;
     int x0, y0;
   };
-  for (const AlignCase& c : {AlignCase{kAlignStart, 0, 0}, AlignCase{kAlignCenter, 1, 1},
-                             AlignCase{kAlignEnd, 3, 3}}) {
+  for (const AlignCase& c :
+       {AlignCase{kAlignStart, 0, 0}, AlignCase{kAlignCenter, 1, 1}, AlignCase{kAlignEnd, 3, 3}}) {
     TImageBitmap image = Grey(2, 1, {10, 20});
     ResizeCanvas(image, 5, 4, c.align, c.align, 128, TBgr{1, 2, 3});
     ASSERT_TRUE(image.HasAlpha());
@@ -241,13 +256,15 @@ TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
   struct Size {
     int srcW, srcH, dstW, dstH;
   };
-  std::vector<Size> sizes = {{9000, 1, 2, 1},  {1, 5000, 1, 2},  {1, 9000, 1, 2},  {3, 200, 2, 5},  {640, 480, 128, 96},
-                             {37, 23, 17, 29}, {28, 10, 18, 2},  {1280, 720, 427, 240},
-                             {33, 400, 33, 19}, {5, 7, 11, 3}};
+  std::vector<Size> sizes = {{9000, 1, 2, 1}, {1, 5000, 1, 2},       {1, 9000, 1, 2},
+                             {3, 200, 2, 5},  {640, 480, 128, 96},   {37, 23, 17, 29},
+                             {28, 10, 18, 2}, {1280, 720, 427, 240}, {33, 400, 33, 19},
+                             {5, 7, 11, 3}};
   for (int n = 0; n < 60; ++n)
     sizes.push_back({int(1 + next(90)), int(1 + next(90)), int(1 + next(120)), int(1 + next(120))});
   for (const Size& s : sizes) {
-    SCOPED_TRACE(testing::Message() << s.srcW << "x" << s.srcH << " -> " << s.dstW << "x" << s.dstH);
+    SCOPED_TRACE(testing::Message()
+                 << s.srcW << "x" << s.srcH << " -> " << s.dstW << "x" << s.dstH);
     TImageBitmap image(s.srcW, s.srcH, pf24RGB);
     for (size_t b = 0; b < image.RowBytes() * s.srcH; ++b) image.Bits()[b] = uint8_t(next(256));
     const TImageBitmap expected = PlainFastLinear(image, s.dstW, s.dstH);
@@ -255,7 +272,8 @@ TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
     ASSERT_EQ(image.Width(), s.dstW);
     ASSERT_EQ(image.Height(), s.dstH);
     if (s.dstW == s.srcW && s.dstH == s.srcH) continue;
-    ASSERT_TRUE(std::equal(image.Bits(), image.Bits() + image.RowBytes() * s.dstH, expected.Bits()));
+    ASSERT_TRUE(
+        std::equal(image.Bits(), image.Bits() + image.RowBytes() * s.dstH, expected.Bits()));
   }
 }
 

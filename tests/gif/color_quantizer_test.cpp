@@ -53,8 +53,7 @@ TImageBitmap NaturalFrame(int width, int height) {
 // Sets the quantizer's globals for one test and restores them afterwards.
 class QuantizerGlobals {
  public:
-  QuantizerGlobals(int method, int quality)
-      : method_(QuantizerMethod), quality_(QuantizerQuality) {
+  QuantizerGlobals(int method, int quality) : method_(QuantizerMethod), quality_(QuantizerQuality) {
     QuantizerMethod = method;
     QuantizerQuality = quality;
   }
@@ -117,7 +116,8 @@ TEST(ColorQuantizerTest, Pf8pImagesKeepTheirPalette) {
 }
 
 TEST(ColorQuantizerTest, ExactPaletteKeepsOrderOfFirstAppearance) {
-  const std::vector<TRgb> pixels = {{9, 0, 0}, {0, 9, 0}, {9, 0, 0}, {0, 0, 9}, {1, 2, 3}, {0, 9, 0}};
+  const std::vector<TRgb> pixels = {{9, 0, 0}, {0, 9, 0}, {9, 0, 0},
+                                    {0, 0, 9}, {1, 2, 3}, {0, 9, 0}};
   TImageBitmap image = MakeImage(3, 2, pixels);
   std::array<TBgr, 256> palette{};
   TColorQuantizer q(image, 4, palette.data());
@@ -173,20 +173,25 @@ TEST(ColorQuantizerTest, NeuralNetworkSampleFactor) {
     int64_t pixels;
     int quality, expected;
   };
-  const Case cases[] = {{1, -1, 1},         {1600, -1, 1},      {1999, -1, 1},
-                        {2000, -1, 2},      {76800, -1, 9},     {307200, -1, 29},
-                        {315076, -1, 29},   {315077, -1, 30},   {4294836225, -1, 30},
-                        {76800, 100, 1},    {76800, 0, 30},     {76800, 50, 15},
-                        {76800, 99, 1},     {76800, 1, 29},     {76800, 250, 1},
-                        {76800, -50, 30}};
+  const Case cases[] = {{1, -1, 1},           {1600, -1, 1},    {1999, -1, 1},    {2000, -1, 2},
+                        {76800, -1, 9},       {307200, -1, 29}, {315076, -1, 29}, {315077, -1, 30},
+                        {4294836225, -1, 30}, {76800, 100, 1},  {76800, 0, 30},   {76800, 50, 15},
+                        {76800, 99, 1},       {76800, 1, 29},   {76800, 250, 1},  {76800, -50, 30}};
   for (const Case& c : cases)
     EXPECT_EQ(NeuQuantSampleFactor(c.pixels, c.quality), c.expected)
         << c.pixels << " pixels, quality " << c.quality;
 }
 
 TEST(ColorQuantizerTest, VarianceSplitOfEightPixels) {
-  const TImageBitmap image = MakeImage(8, 1, {{255, 0, 0}, {240, 0, 0}, {255, 16, 0}, {0, 0, 255},
-                                              {0, 0, 240}, {0, 16, 255}, {255, 255, 255}, {0, 0, 0}});
+  const TImageBitmap image = MakeImage(8, 1,
+                                       {{255, 0, 0},
+                                        {240, 0, 0},
+                                        {255, 16, 0},
+                                        {0, 0, 255},
+                                        {0, 0, 240},
+                                        {0, 16, 255},
+                                        {255, 255, 255},
+                                        {0, 0, 0}});
   std::array<TBgr, 256> palette{};
 
   // The first cut: red and blue tie at 265.40625 (green gives more) and red wins the tie.

@@ -199,9 +199,9 @@ TEST(GifLzw, RoundTripsThroughGiflibAndOurDecoder) {
         for (bool noisy : {false, true}) {
           const Bytes indices = MakeIndices(s.w, s.h, bits, seed++, noisy);
           const Bytes data = Compress(s.w, s.h, bits, indices, interlaced);
-          SCOPED_TRACE(::testing::Message() << bits << " bits " << s.w << "x" << s.h
-                                            << (interlaced ? " interlaced" : "")
-                                            << (noisy ? " noisy" : ""));
+          SCOPED_TRACE(::testing::Message()
+                       << bits << " bits " << s.w << "x" << s.h << (interlaced ? " interlaced" : "")
+                       << (noisy ? " noisy" : ""));
           const auto path = dir / "frame.gif";
           clipmint::test::WriteFileBytes(path, WrapInGif(s.w, s.h, bits, interlaced, data));
           std::string error;

@@ -47,9 +47,9 @@ struct GifColor {
 struct GifFrameInfo {
   int left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
-  int delay = 0;             // 1/100 s; -1 when the frame has no graphic control extension
+  int delay = 0;  // 1/100 s; -1 when the frame has no graphic control extension
   int disposal = 0;
-  int transparentIndex = -1; // -1 = none
+  int transparentIndex = -1;  // -1 = none
   bool userInput = false;
   std::vector<GifColor> localPalette;  // empty when the frame has no local colour table
   std::vector<uint8_t> indices;        // width × height, display order
@@ -62,8 +62,8 @@ struct GifFile {
   int backgroundIndex = 0;
   int colorResolution = 0;
   std::vector<GifColor> globalPalette;
-  int loopExtensions = 0;     // count of NETSCAPE2.0 application extensions
-  int loopCount = -1;         // from the (first) loop extension; -1 when absent
+  int loopExtensions = 0;  // count of NETSCAPE2.0 application extensions
+  int loopCount = -1;      // from the (first) loop extension; -1 when absent
   std::vector<GifFrameInfo> frames;
 };
 

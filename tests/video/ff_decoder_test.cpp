@@ -1,18 +1,18 @@
 // TFFDecoder against real FFmpeg on the committed fixtures (tests/fixtures/make-fixtures).
 #include "video/ff_decoder.h"
-#include "video/tone_map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
-#include <cstring>
 
 #include "support/test_support.h"
+#include "video/tone_map.h"
 #include "video/video_rules.h"
 
 namespace clipmint {
@@ -64,14 +64,17 @@ class FFDecoderTest : public ::testing::Test {
 
 TEST_F(FFDecoderTest, ClassifiesEveryKindOfFile) {
   const std::pair<const char*, TMediaKind> cases[] = {
-      {"h264_gop10.mp4", mkVideo},  {"mpeg4.avi", mkVideo},        {"vp9.webm", mkVideo},
-      {"h264_audio.mkv", mkVideo},  {"h264.ts", mkVideo},          {"fps8.mp4", mkVideo},
-      {"ntsc.mp4", mkVideo},        {"vfr.mkv", mkVideo},          {"noduration.mkv", mkVideo},
-      {"rgb_ffv1.mkv", mkVideo},    {"hd720.mp4", mkVideo},        {"truncated.mp4", mkVideo},
-      {"still.png", mkImage},       {"still.jpg", mkImage},        {"seq_001.png", mkImage},
-      {"seq_%03d.png", mkImage},    {"cover.mp3", mkAudio},        {"tone.wav", mkAudio},
-      {"empty.mp4", mkNone},        {"truncated_nomoov.mp4", mkNone}, {"random.mp4", mkNone},
-      {"no-such-file.mp4", mkNone},
+      {"h264_gop10.mp4", mkVideo}, {"mpeg4.avi", mkVideo},
+      {"vp9.webm", mkVideo},       {"h264_audio.mkv", mkVideo},
+      {"h264.ts", mkVideo},        {"fps8.mp4", mkVideo},
+      {"ntsc.mp4", mkVideo},       {"vfr.mkv", mkVideo},
+      {"noduration.mkv", mkVideo}, {"rgb_ffv1.mkv", mkVideo},
+      {"hd720.mp4", mkVideo},      {"truncated.mp4", mkVideo},
+      {"still.png", mkImage},      {"still.jpg", mkImage},
+      {"seq_001.png", mkImage},    {"seq_%03d.png", mkImage},
+      {"cover.mp3", mkAudio},      {"tone.wav", mkAudio},
+      {"empty.mp4", mkNone},       {"truncated_nomoov.mp4", mkNone},
+      {"random.mp4", mkNone},      {"no-such-file.mp4", mkNone},
   };
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(ClassifyMedia(decoder, Fixture(name)), kind) << name;
@@ -306,8 +309,12 @@ TEST_F(FFDecoderTest, RendersAYuvPictureWithItsColours) {
   // a BT.601/709 mix-up or a swapped byte order shows as a colour cast on a known grey frame.
   test::TempDir dir;
   const fs::path grey = dir / "grey.mp4";
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x4080C0:s=64x48:d=0.1 "
-                         "-c:v libx264 -pix_fmt yuv420p -qp 0 -y " + grey.string()).c_str()), 0);
+  ASSERT_EQ(
+      std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=c=0x4080C0:s=64x48:d=0.1 "
+                   "-c:v libx264 -pix_fmt yuv420p -qp 0 -y " +
+                   grey.string())
+                      .c_str()),
+      0);
   ASSERT_TRUE(decoder.OpenMedia(grey.string()));
   ASSERT_TRUE(decoder.ReadNextFrame());
   TFrameBitmap bitmap;
@@ -396,7 +403,8 @@ TEST_F(FFDecoderTest, NothingButTheLocalFileIsRead) {
   };
   const std::string refused[] = {
       // Playlists naming a file beside them: the file is fine, the playlist is not.
-      write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nseg.ts\n#EXT-X-ENDLIST\n"),
+      write("list.m3u8",
+            "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nseg.ts\n#EXT-X-ENDLIST\n"),
       write("list.ffconcat", "ffconcat version 1.0\nfile 'seg.ts'\n"),
       "concat:" + clip + "|" + clip,
       "subfile,,start,0,end,0,,:" + clip,
@@ -409,8 +417,8 @@ TEST_F(FFDecoderTest, NothingButTheLocalFileIsRead) {
   }
   // Only regular files: a FIFO would block the open for good, a device would never end.
   ASSERT_EQ(mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
-  for (const std::string& name : {(dir / "fifo.mp4").string(), dir.Path().string(),
-                                  std::string("/dev/zero")})
+  for (const std::string& name :
+       {(dir / "fifo.mp4").string(), dir.Path().string(), std::string("/dev/zero")})
     EXPECT_FALSE(decoder.OpenMedia(name)) << name;
   // A local name that merely looks like a protocol is still a file.
   fs::copy_file(clip, dir / "concat:clip.ts");
@@ -431,8 +439,8 @@ TEST(FFDecoderLibraries, AFolderWithoutTheLibrariesFailsAndCanBeRetried) {
   const std::vector<std::string> sonames = {"libavutil.so.", "libswscale.so.", "libavcodec.so.",
                                             "libavformat.so.", "libavfilter.so."};
   std::vector<fs::path> found;
-  for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
-                                 "/usr/lib", "/lib/x86_64-linux-gnu"}) {
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib",
+                             "/lib/x86_64-linux-gnu"}) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       const std::string name = entry.path().filename().string();
@@ -471,8 +479,8 @@ TEST(FFDecoderCycles, RepeatedOpenAndCloseReleasesEverything) {
   ASSERT_TRUE(decoder.BindCodecLibraries(""));
   TFrameBitmap bitmap;
   for (int i = 0; i < 3; ++i) {
-    for (const char* name : {"h264_gop10.mp4", "vp9.webm", "rgb_ffv1.mkv", "still.png",
-                             "cover.mp3", "random.mp4", "truncated.mp4"}) {
+    for (const char* name : {"h264_gop10.mp4", "vp9.webm", "rgb_ffv1.mkv", "still.png", "cover.mp3",
+                             "random.mp4", "truncated.mp4"}) {
       if (decoder.OpenMedia(Fixture(name)) && decoder.ReadNextFrame()) {
         decoder.RenderFrameTo(bitmap);
         decoder.JumpToNextKeyFrame();

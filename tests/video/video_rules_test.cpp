@@ -9,8 +9,16 @@ TEST(FrameDelayFromRate, RoundsHalfToEvenAndGuardsZero) {
   struct Case {
     int32_t num, den, delay;
   } cases[] = {
-      {25, 1, 4}, {8, 1, 12} /* 12.5 */, {30000, 1001, 3}, {24000, 1001, 4}, {40, 1, 2} /* 2.5 */,
-      {0, 0, 0},  {0, 1, 0},   {1, 0, 0},      {10, 1, 10},  {1, 2147483647, INT32_MAX},
+      {25, 1, 4},
+      {8, 1, 12} /* 12.5 */,
+      {30000, 1001, 3},
+      {24000, 1001, 4},
+      {40, 1, 2} /* 2.5 */,
+      {0, 0, 0},
+      {0, 1, 0},
+      {1, 0, 0},
+      {10, 1, 10},
+      {1, 2147483647, INT32_MAX},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FrameDelayFromRate(c.num, c.den), c.delay) << c.num << "/" << c.den;
@@ -22,15 +30,15 @@ TEST(ComputeTrackSteps, ChoosesTheDurationByRate) {
     int64_t streamUs, fileUs;
     int32_t steps;
   } cases[] = {
-      {30, 1, 600'000'000, 1, 18000},      // the stream's frame count
+      {30, 1, 600'000'000, 1, 18000},  // the stream's frame count
       {30, 1, 1200'000'000, 1, 36000},
-      {25, 1, -1, 2'000'000, 50},          // no stream duration: the file's
+      {25, 1, -1, 2'000'000, 50},  // no stream duration: the file's
       {25, 1, 0, 2'000'000, 50},
       {30000, 1001, 1'001'000, -1, 30},
-      {0, 0, 5'000'000, 2'550'000, 26},    // no rate: ten per second of the file (25.5 → 26)
-      {0, 0, 5'000'000, 2'450'000, 24},    // 24.5 → 24
-      {0, 1, 5'000'000, 2'000'000, 0},     // 0/1: no steps
-      {25, 1, -1, -1, 0},                  // nothing states a duration
+      {0, 0, 5'000'000, 2'550'000, 26},  // no rate: ten per second of the file (25.5 → 26)
+      {0, 0, 5'000'000, 2'450'000, 24},  // 24.5 → 24
+      {0, 1, 5'000'000, 2'000'000, 0},   // 0/1: no steps
+      {25, 1, -1, -1, 0},                // nothing states a duration
       {0, 0, -1, -1, 0},
   };
   for (const Case& c : cases) {
@@ -58,10 +66,10 @@ TEST(UpdateTrackRange, CapsKeepsAndPages) {
       {9, 100, 0, {9, 2, 0}},
       {10, 100, 0, {10, 5, 0}},
       {99, 100, 0, {99, 5, 0}},
-      {0, 250, 10, {250, 12, 10}},        // no steps: the previous range stays
+      {0, 250, 10, {250, 12, 10}},  // no steps: the previous range stays
       {-3, 100, 0, {100, 5, 0}},
-      {50, 100, 25, {50, 5, 12}},         // the fraction is kept: 12.5 → 12
-      {50, 100, 75, {50, 5, 38}},         // 37.5 → 38
+      {50, 100, 25, {50, 5, 12}},  // the fraction is kept: 12.5 → 12
+      {50, 100, 75, {50, 5, 38}},  // 37.5 → 38
       {50, 0, 7, {50, 5, 0}},
   };
   for (const Case& c : cases)
@@ -74,10 +82,10 @@ TEST(FormatTime, TruncatesAndPads) {
     int64_t us;
     const char* text;
   } cases[] = {
-      {0, "00:00:00.000"},          {3723456789, "01:02:03.456"},
-      {999, "00:00:00.000"},        {360000000000, "100:00:00.000"},
-      {59999999, "00:00:59.999"},   {60000000, "00:01:00.000"},
-      {1000, "00:00:00.001"},       {86399999999, "23:59:59.999"},
+      {0, "00:00:00.000"},        {3723456789, "01:02:03.456"},
+      {999, "00:00:00.000"},      {360000000000, "100:00:00.000"},
+      {59999999, "00:00:59.999"}, {60000000, "00:01:00.000"},
+      {1000, "00:00:00.001"},     {86399999999, "23:59:59.999"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatTime(c.us), c.text) << c.us;
   // The absent time still gives a text, without overflow.
@@ -89,13 +97,13 @@ TEST(FitRect, CentresWithEqualMargins) {
   struct Case {
     TRect source, bounds, fit;
   } cases[] = {
-      {{0, 0, 1280, 720}, preview, {24, 0, 343, 180}},   // margin 23.5 → 24 on both sides
+      {{0, 0, 1280, 720}, preview, {24, 0, 343, 180}},  // margin 23.5 → 24 on both sides
       {{0, 0, 2000, 200}, preview, {0, 72, 367, 108}},
       {{0, 0, 720, 576}, preview, {71, 0, 296, 180}},
       {{0, 0, 367, 180}, preview, preview},
-      {{0, 0, 36, 18}, preview, {4, 0, 363, 180}},       // enlarged as well
+      {{0, 0, 36, 18}, preview, {4, 0, 363, 180}},                 // enlarged as well
       {{0, 0, 160, 120}, {10, 20, 110, 120}, {10, 32, 110, 108}},  // 12.5 → 12
-      {{0, 0, 0, 0}, preview, {183, 90, 183, 90}},      // nothing to show
+      {{0, 0, 0, 0}, preview, {183, 90, 183, 90}},                 // nothing to show
       {{0, 0, 64, 48}, {0, 0, 0, 0}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -108,8 +116,8 @@ TEST(FitRect, CentresWithEqualMargins) {
 TEST(TrackPositionForTime, FollowsOnlyAPositiveDuration) {
   EXPECT_EQ(TrackPositionForTime(50, 1'000'000, 2'000'000), 25);
   EXPECT_EQ(TrackPositionForTime(50, 1'960'000, 2'000'000), 49);
-  EXPECT_EQ(TrackPositionForTime(100, 5'000, 1'000'000), 0);     // 0.5 → 0
-  EXPECT_EQ(TrackPositionForTime(100, 15'000, 1'000'000), 2);    // 1.5 → 2
+  EXPECT_EQ(TrackPositionForTime(100, 5'000, 1'000'000), 0);      // 0.5 → 0
+  EXPECT_EQ(TrackPositionForTime(100, 15'000, 1'000'000), 2);     // 1.5 → 2
   EXPECT_EQ(TrackPositionForTime(50, 3'000'000, 2'000'000), 50);  // limited to the maximum
   EXPECT_EQ(TrackPositionForTime(32767, INT64_MAX / 2, INT64_MAX), 16384);  // no overflow
   EXPECT_EQ(TrackPositionForTime(50, 1'000'000, 0), std::nullopt);
