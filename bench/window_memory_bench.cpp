@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   emit window.ComboBoxSize->activated(0);
   Settle(window, "size 100 %");
   QTest::mouseClick(window.BtnSave, Qt::LeftButton);
-  std::printf("%-40s peak %5ld MiB  save dialog asked: %d\n  notice: %s\n", "Save as GIF", PeakMiB(),
-              asked->SaveAsked, qPrintable(window.LabelNotice->Caption()));
+  std::printf("%-40s peak %5ld MiB  save dialog asked: %d\n  notice: %s\n", "Save as GIF",
+              PeakMiB(), asked->SaveAsked, qPrintable(window.LabelNotice->Caption()));
   window.close();
   return 0;
 }
