@@ -393,9 +393,13 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       error = "invalid " + arg + " '" + value + "': " + what;
       return std::nullopt;
     };
+    // Takes the value's position in the list, or says what the list holds.
     auto list = [&](const TListChoice& choice, int32_t& position) {
       const std::optional<int32_t> p = ListPosition(choice, value);
-      if (p) position = *p;
+      if (p)
+        position = *p;
+      else
+        bad(Expected(choice));
       return p.has_value();
     };
 
@@ -480,21 +484,20 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
         break;
       }
       case kResize:
-        if (!list(kResizeChoice, o.Controls.ResizeIndex)) return bad(Expected(kResizeChoice));
+        if (!list(kResizeChoice, o.Controls.ResizeIndex)) return std::nullopt;
         resizeGiven = true;
         break;
       case kSpeed:
-        if (!list(kSpeedChoice, o.Controls.SpeedIndex)) return bad(Expected(kSpeedChoice));
+        if (!list(kSpeedChoice, o.Controls.SpeedIndex)) return std::nullopt;
         break;
       case kKeepEvery:
-        if (!list(kFrameCountChoice, o.Controls.FrameCountIndex))
-          return bad(Expected(kFrameCountChoice));
+        if (!list(kFrameCountChoice, o.Controls.FrameCountIndex)) return std::nullopt;
         break;
       case kColors:
-        if (!list(kColorChoice, o.Controls.ColorIndex)) return bad(Expected(kColorChoice));
+        if (!list(kColorChoice, o.Controls.ColorIndex)) return std::nullopt;
         break;
       case kFormat:
-        if (!list(kFormatChoice, o.Controls.FormatIndex)) return bad(Expected(kFormatChoice));
+        if (!list(kFormatChoice, o.Controls.FormatIndex)) return std::nullopt;
         formatGiven = true;
         break;
       case kLossless:
