@@ -157,6 +157,8 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(BtnSetStart, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetStartClick);
   on(BtnSetEnd, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetEndClick);
   on(BtnCancel, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCancelClick);
+  on(BtnMore, &QAbstractButton::clicked, &TFrmVideoToGif::BtnMoreClick);
+  on(BtnMoreDone, &QAbstractButton::clicked, &TFrmVideoToGif::BtnMoreDoneClick);
   on(BtnSysMinSize, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysMinSizeClick);
   on(BtnSysClose, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysCloseClick);
   on(LabelTitle, &TLabelEx::clicked, &TFrmVideoToGif::LabelTitleClick);
@@ -223,6 +225,7 @@ void TFrmVideoToGif::FormCreate() {
   ApplyWindowPictures(*this);
   ImageBk->Picture() = QImage(ImageBk->size(), QImage::Format_RGB32);
   ApplySkin(this, ImageBk->Picture(), ImageBkPic->Picture(), ImageBk->height(), ImageBk->width());
+  ImageMoreBk->SetPicture(ImageBk->Picture().copy(PanelMore->geometry()));
   PanelPlayBk->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -775,12 +778,24 @@ void TFrmVideoToGif::BtnCancelClick() {
     FCancelRequested = true;
 }
 
+void TFrmVideoToGif::BtnMoreClick() {
+  PanelMore->show();
+  PanelMore->raise();
+  BtnMoreDone->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmVideoToGif::BtnMoreDoneClick() {
+  PanelMore->hide();
+  BtnMore->setFocus(Qt::OtherFocusReason);
+}
+
 // ------------------------------------------------------------------------------- export host
 
 void TFrmVideoToGif::BeginExport() {
   Busy = true;
   FCancelRequested = false;
   PanelGif->setEnabled(false);
+  PanelMore->setEnabled(false);
 }
 
 void TFrmVideoToGif::ShowProgressBox(bool visible) { progressBox_->ShowProgress(visible); }
@@ -799,6 +814,7 @@ void TFrmVideoToGif::EndExport() {
   Busy = false;
   ReleaseFrameBitmap();
   PanelGif->setEnabled(true);
+  PanelMore->setEnabled(true);
 }
 
 }  // namespace clipmint

@@ -136,6 +136,13 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TLabelEx* LabelGifColor;
   TComboBoxEx* ComboBoxColor;
   TEstimateLabel* LabelGifEstimate;
+  TBitmapButton* BtnMore;
+  // ---- the More page: over the clip and GIF sections while open, rows from kMoreRows
+  TPanelEx* PanelMore;
+  TImage* ImageMoreBk;
+  TLabelEx* LabelMore;
+  TSeparator* SeparatorMore;
+  TBitmapButton* BtnMoreDone;
   TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
@@ -247,6 +254,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void ShowOutputError(const QString& fileName, const TOutputError& error);
   void ComboBoxSizeChange();
   void BtnCancelClick();
+  // The More page opens over the clip and GIF sections and closes again.
+  void BtnMoreClick();
+  void BtnMoreDoneClick();
 
   // ---- title strip
   void BtnSysMinSizeClick();

@@ -121,6 +121,7 @@ void AdjustSeparators(TFrmVideoToGif& w) {
   PlaceSeparator(w.LabelVideo, w.SeparatorVideo);
   PlaceSeparator(w.LabelClip, w.SeparatorClip);
   PlaceSeparator(w.LabelGif, w.SeparatorGif);
+  PlaceSeparator(w.LabelMore, w.SeparatorMore);
   w.LabelVideoSize->SetCaption(
       VideoSizeText(MessageTexts, w.State().VideoWidth, w.State().VideoHeight));
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "app/frm_video_to_gif.h"
 #include "app/language_window.h"
@@ -114,6 +115,19 @@ constexpr unsigned kBoxedLook = kCentred | kFramed | kDisabled;
 // The separators under the headings run from x 12 to 422.
 constexpr int kRuleLeft = 12;
 constexpr int kRuleWidth = 410;
+// The More page covers the clip and GIF sections inside the skin's border.
+constexpr int kMoreLeft = 8;
+constexpr int kMoreTop = 376;
+constexpr int kMoreWidth = 418;
+constexpr int kMoreHeight = 205;
+// Its grid: lines from under the heading, two columns each with a caption ending where its
+// control begins (as in the GIF panel), and a wide row's control across both columns.
+constexpr int kMoreFirstLine = 26;
+constexpr int kMoreLinePitch = 24;
+constexpr int kMoreColumnWidth = 205;
+constexpr int kMoreCaptionWidth = 76;
+constexpr int kMoreControlWidth = 120;
+constexpr int kMoreControlHeight = 21;
 
 constexpr TControlRow kRows[] = {
     // Title strip and commands.
@@ -224,7 +238,47 @@ constexpr TControlRow kRows[] = {
      .caption = "Color", .rightEdge = 80},
     {CLIPMINT_CONTROL(ComboBoxColor), .parent = &TWindow::PanelGif, .bounds = {83, 106, 118, 21},
      .look = kDisabled},
+    {CLIPMINT_CONTROL(BtnMore), .parent = &TWindow::PanelGif, .bounds = {205, 106, 47, 21},
+     .caption = "More"},
+
+    // The More page, over the clip and GIF sections: the window's own background under a heading
+    // like theirs; its rows come from kMoreRows.
+    {CLIPMINT_CONTROL(PanelMore), .bounds = {kMoreLeft, kMoreTop, kMoreWidth, kMoreHeight},
+     .look = kHidden},
+    {CLIPMINT_CONTROL(ImageMoreBk), .parent = &TWindow::PanelMore,
+     .bounds = {0, 0, kMoreWidth, kMoreHeight}},
+    {CLIPMINT_CONTROL(SeparatorMore), .parent = &TWindow::PanelMore,
+     .bounds = {kRuleLeft - kMoreLeft, 12, kRuleWidth, 3}},
+    {CLIPMINT_CONTROL(LabelMore), .parent = &TWindow::PanelMore,
+     .bounds = {kRuleLeft - kMoreLeft, 4, 0, 0}, .caption = "More", .look = kHeadingLook,
+     .font = kHeadingFont},
+    {CLIPMINT_CONTROL(BtnMoreDone), .parent = &TWindow::PanelMore,
+     .bounds = {kMoreWidth - 84, kMoreHeight - 28, 80, 24}, .caption = "Done"},
 };
+
+// A row of the More page: a caption and the control it names. The page places the rows itself,
+// in table order: two to a line, left then right, and a wide row on a line of its own.
+struct TMoreRow {
+  QWidget* (*makeLabel)(TWindow& window, QWidget* parent);
+  const char* labelName;
+  QWidget* (*make)(TWindow& window, QWidget* parent);
+  const char* name;
+  const char* caption = nullptr;
+  bool wide = false;
+  unsigned look = 0;
+  const char* hint = nullptr;
+};
+
+// The caption's member and the control's member, each also the name.
+#define CLIPMINT_MORE_ROW(label, control)                                                     \
+  .makeLabel = &Make<&TWindow::label>, .labelName = #label, .make = &Make<&TWindow::control>, \
+  .name = #control
+
+// A new choice is a row here, e.g. {CLIPMINT_MORE_ROW(LabelGifSomething, ComboBoxSomething),
+// .caption = "Something"}, two members in TFrmVideoToGif and its lines in the language files.
+const std::vector<TMoreRow> kMoreRows = {};
+
+#undef CLIPMINT_MORE_ROW
 
 #undef CLIPMINT_CONTROL
 
@@ -276,6 +330,34 @@ QWidget* MakeControl(TWindow& window, const TControlRow& row) {
 
 void MakeWindowControls(TFrmVideoToGif& window) {
   for (const TControlRow& row : kRows) MakeControl(window, row);
+  int line = 0;
+  int column = 0;
+  for (const TMoreRow& row : kMoreRows) {
+    if (row.wide && column > 0) {
+      ++line;
+      column = 0;
+    }
+    const int left = kRuleLeft - kMoreLeft + column * kMoreColumnWidth;
+    const int top = kMoreFirstLine + line * kMoreLinePitch;
+    const int controlLeft = left + kMoreCaptionWidth + 3;
+    const int controlWidth = row.wide ? kMoreColumnWidth + kMoreControlWidth : kMoreControlWidth;
+    MakeControl(window, {.make = row.makeLabel,
+                         .name = row.labelName,
+                         .parent = &TWindow::PanelMore,
+                         .bounds = {0, top + 4, 0, 0},
+                         .caption = row.caption,
+                         .rightEdge = controlLeft - 3});
+    MakeControl(window, {.make = row.make,
+                         .name = row.name,
+                         .parent = &TWindow::PanelMore,
+                         .bounds = {controlLeft, top, controlWidth, kMoreControlHeight},
+                         .look = row.look,
+                         .hint = row.hint});
+    if (row.wide || ++column == 2) {
+      ++line;
+      column = 0;
+    }
+  }
 }
 
 }  // namespace clipmint

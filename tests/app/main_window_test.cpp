@@ -214,6 +214,7 @@ class MainWindowTest : public QObject {
         {"CheckBoxBestQuality", {255, 82, 154, 17}},
         {"ComboBoxFrameCount", {83, 82, 118, 21}},
         {"ComboBoxColor", {83, 106, 118, 21}},
+        {"BtnMore", {205, 106, 47, 21}},
     };
     for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.bounds;
   }
@@ -227,6 +228,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(QRect(control->property("Left").toInt(), control->property("Top").toInt(),
                    control->property("Width").toInt(), control->property("Height").toInt()),
              bounds);
+  }
+
+  // The More page opens over the clip and GIF sections, on the window's own background, and
+  // Done brings them back.
+  void morePageOpensOverTheLowerSectionsAndCloses() {
+    TWindowUnderTest w;
+    QVERIFY(w->PanelMore->isHidden());
+    QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+    QVERIFY(w->PanelMore->isVisible());
+    for (QWidget* covered : std::initializer_list<QWidget*>{w->BtnSetStart, w->LabelEnd,
+                                                            w->ComboBoxSize, w->BtnMore}) {
+      const QPoint centre = covered->mapTo(w.Window.get(), covered->rect().center());
+      QWidget* top = w->childAt(centre);
+      QVERIFY2(top && (top == w->PanelMore || w->PanelMore->isAncestorOf(top)),
+               qPrintable(covered->objectName()));
+    }
+    // Beside the heading, under where the page's rows begin: the skin as the window has it.
+    const QPoint blank(w->PanelMore->x() + 300, w->PanelMore->y() + 20);
+    QCOMPARE(w->grab().toImage().pixelColor(blank), w->ImageBk->Picture().pixelColor(blank));
+
+    QTest::mouseClick(w->BtnMoreDone, Qt::LeftButton);
+    QVERIFY(w->PanelMore->isHidden());
+    QVERIFY(w->BtnMore->hasFocus());
   }
 
   void propertiesAreSetByName() {
