@@ -33,52 +33,44 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
       ++framesInFile;
     };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
-    // The pass loop asks it which pictures are kept, the writing side for their delays.
-    TGifTimeLine delays(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
-                        !road.HoldsLastFrame());
-    // A frame's delay runs to the next written picture's place, so each kept picture waits here
+    // The pass loop decides which pictures are written and their delays; the writing side
+    // only applies them.
+    TGifTimeLine timeLine(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
+                          info.FrameRateDen, !road.HoldsLastFrame());
+    // A frame's delay runs to the next written picture's place, so each picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
     std::unique_ptr<TFrameBitmap> pending;
     int32_t pendingIndex = -1;
-    auto flush = [&](int32_t delay) {
-      if (pendingIndex < 0) return;
-      write(std::exchange(pendingIndex, -1), *pending, delay);
-    };
     TPictureHandoff handoff(
         [&](TPictureHandoff::TItem& item) {
-          switch (item.Kind) {
-            case TPictureHandoff::TItem::Again:
-              // The held final frame goes in front of the picture's first copy, which stays the
-              // file's last frame and keeps the last-frame delay.
-              flush(delays.LastDelay());
-              if (pending) write(item.Index, *pending, kHeldFrameDelay);
-              return;
-            case TPictureHandoff::TItem::End:
-              // Ended or cancelled: the picture still waiting is the file's last frame.
-              flush(delays.LastDelay());
-              return;
-            case TPictureHandoff::TItem::Picture:
-              break;
+          if (pendingIndex >= 0) write(pendingIndex, *pending, item.Delay);
+          if (item.Kind == TPictureHandoff::TItem::End) {
+            // The held final frame goes in front of the picture's first copy, which stays the
+            // file's last frame and keeps its delay.
+            if (item.HoldAgain && pendingIndex >= 0) write(pendingIndex, *pending, kHeldFrameDelay);
+            return;
           }
-          if (const std::optional<int32_t> delay = delays.Next(item.Time)) flush(*delay);
-          if (item.Last) {
-            write(item.Index, *item.Bitmap, delays.FinalDelay());
-          } else {
-            std::swap(pending, item.Bitmap);
-            pendingIndex = item.Index;
-          }
+          std::swap(pending, item.Bitmap);
+          pendingIndex = item.Index;
         },
         !view.OneThread);
     int32_t reported = 0;
     auto report = [&] {
       for (const int32_t n = framesInFile; reported < n;) host.FramesWritten(++reported);
     };
-    written = RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, delays,
-                            [&](int32_t index, TFrameBitmap& bitmap, bool last, int64_t time) {
-                              handoff.Send(index, bitmap, last, time);
-                              report();
-                            });
-    handoff.Finish();
+    const TExportPass pass =
+        RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, timeLine,
+                      [&](int32_t index, TFrameBitmap& bitmap, int32_t delayBefore) {
+                        handoff.Send(index, bitmap, delayBefore);
+                        report();
+                      });
+    written = pass.Written;
+    // Ended or cancelled: the picture still waiting is the file's last frame; only a clip
+    // that ended is held.
+    if (pass.Ended)
+      handoff.Finish(timeLine.FinalDelay(), timeLine.HoldsAgain());
+    else
+      handoff.Finish(timeLine.ClosingDelay(), false);
     if (framesInFile > 0) road.Finish();
     report();
     view.PeakPictures = handoff.PeakPictures();

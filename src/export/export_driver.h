@@ -28,17 +28,20 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
                   TFrameBitmap& frameBitmap, int64_t clipStart, int64_t clipEnd,
                   const TExportParams& params);
 
-// The pass loop of ExportGif without the GIF writing: each picture `timeLine` keeps (and the held
-// final picture) goes to `sink` with
-// its presentation time (µs), its frame index and the Last flag. The sink may swap the pixels out
-// of `bitmap` (the next picture is rendered into whatever it leaves); a repeated index is the
-// last kept picture again, and then `bitmap` holds what the sink left. BeginExport/EndExport and
-// the clean-up are the caller's.
-using TGifFrameSink =
-    std::function<void(int32_t index, TFrameBitmap& bitmap, bool last, int64_t timeUs)>;
-int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
-                      int64_t clipStart, int64_t clipEnd, const TGifTimeLine& timeLine,
-                      const TGifFrameSink& sink);
+// The pass loop of ExportGif without the GIF writing: each picture `timeLine` writes goes to
+// `sink` with its frame index and the delay of the frame before it (0 for the first). The sink
+// may swap the pixels out of `bitmap` (the next picture is rendered into whatever it leaves).
+// `timeLine` has then counted the clip's pictures up to where the pass stopped: it tells the
+// last written frame's delay and the held final frame. BeginExport/EndExport and the clean-up
+// are the caller's.
+using TGifFrameSink = std::function<void(int32_t index, TFrameBitmap& bitmap, int32_t delayBefore)>;
+struct TExportPass {
+  int32_t Written = 0;  // frames with a new picture
+  bool Ended = false;   // the clip's last picture was reached (not cancelled before it)
+};
+TExportPass RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
+                          int64_t clipStart, int64_t clipEnd, TGifTimeLine& timeLine,
+                          const TGifFrameSink& sink);
 
 // Scales progress into the host's signed 32-bit range: returns {done, total}, both >= 0 and
 // done <= total, in proportion to the microsecond values (which may exceed 2^31 - 1).

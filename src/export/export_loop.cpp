@@ -25,9 +25,9 @@ int ProgressPercent(int32_t partsComplete, int32_t totalParts) {
   return std::min(RoundHalfEven<int>(100.0 * partsComplete / totalParts), 100);
 }
 
-int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
-                      int64_t clipStart, int64_t clipEnd, const TGifTimeLine& timeLine,
-                      const TGifFrameSink& sink) {
+TExportPass RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& frameBitmap,
+                          int64_t clipStart, int64_t clipEnd, TGifTimeLine& timeLine,
+                          const TGifFrameSink& sink) {
   PositionBefore(decoder, clipStart);
   // Progress counts from the picture the decoder stands on; without one, from the first
   // picture it delivers.
@@ -38,10 +38,7 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
       0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
   host.ProcessPendingEvents();
 
-  int64_t pictures = 0;  // of the clip, so far
-  int32_t writtenIndex = -1;
-  int64_t renderedTime = NoTime;
-  bool last = false;
+  TExportPass pass;
   for (;;) {
     if (host.CancelRequested()) break;
     const int64_t time = decoder.FrameTime();
@@ -56,25 +53,15 @@ int32_t RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitmap& f
     host.ProcessPendingEvents();
 
     // Pictures before the clip (from the key frame on) are decoded but neither counted nor kept.
-    bool copied = false;
-    if (time >= clipStart) {
-      if (timeLine.Keeps(pictures++)) {
-        decoder.RenderFrameTo(frameBitmap);
-        renderedTime = time;
-        copied = true;
-        ++writtenIndex;
-      }
-    }
+    const bool written = time >= clipStart && timeLine.Picture(time);
+    if (written) decoder.RenderFrameTo(frameBitmap);
 
     const bool more = decoder.ReadNextFrame();
-    if (!more || decoder.FrameTime() > clipEnd) last = true;
-
-    // The held final frame is the last kept picture again, at the same index.
-    if (copied || (last && timeLine.HoldsAgain(writtenIndex >= 0, copied)))
-      sink(writtenIndex, frameBitmap, last, renderedTime);
-    if (!more) break;
+    if (!more || decoder.FrameTime() > clipEnd) pass.Ended = true;
+    if (written) sink(pass.Written++, frameBitmap, timeLine.DelayBefore().value_or(0));
+    if (pass.Ended) break;
   }
-  return writtenIndex + 1;
+  return pass;
 }
 
 }  // namespace clipmint

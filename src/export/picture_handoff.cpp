@@ -19,45 +19,40 @@ TPictureHandoff::~TPictureHandoff() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TPictureHandoff::Send(int32_t index, TFrameBitmap& bitmap, bool last, int64_t timeUs) {
+void TPictureHandoff::Send(int32_t index, TFrameBitmap& bitmap, int32_t delayBefore) {
   TItem item;
   item.Index = index;
-  item.Last = last;
-  item.Time = timeUs;
-  if (sentAny_ && index <= lastIndex_) {
-    item.Kind = TItem::Again;
-  } else {
-    std::unique_ptr<TFrameBitmap> spare;
-    {
-      std::unique_lock lock(mutex_);
-      // Without a thread the writer has returned every buffer but the one it holds back, so
-      // there is never a reason to wait.
-      changed_.wait(lock, [&] {
-        return failure_ || !free_.empty() || buffers_ + 1 < kMaxPictures || !threaded_;
-      });
-      if (failure_) std::rethrow_exception(failure_);
-      if (!free_.empty()) {
-        spare = std::move(free_.back());
-        free_.pop_back();
-      } else {
-        spare = std::make_unique<TFrameBitmap>();
-        ++buffers_;
-        peakPictures_ = std::max(peakPictures_, buffers_ + 1);
-      }
+  item.Delay = delayBefore;
+  std::unique_ptr<TFrameBitmap> spare;
+  {
+    std::unique_lock lock(mutex_);
+    // Without a thread the writer has returned every buffer but the one it holds back, so
+    // there is never a reason to wait.
+    changed_.wait(lock, [&] {
+      return failure_ || !free_.empty() || buffers_ + 1 < kMaxPictures || !threaded_;
+    });
+    if (failure_) std::rethrow_exception(failure_);
+    if (!free_.empty()) {
+      spare = std::move(free_.back());
+      free_.pop_back();
+    } else {
+      spare = std::make_unique<TFrameBitmap>();
+      ++buffers_;
+      peakPictures_ = std::max(peakPictures_, buffers_ + 1);
     }
-    // The rendered pixels travel in the spare buffer; the caller renders the next picture into
-    // the pixels the spare held before.
-    std::swap(*spare, bitmap);
-    item.Bitmap = std::move(spare);
   }
-  sentAny_ = true;
-  lastIndex_ = std::max(lastIndex_, index);
+  // The rendered pixels travel in the spare buffer; the caller renders the next picture into
+  // the pixels the spare held before.
+  std::swap(*spare, bitmap);
+  item.Bitmap = std::move(spare);
   Push(std::move(item));
 }
 
-void TPictureHandoff::Finish() {
+void TPictureHandoff::Finish(int32_t lastDelay, bool holdAgain) {
   TItem end;
   end.Kind = TItem::End;
+  end.Delay = lastDelay;
+  end.HoldAgain = holdAgain;
   Push(std::move(end));
   if (!threaded_) return;
   thread_.join();

@@ -27,10 +27,12 @@ class TPictureHandoff {
   static constexpr int kMaxPictures = 4;
 
   struct TItem {
-    enum TKind { Picture, Again, End } Kind = Picture;
+    enum TKind { Picture, End } Kind = Picture;
     int32_t Index = 0;
-    bool Last = false;
-    int64_t Time = 0;
+    // Picture: the delay of the frame before it. End: the delay of the last picture, which is
+    // then written once more as the held final frame when HoldAgain is set.
+    int32_t Delay = 0;
+    bool HoldAgain = false;
     // A Picture item's pixels. The writer may swap them with a picture it holds (or with an empty
     // pointer); whatever the item holds when the writer returns goes back into the round.
     std::unique_ptr<TFrameBitmap> Bitmap;
@@ -45,12 +47,12 @@ class TPictureHandoff {
   TPictureHandoff(const TPictureHandoff&) = delete;
   TPictureHandoff& operator=(const TPictureHandoff&) = delete;
 
-  // Hands on the picture in `bitmap` as frame `index`, leaving a free buffer in its place; waits
-  // while every buffer is in use. An index not above the last one sent is the same picture
-  // again (the held final frame): its pixels are not sent.
-  void Send(int32_t index, TFrameBitmap& bitmap, bool last, int64_t timeUs);
-  // Sends the end and waits until the writer has handled everything.
-  void Finish();
+  // Hands on the picture in `bitmap` as frame `index` (with the delay of the frame before it),
+  // leaving a free buffer in its place; waits while every buffer is in use.
+  void Send(int32_t index, TFrameBitmap& bitmap, int32_t delayBefore);
+  // Sends the end (the last picture's delay, and whether it is held again) and waits until the
+  // writer has handled everything.
+  void Finish(int32_t lastDelay, bool holdAgain);
 
   // The most pictures that were alive at once (the caller's buffer included).
   int32_t PeakPictures() const { return peakPictures_; }
@@ -62,8 +64,6 @@ class TPictureHandoff {
 
   TWriter writer_;
   bool threaded_;
-  bool sentAny_ = false;
-  int32_t lastIndex_ = -1;
   int32_t peakPictures_ = 1;
 
   std::mutex mutex_;

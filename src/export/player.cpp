@@ -29,21 +29,27 @@ int64_t PictureLength(const TPlayRange& range) {
   return range.FrameDurationUs > 0 ? range.FrameDurationUs : 40000;
 }
 
-// Moves on to the next kept picture of the clip; false past the clip's end, which the clip's
-// last picture is not read beyond.
-bool ReadOn(TVideoDecoder& decoder, const TPlayRange& range, const TGifTimeLine& line) {
-  bool more = true;
-  for (int32_t i = 0; i < line.KeepEvery() && more; ++i)
-    more = decoder.FrameTime() < range.ClipEnd && decoder.ReadNextFrame() &&
-           decoder.FrameTime() <= range.ClipEnd;
-  return more;
+// Moves on to the next picture the GIF shows; false past the clip's end, which the clip's last
+// picture is not read beyond.
+bool ReadOn(TVideoDecoder& decoder, const TPlayRange& range, TGifTimeLine& line) {
+  for (;;) {
+    if (decoder.FrameTime() >= range.ClipEnd || !decoder.ReadNextFrame() ||
+        decoder.FrameTime() > range.ClipEnd)
+      return false;
+    if (line.Picture(decoder.FrameTime())) return true;
+  }
 }
 
-// From a picture inside the clip to the first kept one at or after it, its number in the clip
-// told by its time. False when none is left in the clip.
-bool ToKeptPicture(TVideoDecoder& decoder, const TPlayRange& range, const TGifTimeLine& line) {
+// From a picture inside the clip to the first one at or after it that the GIF shows. The
+// pictures before it that `line` has not counted (play starting inside the clip, or jumping
+// ahead to catch up) are counted at their nominal times, their number told by the picture's
+// time, so that the rule runs on from the clip's first picture as in the export. False when
+// none is left in the clip.
+bool ToWrittenPicture(TVideoDecoder& decoder, const TPlayRange& range, TGifTimeLine& line) {
   const int64_t frame = PictureLength(range);
-  for (int64_t n = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame; !line.Keeps(n); ++n)
+  const int64_t n = (decoder.FrameTime() - range.ClipStart + frame / 2) / frame;
+  for (int64_t k = line.Pictures(); k < n; ++k) (void)line.Picture(range.ClipStart + k * frame);
+  while (!line.Picture(decoder.FrameTime()))
     if (!decoder.ReadNextFrame() || decoder.FrameTime() > range.ClipEnd) return false;
   return true;
 }
@@ -164,8 +170,8 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     return TGifTimeLine(range.SpeedPercent, range.KeepEvery, range.RateNum, range.RateDen,
                         range.Loop);
   };
-  TGifTimeLine delays = timeLine();
-  const int32_t keepEvery = delays.KeepEvery();
+  TGifTimeLine line = timeLine();
+  const int32_t keepEvery = line.KeepEvery();
   auto finish = [&](bool held) {
     std::lock_guard lock(mutex_);
     if (held && !queue_.empty()) queue_.back().EndUs = kHeldForEver;
@@ -176,23 +182,25 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   const int64_t now0 = decoder.FrameTime();
   const bool inside = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;
   if (!inside && !ToClipStart(decoder, range)) return finish(true);
-  if (!ToKeptPicture(decoder, range, delays)) return finish(true);
+  if (!ToWrittenPicture(decoder, range, line)) return finish(true);
   const int64_t frame = PictureLength(range);
+  const int64_t nominalUs = int64_t{line.LastDelay()} * 10000;
+  // Within this much video time of the clip's end a picture may be the last one shown: a later
+  // kept picture could lie less than 2 cs after it on the GIF's time line.
+  const int64_t lastSpanUs = int64_t{keepEvery} * frame + int64_t{300} * range.SpeedPercent;
+  // Where the clip's first picture's place falls, from the start of play: the first picture
+  // shown is due at once.
+  int64_t origin = -line.PlaceCs() * 10000;
 
-  if (inside && decoder.FrameTime() != range.ClipStart) (void)delays.Next(range.ClipStart);
-  const int64_t nominalUs = int64_t{delays.LastDelay()} * 10000;
-
-  // A picture's delay is known once the next kept picture's time is. The picture goes to the
-  // queue at once with its end open, so that it can be on show while the next one decodes; only
-  // one that may be the held last picture waits here until that is known.
+  // A picture's end is known once the next picture shown is. The picture goes to the queue at
+  // once with its end open, so that it can be on show while the next one decodes; only one that
+  // may be the held last picture waits here until that is known.
   TPlayFrame pending;
   bool havePending = false;
   bool rendered = false;
   bool queued = false;      // pending is in the queue (or already taken) with its end open
-  int64_t due = 0;          // where the next picture starts, from the start of play
   bool noKeyAhead = false;  // a jump found no key frame after the picture: not again this pass
   auto close = [&](int64_t end) {
-    due = end;
     havePending = false;
     if (queued) {
       SetEnd(pending.DueUs, end);
@@ -203,18 +211,17 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
   };
   for (;;) {
     if (Stopping()) return finish(false);
-    const std::optional<int32_t> delay = delays.Next(decoder.FrameTime());
-    if (havePending && delay && !close(pending.DueUs + int64_t{*delay} * 10000))
-      return finish(false);
+    const int64_t due = origin + line.PlaceCs() * 10000;
+    if (havePending && !close(due)) return finish(false);
     pending = TPlayFrame{};
     pending.Time = decoder.FrameTime();
     pending.DueUs = due;
     pending.EndUs = kEndOpen;
     havePending = true;
     // A picture that cannot be on time is not even rendered: skipping, never slowing down. One
-    // that may be the held last picture (the next kept one would lie past the end) always is.
+    // that may be the held last picture always is.
     const int64_t start = startClock_;
-    const bool mayBeLast = !range.Loop && pending.Time > range.ClipEnd - int64_t{keepEvery} * frame;
+    const bool mayBeLast = !range.Loop && pending.Time > range.ClipEnd - lastSpanUs;
     rendered = mayBeLast || start < 0 || Now() - start < due + nominalUs;
     if (rendered) decoder.RenderFrameTo(pending.Bitmap);
     queued = rendered && !mayBeLast;
@@ -223,14 +230,14 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
       return finish(false);
 
     // The clip's last picture is not read past, so a play that ends leaves the decoder on it.
-    bool more = ReadOn(decoder, range, delays);
+    bool more = ReadOn(decoder, range, line);
     if (more && !noKeyAhead && LagUs(pending, decoder.FrameTime(), range) > kCatchUpUs) {
       // Decoding every picture would never catch up: go on from the next key frame, and count
       // the kept pictures passed over as due.
       const int64_t from = decoder.FrameTime();
       noKeyAhead = !decoder.JumpToNextKeyFrame();
       if (!noKeyAhead) {
-        more = decoder.FrameTime() <= range.ClipEnd && ToKeptPicture(decoder, range, delays);
+        more = decoder.FrameTime() <= range.ClipEnd && ToWrittenPicture(decoder, range, line);
         std::lock_guard lock(mutex_);
         due_ += (decoder.FrameTime() - from) / (int64_t{keepEvery} * frame);
       }
@@ -238,7 +245,7 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     if (more) continue;
 
     if (!range.Loop) {
-      // The last kept picture is held as the GIF holds it; when it was left out as late (play
+      // The last picture shown is held as the GIF holds it; when it was left out as late (play
       // to the end of a video whose length was not known), the picture the decoder ends on
       // stands in for it.
       if (!queued && !rendered) {
@@ -249,10 +256,13 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
       if (!close(kHeldForEver)) return finish(false);
       return finish(true);
     }
-    if (!close(pending.DueUs + int64_t{delays.LastDelay()} * 10000)) return finish(false);
+    const int64_t end = pending.DueUs + int64_t{line.ClosingDelay()} * 10000;
+    if (!close(end)) return finish(false);
     if (Stopping()) return finish(false);
     if (!ToClipStart(decoder, range)) return finish(true);
-    delays = timeLine();
+    line = timeLine();
+    if (!ToWrittenPicture(decoder, range, line)) return finish(true);
+    origin = end;
     noKeyAhead = false;
   }
 }

@@ -1,6 +1,6 @@
-// Play: the pictures the GIF will keep, each shown for the delay the GIF will give it (the
-// export's own rule, TGifTimeLine: a picture lasts until the next kept one's place on the
-// video's time line, the last of a looping clip one step at the nominal rate). A worker
+// Play: the pictures the GIF will show, each for the delay the GIF will give it (the export's
+// own rule, TGifTimeLine: a picture lasts until the next shown one's place on the GIF's time
+// line, which starts at the clip's first kept picture also when play starts further in). A worker
 // thread owns the window's decoder while it plays (the window stops the player before it touches
 // the decoder again), decodes ahead into a short queue and leaves out the pictures it cannot
 // deliver in time: a slow machine skips pictures, it never slows the animation down.

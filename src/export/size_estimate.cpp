@@ -162,6 +162,11 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       if (std::find(runStarts.begin(), runStarts.end(), start) != runStarts.end()) continue;
       runStarts.push_back(start);
 
+      // The run's pictures are spaced as the export spaces the pictures it writes.
+      const TVideoStreamInfo info = decoder.QueryVideoInfo();
+      TGifTimeLine runLine(params.SpeedPercent, keepEvery, info.FrameRateNum, info.FrameRateDen,
+                           true);
+      (void)runLine.Picture(start);
       TRunSizes run;
       for (;;) {
         if (stop()) return std::nullopt;
@@ -178,8 +183,10 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
         }
         if (run.Frames == kRunFrames) break;
         bool more = true;
-        for (int32_t i = 0; i < keepEvery && more; ++i) more = decoder.ReadNextFrame();
-        if (!more || decoder.FrameTime() > clip.ClipEnd) break;
+        do {
+          more = decoder.ReadNextFrame() && decoder.FrameTime() <= clip.ClipEnd;
+        } while (more && !runLine.Picture(decoder.FrameTime()));
+        if (!more) break;
       }
       road.Finish();
       run.Last = FileSize(sample.FileName);

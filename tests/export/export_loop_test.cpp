@@ -15,24 +15,30 @@ constexpr int64_t kStep = 40000;  // 25 pictures per second
 struct Written {
   int32_t index;
   int picture;
-  bool last;
+  int32_t delayBefore;
   friend bool operator==(const Written&, const Written&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Written& w) {
-    return os << "{" << w.index << ", p" << w.picture << (w.last ? ", last}" : "}");
+    return os << "{" << w.index << ", p" << w.picture << ", " << w.delayBefore << "}";
   }
 };
 
-std::vector<Written> RunLoop(ScriptedDecoder& decoder, RecordingHost& host, int firstPicture,
-                             int lastPicture, int keepEvery, bool loop, int32_t* result = nullptr) {
+struct LoopRun {
   std::vector<Written> written;
+  TExportPass pass;
+  bool holdsAgain = false;
+};
+
+LoopRun RunLoop(ScriptedDecoder& decoder, RecordingHost& host, int firstPicture, int lastPicture,
+                int keepEvery, bool loop) {
+  LoopRun run;
   TFrameBitmap bitmap;
-  const int32_t n = RunExportLoop(decoder, host, bitmap, firstPicture * kStep, lastPicture * kStep,
-                                  TGifTimeLine(100, keepEvery, 25, 1, loop),
-                                  [&](int32_t index, const TFrameBitmap& b, bool last, int64_t) {
-                                    written.push_back({index, b.Pixels.at(0), last});
-                                  });
-  if (result) *result = n;
-  return written;
+  TGifTimeLine line(100, keepEvery, 25, 1, loop);
+  run.pass = RunExportLoop(decoder, host, bitmap, firstPicture * kStep, lastPicture * kStep, line,
+                           [&](int32_t index, const TFrameBitmap& b, int32_t delayBefore) {
+                             run.written.push_back({index, b.Pixels.at(0), delayBefore});
+                           });
+  run.holdsAgain = line.HoldsAgain();
+  return run;
 }
 
 TEST(ExportLoop, WhichPicturesAreWritten) {
@@ -41,58 +47,46 @@ TEST(ExportLoop, WhichPicturesAreWritten) {
     int first, last, keepEvery;
     bool loop;
     std::vector<Written> expected;
+    bool holdsAgain;
   };
   // 20 pictures, key frames at pictures 0 and 10.
   const std::vector<Case> cases = {
-      {"1 in 3 of 10",
-       3,
-       12,
-       3,
-       true,
-       {{0, 3, false}, {1, 6, false}, {2, 9, false}, {3, 12, true}}},
+      {"1 in 3 of 10", 3, 12, 3, true, {{0, 3, 0}, {1, 6, 12}, {2, 9, 12}, {3, 12, 12}}, false},
       {"1 in 4 of 10, no loop: the last kept picture again as the held frame",
        3,
        12,
        4,
        false,
-       {{0, 3, false}, {1, 7, false}, {2, 11, false}, {2, 11, true}}},
-      {"every picture, no loop: Last only at the clip's end",
-       3,
-       5,
-       1,
-       false,
-       {{0, 3, false}, {1, 4, false}, {2, 5, true}}},
-      {"start = end, no loop", 5, 5, 1, false, {{0, 5, true}}},
-      {"start = end, looping", 5, 5, 4, true, {{0, 5, true}}},
-      {"clip to the final picture",
-       15,
-       19,
-       2,
-       false,
-       {{0, 15, false}, {1, 17, false}, {2, 19, true}}},
-      {"only the first picture kept, no loop", 3, 7, 10, false, {{0, 3, false}, {0, 3, true}}},
-      {"clip after a key frame", 12, 13, 1, true, {{0, 12, false}, {1, 13, true}}},
+       {{0, 3, 0}, {1, 7, 16}, {2, 11, 16}},
+       true},
+      {"every picture, no loop", 3, 5, 1, false, {{0, 3, 0}, {1, 4, 4}, {2, 5, 4}}, false},
+      {"start = end, no loop", 5, 5, 1, false, {{0, 5, 0}}, false},
+      {"start = end, looping", 5, 5, 4, true, {{0, 5, 0}}, false},
+      {"clip to the final picture", 15, 19, 2, false, {{0, 15, 0}, {1, 17, 8}, {2, 19, 8}}, false},
+      {"only the first picture kept, no loop", 3, 7, 10, false, {{0, 3, 0}}, true},
+      {"clip after a key frame", 12, 13, 1, true, {{0, 12, 0}, {1, 13, 4}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
     RecordingHost host;
-    int32_t count = 0;
-    EXPECT_EQ(RunLoop(decoder, host, c.first, c.last, c.keepEvery, c.loop, &count), c.expected);
-    EXPECT_EQ(count, c.expected.back().index + 1);
+    const LoopRun run = RunLoop(decoder, host, c.first, c.last, c.keepEvery, c.loop);
+    EXPECT_EQ(run.written, c.expected);
+    EXPECT_EQ(run.pass.Written, static_cast<int32_t>(c.expected.size()));
+    EXPECT_TRUE(run.pass.Ended);
+    EXPECT_EQ(run.holdsAgain, c.holdsAgain);
   }
 }
 
 TEST(ExportLoop, NoPictureInTheClipWritesNothing) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
   RecordingHost host;
-  std::vector<Written> written;
   TFrameBitmap bitmap;
+  TGifTimeLine line(100, 1, 25, 1, false);
   // Between pictures 3 and 4.
-  const int32_t n = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1,
-                                  TGifTimeLine(100, 1, 25, 1, false),
-                                  [&](int32_t, const TFrameBitmap&, bool, int64_t) { FAIL(); });
-  EXPECT_EQ(n, 0);
+  const TExportPass pass = RunExportLoop(decoder, host, bitmap, 3 * kStep + 1, 4 * kStep - 1, line,
+                                         [&](int32_t, const TFrameBitmap&, int32_t) { FAIL(); });
+  EXPECT_EQ(pass.Written, 0);
 }
 
 TEST(ExportLoop, ProgressCountsFromTheKeyFrame) {
@@ -112,14 +106,15 @@ TEST(ExportLoop, CancelStopsAtTheNextPass) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
   RecordingHost host;
   host.cancelFromEventCall = 7;
-  EXPECT_EQ(RunLoop(decoder, host, 0, 19, 2, false),
-            (std::vector<Written>{{0, 0, false}, {1, 2, false}, {2, 4, false}}));
+  const LoopRun run = RunLoop(decoder, host, 0, 19, 2, false);
+  EXPECT_EQ(run.written, (std::vector<Written>{{0, 0, 0}, {1, 2, 8}, {2, 4, 8}}));
+  EXPECT_FALSE(run.pass.Ended);
   // Confirmed during a kept picture's pass: that pass still writes its frame.
   ScriptedDecoder again = ScriptedDecoder::Regular(20, kStep, 10);
   RecordingHost host2;
   host2.cancelFromEventCall = 3;
-  EXPECT_EQ(RunLoop(again, host2, 0, 19, 1, false),
-            (std::vector<Written>{{0, 0, false}, {1, 1, false}}));
+  EXPECT_EQ(RunLoop(again, host2, 0, 19, 1, false).written,
+            (std::vector<Written>{{0, 0, 0}, {1, 1, 4}}));
 }
 
 TEST(ScaleProgress, FitsTheSigned32BitRange) {

@@ -94,6 +94,10 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
       {"ntsc.mp4", 2, 150, false},  // ends on a skipped picture: the last kept one is held
       {"vfr.mkv", 1, 100, true},    // 25 fps, then every third picture
       {"vfr.mkv", 3, 75, false},
+      // Pictures under 2 cs after the last shown one are left out, as in the file.
+      {"fps60.mp4", 1, 200, true},
+      {"fps60.mp4", 2, 200, false},
+      {"ntsc.mp4", 1, 180, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
@@ -102,12 +106,9 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
     ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath(c.file)));
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     test::TempDir dir;
-    TExportParams params = test::SmallGif(dir / "clip.gif", 16, 12, 2);
-    params.KeepEvery = c.keepEvery;
-    params.SpeedPercent = c.speed;
-    params.Loop = c.loop;
-    test::ExportRun().Run(decoder, params);
-    const auto gif = test::ReadGifWithGiflib(params.FileName);
+    const test::TimedGif out =
+        test::ExportTimed(decoder, dir / "clip.gif", c.speed, c.keepEvery, c.loop);
+    const auto& gif = out.gif;
     ASSERT_TRUE(gif);
     std::vector<int> gifDelays = test::GifDelays(*gif);
     // A clip ending on a skipped picture holds its last kept picture in a frame of its own.
@@ -115,7 +116,7 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
       gifDelays.pop_back();
 
     decoder.SeekTo(kSeekDefault, 0);  // no picture: play starts at the clip's first
-    player_.Start(decoder, PlayRangeFor(info, params));
+    player_.Start(decoder, PlayRangeFor(info, out.params));
     // Each picture lasts until the next one is due; a play that ends holds its last one.
     std::vector<int> played;
     int64_t at = 0;

@@ -46,7 +46,6 @@ TEST_F(SizeEstimateTest, ShortClipsAreExact) {
     ASSERT_TRUE(gif);
     EXPECT_EQ(estimate->Bytes, static_cast<int64_t>(std::filesystem::file_size(real)));
     EXPECT_EQ(estimate->Frames, static_cast<int32_t>(gif->frames.size()));
-    EXPECT_EQ(estimate->Frames, TGifTimeLine(100, 2, 25, 1, loop).Frames(ClipPictureCount(clip)));
     EXPECT_EQ(estimate->Width, gif->screenWidth);
     EXPECT_EQ(estimate->DurationCs, test::GifPlayTimeCs(*gif));
   }

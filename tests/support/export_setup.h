@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "export/export_driver.h"
 #include "support/export_fakes.h"
@@ -44,5 +45,22 @@ struct ExportRun {
     return ExportGif(decoder, host, view, bitmap, clipStart, clipEnd, params);
   }
 };
+
+// A small GIF of the whole video `decoder` has open, at these timing choices, written to `file`
+// and read back by giflib (nullopt when it does not read).
+struct TimedGif {
+  TExportParams params;
+  std::optional<GifFile> gif;
+};
+inline TimedGif ExportTimed(TFFDecoder& decoder, const std::filesystem::path& file,
+                            int32_t speedPercent, int32_t keepEvery, bool loop) {
+  TimedGif result{SmallGif(file, 16, 12, 2), std::nullopt};
+  result.params.SpeedPercent = speedPercent;
+  result.params.KeepEvery = keepEvery;
+  result.params.Loop = loop;
+  ExportRun().Run(decoder, result.params);
+  result.gif = ReadGifWithGiflib(file);
+  return result;
+}
 
 }  // namespace clipmint::test
