@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include "base/byte_size.h"
 #include "settings/language.h"
 #include "settings/options.h"
 
@@ -13,13 +14,13 @@ namespace {
 // Numbers are written as the interface language writes them.
 QLocale LanguageLocale() { return QLocale(LanguageRow(LanguageIndex).Locale); }
 
-QString SizeText(const QLocale& locale, int64_t bytes) {
-  if (bytes < 1024) return locale.toString(static_cast<qlonglong>(bytes)) + QStringLiteral(" B");
-  if (bytes < 1024 * 1024) return locale.toString(bytes / 1024.0, 'f', 0) + QStringLiteral(" kB");
-  return locale.toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
-
 }  // namespace
+
+QString WindowByteSize(int64_t bytes) {
+  const QString point = LanguageLocale().decimalPoint();
+  const char sign = point.size() == 1 && point[0].toLatin1() ? point[0].toLatin1() : '.';
+  return QString::fromStdString(FormatByteSize(bytes, sign));
+}
 
 TEstimateLabel::TEstimateLabel(QWidget* parent, TEstimateWorker::TDecoderFactory decoderFactory)
     : TLabelEx(parent) {
@@ -107,7 +108,7 @@ void TEstimateLabel::ShowEstimate() {
   }
   const QLocale locale = LanguageLocale();
   const TGifEstimate& e = *estimate_;
-  SetCaption(format_.arg(SizeText(locale, e.Bytes), locale.toString(e.Frames)));
+  SetCaption(format_.arg(WindowByteSize(e.Bytes), locale.toString(e.Frames)));
   QString hint =
       hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), locale.toString(e.Frames),
                       QString::number(e.Width), QString::number(e.Height),

@@ -17,6 +17,10 @@
 
 namespace clipmint {
 
+// A size as the window shows it, here and in the result: the one SI rule (FormatByteSize) with
+// the interface language's decimal sign.
+QString WindowByteSize(int64_t bytes);
+
 class TEstimateLabel : public TLabelEx {
   Q_OBJECT
   // %1 the size ("2.4 MB"), %2 the number of frames.

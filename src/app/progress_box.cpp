@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLocale>
 #include <cmath>
 
 #include "app/controls.h"
+#include "app/estimate_label.h"
 
 namespace clipmint {
 
@@ -30,10 +30,8 @@ QString ResultTitle(const TMessageTexts& texts, const QString& fileName, bool ca
 }
 
 QString ResultDetail(const TMessageTexts& texts, int32_t frames, qint64 bytes) {
-  // Sizes in the units file managers show (1 KB = 1,000 bytes), with a point whatever the
-  // language, as the other numbers of the window have it.
-  return texts.MS_SavedDetail.arg(frames).arg(
-      QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+  // Written as the estimate wrote it, so the two agree.
+  return texts.MS_SavedDetail.arg(frames).arg(WindowByteSize(bytes));
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_size.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
@@ -219,7 +220,7 @@ std::string DurationText(int64_t cs) {
   return text;
 }
 
-// "2.4 MB (2,516,582 bytes)" style sizes for people.
+// "2.5 MB (2,516,582 bytes)": the SI size, and the exact count a limit is given in.
 std::string SizeText(int64_t bytes) {
   std::string digits = std::to_string(bytes);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");

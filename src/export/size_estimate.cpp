@@ -94,17 +94,6 @@ int64_t ClipPictureCount(const TEstimateClip& clip) {
   return std::max<int64_t>(clip.EndIsDuration ? count : count + 1, 1);
 }
 
-std::string FormatByteSize(int64_t bytes) {
-  char text[32];
-  if (bytes < 1024)
-    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
-  else if (bytes < 1024 * 1024)
-    std::snprintf(text, sizeof text, "%.0f kB", bytes / 1024.0);
-  else
-    std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
-  return text;
-}
-
 std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstimateClip& clip,
                                             const TExportParams& params,
                                             const TCancelTest& cancelled) {

@@ -36,9 +36,6 @@ struct TEstimateClip {
 // Picture count of a clip from its span and the frame duration (at least 1).
 int64_t ClipPictureCount(const TEstimateClip& clip);
 
-// "900 B", "850 kB", "2.4 MB" (k = 1024 bytes, M = 1024 k).
-std::string FormatByteSize(int64_t bytes);
-
 using TCancelTest = std::function<bool()>;
 
 // Estimates the export of `clip` with `params` (FileName unused) from `decoder`, which must have

@@ -17,6 +17,7 @@
 #include "app/progress_box.h"
 #include "app/support/scripted_dialogs.h"
 #include "app/window_dialogs.h"
+#include "base/byte_size.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
 #include "support/test_support.h"
@@ -989,9 +990,9 @@ class MainWindowTest : public QObject {
                          [&](const QString& line) { return middle.match(line).hasMatch(); }),
              qPrintable(progress.join(" | ")));
     const qint64 bytes = QFileInfo(target).size();
-    QCOMPARE(notice(),
-             QString("Saved all.gif\n41 frames, %1")
-                 .arg(QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+    QCOMPARE(
+        notice(),
+        QString("Saved all.gif\n41 frames, %1").arg(QString::fromStdString(FormatByteSize(bytes))));
 
     // The save dialog offers the video's name, in the folder saved to last.
     w.Dialogs->SaveAnswers << QString();
