@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 #include "export/export_limits.h"
 
@@ -128,7 +129,8 @@ std::string MakeUsage() {
                        "palettes with dithering, frames that store only what changed;\n"
                        "smaller and truer GIFs, slower to make") +
          HelpEntry("--max-size BYTES",
-                   "keep the GIF at or below BYTES (units k and M: 500k, 2M; k = 1024):\n"
+                   "keep the GIF at or below BYTES; units k = 1000, M = 1000000,\n"
+                   "Ki = 1024, Mi = 1048576 (500k, 2M, 1.5Mi; fractions round down):\n"
                    "lowers the size (down to a tenth), then the colours (down to 4),\n"
                    "keeping the other choices, and prints what it chose (GIF only)") +
          HelpEntry("--estimate",
@@ -156,7 +158,8 @@ std::string MakeUsage() {
          "  3    the input is not a readable video\n"
          "  4    the FFmpeg libraries cannot be loaded\n"
          "  5    no picture in the clip\n"
-         "  6    the output cannot be written, or is not a file\n"
+         "  6    the output cannot be written, or is not a file; or writing to standard\n"
+         "       output failed (a full disk, a closed descriptor)\n"
          "  7    --max-size cannot be met, not even at a tenth of the size with 4 colours\n"
          "  130  cancelled (Ctrl-C); the GIF holds the frames written so far\n"
          "With several inputs: the status of the first input, in command-line order, that "
@@ -206,26 +209,45 @@ std::optional<int64_t> ParseDecimal(const std::string& text, int64_t unitUs) {
 }  // namespace
 
 std::optional<int64_t> ParseByteSize(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+  // The unit as written, with or without a final B: SI k and M as file managers count, binary
+  // Ki and Mi for those who count in powers of two.
+  struct TUnit {
+    const char* Suffix;
+    int64_t Bytes;
+  };
+  static constexpr TUnit kUnits[] = {{"Ki", 1024}, {"Mi", 1024 * 1024}, {"k", 1000},
+                                     {"K", 1000},  {"M", 1000000},      {"", 1}};
+  std::string number = text;
+  if (!number.empty() && number.back() == 'B') number.pop_back();
   int64_t unit = 1;
-  std::string digits = text;
-  switch (text.back()) {
-    case 'k':
-    case 'K':
-      unit = 1024;
-      digits.pop_back();
+  for (const TUnit& u : kUnits) {
+    const std::string suffix = u.Suffix;
+    if (number.size() >= suffix.size() &&
+        number.compare(number.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      number.resize(number.size() - suffix.size());
+      unit = u.Bytes;
       break;
-    case 'm':
-    case 'M':
-      unit = 1024 * 1024;
-      digits.pop_back();
-      break;
-    default:
-      break;
+    }
   }
-  const auto bytes = ParseDecimal(digits, unit);
-  if (!bytes || *bytes <= 0 || digits.size() > 15) return std::nullopt;
-  return bytes;
+  const size_t dot = number.find('.');
+  const std::string whole = number.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
+  auto digits = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if ((whole.empty() && fraction.empty()) || (dot != std::string::npos && fraction.empty()) ||
+      !digits(whole) || !digits(fraction) || whole.size() + fraction.size() > 15)
+    return std::nullopt;
+  // Exact: the fraction's digits times the unit, divided once and rounded down, so 0.5k is 500
+  // bytes and 1.5Mi 1,572,864. 15 digits times a unit of 2^20 stays within 2^70 in 128 bits.
+  unsigned __int128 scale = 1;
+  for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+  const unsigned __int128 bytes =
+      static_cast<unsigned __int128>(whole.empty() ? 0 : *ParseInt(whole)) * unit +
+      static_cast<unsigned __int128>(fraction.empty() ? 0 : *ParseInt(fraction)) * unit / scale;
+  if (bytes == 0 || bytes > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max()))
+    return std::nullopt;
+  return static_cast<int64_t>(bytes);
 }
 
 std::optional<int64_t> ParseTimeUs(const std::string& text) {
@@ -432,7 +454,9 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
         break;
       case kMaxSize: {
         const auto bytes = ParseByteSize(value);
-        if (!bytes) return bad("expected a number of bytes, optionally with k or M (2M, 500k)");
+        if (!bytes)
+          return bad(
+              "expected a number of bytes, optionally with k, M, Ki or Mi (2M, 500k, 1.5Mi)");
         o.MaxSizeBytes = *bytes;
         break;
       }

@@ -40,7 +40,8 @@ std::string FormatExtension(int32_t formatIndex);
 // "2.5", "90", "01:02:03.250" or "02:03.5" to microseconds; nullopt when malformed or negative.
 std::optional<int64_t> ParseTimeUs(const std::string& text);
 
-// "2000000", "500k" or "2M" (k = 1024 bytes, M = 1024 k) to bytes; nullopt when malformed or 0.
+// "2000000", "500k", "2M", "1.5Mi" to bytes (k = 1000, M = 1,000,000, Ki = 1024, Mi = 1024 Ki;
+// an optional final B), a fraction rounded down to whole bytes; nullopt when malformed or 0.
 std::optional<int64_t> ParseByteSize(const std::string& text);
 
 // The --help text: usage, options and exit codes, the one source of the manual page and the

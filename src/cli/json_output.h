@@ -12,11 +12,14 @@
 
 namespace clipmint::cli {
 
-// A JSON object built field by field; strings are escaped, bytes above 0x7F pass unchanged (UTF-8
-// names stay readable).
+// A JSON object built field by field; strings are escaped, valid UTF-8 passes unchanged and every
+// byte that is not part of a valid UTF-8 sequence becomes U+FFFD, so each line is valid JSON.
 class TJsonObject {
  public:
   TJsonObject& Add(const char* key, const std::string& value);
+  // A file name: as Add, and when the name is not valid UTF-8 also "<key>_hex" with its bytes in
+  // hexadecimal, so that a script can still find the file the mended text no longer names.
+  TJsonObject& AddName(const char* key, const std::string& name);
   TJsonObject& Add(const char* key, const char* value) { return Add(key, std::string(value)); }
   TJsonObject& Add(const char* key, int64_t value);
   TJsonObject& Add(const char* key, int32_t value) { return Add(key, int64_t{value}); }
@@ -33,6 +36,10 @@ class TJsonObject {
 
 // The text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& text);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool IsUtf8(const std::string& text);
 
 // Progress events {"event":"progress","input":...,"percent":N}, one per whole percent; Ctrl-C
 // cancels.

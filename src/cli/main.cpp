@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -193,8 +194,8 @@ std::string ResizeName(TResizeRule rule) {
 }
 
 // The settings an export ran with, as the result line reports them.
-TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& params,
-                         const TClipMarks& marks, bool endIsDuration) {
+TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& controls,
+                         const TExportParams& params, const TClipMarks& marks, bool endIsDuration) {
   TJsonObject o;
   o.Add("start_us", marks.ClipStart);
   // A clip that runs to the end of the video has no end mark.
@@ -209,6 +210,7 @@ TJsonObject SettingsJson(const TGifControls& controls, const TExportParams& para
   o.Add("quality", controls.BestQuality ? "best" : "standard");
   o.Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)]);
   if (params.Format == TOutputFormat::Webp) o.Add("lossless", params.Lossless);
+  if (options.MaxSizeBytes) o.Add("max_size", *options.MaxSizeBytes);
   return o;
 }
 
@@ -268,7 +270,7 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   if (options.Json) {
     TJsonObject()
         .Add("event", "estimate")
-        .Add("input", input)
+        .AddName("input", input)
         .Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)])
         .Add("bytes", e->Bytes)
         .Add("frames", e->Frames)
@@ -356,6 +358,7 @@ struct TWrittenGif {
   int32_t Frames = 0;
   std::optional<TGifSummary> Summary;
   int64_t Bytes = 0;
+  bool Kept = false;  // the output holds it (finished, or cancelled with the frames so far)
 };
 
 // Export: writes the GIF into the opened target, under a size limit step by step until it fits,
@@ -410,45 +413,55 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
   // A cancelled attempt under a size limit may be too large: it is not kept.
   if (InterruptRequested() && options.MaxSizeBytes)
     return Fail(kExitCancelled, "cancelled; nothing written");
+  // A cancelled export's file is complete too, with the frames written so far.
+  if (!gif.Summary) gif.Summary = SummarizeExportFile(gif.Params);
   if (!gif.Summary && !InterruptRequested())
     return Fail(kExitOutput, "the GIF for " + outputName + " does not read back");
   std::error_code ec;
   gif.Bytes = static_cast<int64_t>(fs::file_size(gif.Params.FileName, ec));
   if (TOutputError error; !target.Commit(error, [] { return InterruptRequested(); }))
     return Fail(kExitOutput, OutputErrorText(error));
+  gif.Kept = true;
   if (InterruptRequested())
     return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
                                     std::to_string(gif.Frames) + " frame(s) written so far");
   return kExitOk;
 }
 
-// Report: the finished bar, the size limit's outcome and the result line.
+// Report: the finished bar, the size limit's outcome and the result line, also for an export
+// cancelled with the frames written so far.
 void Report(const TCliOptions& options, const TJob& job, const TExportChoice& choice,
-            const TOutputTarget& target, const TWrittenGif& gif, TExportHost& host,
-            std::FILE* json) {
+            const TOutputTarget& target, const TWrittenGif& gif, TExportHost& host, std::FILE* json,
+            bool cancelled) {
   const TExportParams& params = gif.Params;
   // The last picture's time lies a frame short of a stated duration: the bar ends full.
-  host.SetProgress(1, 1);
+  if (!cancelled) host.SetProgress(1, 1);
   if (options.MaxSizeBytes)
-    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s\n", params.OutWidth,
-                 params.OutHeight, 1 << params.OutColorBits, SizeText(gif.Bytes).c_str());
+    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s, within %s\n",
+                 params.OutWidth, params.OutHeight, 1 << params.OutColorBits,
+                 SizeText(gif.Bytes).c_str(), SizeText(*options.MaxSizeBytes).c_str());
   if (!json) return;
-  const TGifSummary& summary = *gif.Summary;
   TJsonObject result;
   result.Add("event", "result")
-      .Add("input", job.Input)
-      .Add("file", target.Path())
-      .Add("bytes", gif.Bytes)
-      .Add("frames", summary.Frames)
-      .Add("width", summary.Width)
-      .Add("height", summary.Height)
-      .Add("duration_cs", summary.DurationCs);
-  // What the file says: the delays vary with the pictures' times. A single held picture has none.
-  if (summary.MinDelayCs >= 0)
-    result.Add("delay_min_cs", summary.MinDelayCs).Add("delay_max_cs", summary.MaxDelayCs);
+      .AddName("input", job.Input)
+      .AddName("file", target.Path())
+      .Add("bytes", gif.Bytes);
+  if (const std::optional<TGifSummary>& summary = gif.Summary) {
+    result.Add("frames", summary->Frames)
+        .Add("width", summary->Width)
+        .Add("height", summary->Height)
+        .Add("duration_cs", summary->DurationCs);
+    // What the file says: the delays vary with the pictures' times. A single held picture has
+    // none.
+    if (summary->MinDelayCs >= 0)
+      result.Add("delay_min_cs", summary->MinDelayCs).Add("delay_max_cs", summary->MaxDelayCs);
+  } else {
+    result.Add("frames", gif.Frames);
+  }
+  if (cancelled) result.Add("cancelled", true);
   result
-      .Add("settings",
-           SettingsJson(choice.Steps[choice.Step], params, choice.Marks, choice.EndIsDuration))
+      .Add("settings", SettingsJson(options, choice.Steps[choice.Step], params, choice.Marks,
+                                    choice.EndIsDuration))
       .WriteLine(json);
 }
 
@@ -474,10 +487,9 @@ int Export(TFFDecoder& decoder, const TCliOptions& options, const TJob& job, boo
                       : options.Quiet ? static_cast<TExportHost&>(quiet)
                                       : static_cast<TExportHost&>(jsonProgress);
   TWrittenGif gif;
-  if (const int code = WriteGif(decoder, options, choice, *target, host, gif); code != kExitOk)
-    return code;
-  Report(options, job, choice, *target, gif, host, json);
-  return kExitOk;
+  const int code = WriteGif(decoder, options, choice, *target, host, gif);
+  if (gif.Kept) Report(options, job, choice, *target, gif, host, json, code == kExitCancelled);
+  return code;
 }
 
 // Runs `run`, turning what escapes it into exit codes.
@@ -493,6 +505,7 @@ int Guarded(F run) {
 }
 
 int ExportGuarded(const TCliOptions& options, const TJob& job, bool showBar, int decoderThreads) {
+  ReportFailuresAsJson(options.Json ? JsonStream(job.Output) : nullptr, job.Input);
   return Guarded([&] {
     TFFDecoder decoder;
     const int code = Export(decoder, options, job, showBar, decoderThreads);
@@ -511,6 +524,7 @@ int Run(const TCliOptions& options) {
     int first = kExitOk;
     for (size_t i = 0; i < options.Inputs.size(); ++i) {
       if (i > 0 && options.Info) std::printf("\n");
+      ReportFailuresAsJson(options.Json ? stdout : nullptr, options.Inputs[i]);
       const int code = Guarded([&] {
         return options.Info ? Info(options.Inputs[i]) : Estimate(options, options.Inputs[i]);
       });
@@ -518,6 +532,7 @@ int Run(const TCliOptions& options) {
     }
     return first;
   }
+  ReportFailuresAsJson(options.Json ? JsonStream(options.Output) : nullptr, {});
   int code = kExitOk;
   std::string error;
   const std::optional<std::vector<TJob>> jobs = PlanJobs(
@@ -533,11 +548,19 @@ int Run(const TCliOptions& options) {
   size_t ended = 0;
   const std::vector<int> codes = RunJobs(
       *jobs, parallel,
-      [&](const TJob& job) { return ExportGuarded(options, job, false, decoderThreads); },
+      [&](const TJob& job) {
+        return CheckStandardOutput(ExportGuarded(options, job, false, decoderThreads));
+      },
       [&](size_t index, int result) {
         if (terminal)
           std::fprintf(stderr, "clipmint-cli: [%zu/%zu] %s: %s\n", ++ended, jobs->size(),
                        (*jobs)[index].Input.c_str(), ExitMeaning(result).c_str());
+        // A job ended by a signal, or never started, could not say so itself.
+        const bool silent = result == kJobNotStarted || (result > 128 && result != kExitCancelled);
+        if (options.Json && silent)
+          WriteJsonFailure(stdout, result == kJobNotStarted ? kExitCancelled : result,
+                           result == kJobNotStarted ? "not started" : ExitMeaning(result),
+                           (*jobs)[index].Input);
       });
   // JSON lines keep standard output to themselves.
   std::fputs(Summary(*jobs, codes).c_str(), options.Json ? stderr : stdout);
@@ -546,18 +569,42 @@ int Run(const TCliOptions& options) {
   return kExitOk;
 }
 
+// A standard descriptor the caller closed gets a stand-in, so that no file this run opens can
+// take its number (and the GIF receive the messages); standard output's stand-in is read-only,
+// so a write there still fails and is reported.
+void CoverClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
+// Under --json a mistake on the command line is an event too, on the stream the JSON lines
+// would have taken (standard error when "-o -" sends the GIF to standard output).
+void ReportUsageFailureAsJson(const std::vector<std::string>& args) {
+  const auto end = std::find(args.begin(), args.end(), "--");
+  if (std::find(args.begin(), end, "--json") == end) return;
+  const bool gifToStdout = std::find(args.begin(), end, kStandardOutputName) != end;
+  ReportFailuresAsJson(gifToStdout ? stderr : stdout, {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // First of all, so that Ctrl-C at any moment takes the orderly way out.
   InstallInterruptHandler();
+  CoverClosedStandardDescriptors();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const std::optional<TCliOptions> options = ParseCliArgs(args, error);
-  if (!options) return Fail(kExitUsage, error);
+  if (!options) {
+    ReportUsageFailureAsJson(args);
+    return CheckStandardOutput(Fail(kExitUsage, error));
+  }
   if (options->Help) {
     std::fputs(UsageText().c_str(), stdout);
-    return kExitOk;
+    return CheckStandardOutput(kExitOk);
   }
-  return Run(*options);
+  return CheckStandardOutput(Run(*options));
 }

@@ -200,6 +200,12 @@ struct TFFDecoder::TImpl {
     if (!picture || !scratch || !packet) return false;
 
     renderer.ReadGeometry(*st);
+    // A damaged header can leave a video's pictures without a size: no picture could be shown
+    // or written, so this is no readable video. (A still picture stays one, to be refused as
+    // such.)
+    const TVideoStreamInfo shown = VideoInfo();
+    if ((shown.FrameWidth <= 0 || shown.FrameHeight <= 0) && !IsImageDemuxer(format->iformat->name))
+      return false;
     // Raw elementary streams state no duration (their packets carry no time stamps), nor do
     // files written to a pipe.
     if (VideoInfo().DurationUs < 0 && format->duration == AV_NOPTS_VALUE) BuildIndex();

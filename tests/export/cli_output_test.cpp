@@ -249,6 +249,43 @@ TEST_F(CliOutputTest, StandardOutputAndFolders) {
   EXPECT_EQ(ReadText(dir_ / "gifs" / "clip.gif"), ReadText(video_));
 }
 
+// What is written to standard output and lost there (a full disk, a closed descriptor) makes the
+// run fail with the write-failure code and a message, whatever was being written; a GIF written
+// to a file stays.
+TEST_F(CliOutputTest, LostStandardOutputIsAWriteFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_directory(dir_ / "gifs");
+  struct Case {
+    const char* name;
+    const char* redirect;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"--info", "exec >/dev/full", {video_, "--info"}},
+      {"--info, closed", "exec >&-", {video_, "--info"}},
+      {"--estimate --json", "exec >/dev/full", {video_, "--estimate", "--json", "--end", "0.3"}},
+      {"--help", "exec >/dev/full", {"--help"}},
+      {"--json export",
+       "exec >/dev/full",
+       {video_, "-o", (dir_ / "json.gif").string(), "--json", "--end", "0.3"}},
+      {"batch summary",
+       "exec >/dev/full",
+       {video_, FixturePath("mpeg4.avi").string(), "-o", (dir_ / "gifs").string(), "--end", "0.3"}},
+      {"batch --json, closed",
+       "exec >&-",
+       {video_, FixturePath("mpeg4.avi").string(), "-o", (dir_ / "gifs").string(), "--json",
+        "--end", "0.3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult r = RunLimited(c.redirect, c.args);
+    EXPECT_EQ(r.code, 6) << r.err;
+    EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(IsGif(dir_ / "json.gif"));
+  EXPECT_TRUE(IsGif(dir_ / "gifs" / "mpeg4.gif"));
+}
+
 // "--" ends the options, so an input may start with a dash.
 TEST_F(CliOutputTest, DoubleDashEndsTheOptions) {
   fs::copy_file(video_, dir_ / "-clip.mp4");

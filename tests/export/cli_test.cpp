@@ -1,5 +1,6 @@
 // clipmint-cli end to end: real videos decoded by FFmpeg, the GIFs read back by giflib.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -341,6 +342,8 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
       {"mp3 with cover art", {FixturePath("cover.mp3").string(), "-o", Out()}, 3},
       {"not a video", {FixturePath("random.mp4").string(), "-o", Out()}, 3},
       {"empty file", {FixturePath("empty.mp4").string(), "-o", Out()}, 3},
+      {"pictures of 0 x 0", {FixturePath("zero_size.mkv").string(), "-o", Out()}, 3},
+      {"info on pictures of 0 x 0", {FixturePath("zero_size.mkv").string(), "--info"}, 3},
       {"no picture in the clip", {video, "-o", Out(), "--start", "0.50", "--end", "0.51"}, 5},
       {"start past the end", {video, "-o", Out(), "--start", "10"}, 5},
       {"output folder missing", {video, "-o", (dir_ / "no" / "x.gif").string()}, 6},
@@ -357,8 +360,14 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
   EXPECT_NE(help.out.find("Usage: clipmint-cli"), std::string::npos);
 }
 
+std::optional<std::string> Jq(const TempDir& dir, const std::string& json,
+                              const std::string& filter);
+int64_t JqNumber(const TempDir& dir, const std::string& json, const std::string& field);
+std::vector<std::string> Lines(const std::string& text);
+
 // Ctrl-C works like Cancel: the export stops after the frame in progress and leaves a complete GIF
 // under the output's name, also when that name held a file before (written beside it until then).
+// Under --json the last line is the result of the frames written, marked as cancelled.
 TEST_F(CliTest, InterruptLeavesAValidGif) {
   const fs::path video = dir_ / "long.mp4";
   const std::string make =
@@ -372,9 +381,10 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
     SCOPED_TRACE(existing ? "existing output" : "new output");
     fs::remove(Out());
     if (existing) test::WriteFileBytes(Out(), {'o', 'l', 'd'});
+    const fs::path json = dir_.Path().parent_path() / (dir_.Path().filename().string() + ".json");
     const pid_t pid = SpawnCli({video.string(), "-o", Out().string(), "--size", "100",
-                                "--keep-every", "1", "--colors", "256"},
-                               "/dev/null", "/dev/null");
+                                "--keep-every", "1", "--colors", "256", "--json", "--quiet"},
+                               json.string(), "/dev/null");
     ASSERT_GT(pid, 0);
     // Interrupt once the first frame is being written, into the output or the file beside it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
@@ -396,6 +406,13 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
     EXPECT_GE(gif.frames.size(), 1u);
     EXPECT_LT(gif.frames.size(), 500u);
     EXPECT_EQ(test::GifDelays(gif), std::vector<int>(gif.frames.size(), 4));
+    const std::vector<std::string> lines = Lines(test::ReadText(json));
+    fs::remove(json);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Jq(dir_, lines.front(), ".event + \" \" + (.code|tostring)"), "error 130");
+    EXPECT_EQ(Jq(dir_, lines.back(), ".event + \" \" + (.cancelled|tostring)"), "result true");
+    EXPECT_EQ(JqNumber(dir_, lines.back(), "frames"), static_cast<int64_t>(gif.frames.size()));
+    fs::remove(dir_ / "line.json");
   }
   // Nothing but the video and the GIF.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), {}), 2);
@@ -490,6 +507,79 @@ TEST_F(CliTest, JsonLinesFollowTheExportAndDescribeTheResult) {
   EXPECT_EQ(JqNumber(dir_, r.out, "settings.end_us"), 1000000);
 }
 
+// Whether glibc's own converter takes `text` as UTF-8.
+bool IsValidUtf8(std::string text) {
+  const iconv_t cd = iconv_open("UTF-8", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string out(text.size() * 2 + 4, '\0');
+  char* in = text.data();
+  char* to = out.data();
+  size_t inLeft = text.size(), outLeft = out.size();
+  const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  return ok && inLeft == 0;
+}
+
+// Every JSON line is valid UTF-8 whatever the file names hold (a name that is not UTF-8 also
+// comes as hex), and every failure is an error event on the JSON stream.
+TEST_F(CliTest, JsonLinesAreUtf8AndReportEveryFailure) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  const std::string bad = "clip\xff\xc0\xed\xa0\x80.mp4";  // a lone byte, an overlong, a surrogate
+  fs::copy_file(video, dir_ / bad);
+  fs::copy_file(video, dir_ / "caf\xc3\xa9.mp4");
+  for (const std::string& name : {bad, std::string("caf\xc3\xa9.mp4")}) {
+    SCOPED_TRACE(name);
+    const fs::path in = dir_ / name;
+    const CliResult r = RunCli(dir_, {in.string(), "-o", (dir_ / (name + ".gif")).string(),
+                                      "--json", "--quiet", "--end", "0.3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsValidUtf8(r.out)) << r.out;
+    const bool utf8 = name != bad;
+    EXPECT_EQ(Jq(dir_, r.out, ".input == \"" + in.string() + "\""), utf8 ? "true" : "false");
+    std::string hex;
+    for (const char c : in.string()) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+      hex += two;
+    }
+    EXPECT_EQ(Jq(dir_, r.out, ".input_hex"), utf8 ? "null" : hex);
+    EXPECT_EQ(Jq(dir_, r.out, "has(\"file_hex\")"), utf8 ? "false" : "true");
+  }
+
+  // One error event per failure, on the stream the JSON lines take, with the exit status.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* input;  // "" when the failure concerns no input
+  };
+  const std::string notVideo = FixturePath("random.mp4").string();
+  fs::create_directory(dir_ / "gifs");
+  const std::vector<Case> cases = {
+      {"not a video", {notVideo, "-o", Out()}, 3, notVideo.c_str()},
+      {"estimate of no video", {notVideo, "--estimate"}, 3, notVideo.c_str()},
+      {"bad argument", {video, "-o", Out(), "--size", "45"}, 2, ""},
+      {"batch with one bad input",
+       {video, notVideo, "-o", (dir_ / "gifs").string()},
+       3,
+       notVideo.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--json", "--quiet", "--end", "0.3"});
+    const CliResult r = RunCli(dir_, args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    std::vector<std::string> errors;
+    for (const std::string& line : Lines(r.out))
+      if (Jq(dir_, line, ".event") == "error") errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_EQ(JqNumber(dir_, errors[0], "code"), c.code);
+    EXPECT_EQ(Jq(dir_, errors[0], ".message | length > 0"), "true");
+    EXPECT_EQ(Jq(dir_, errors[0], ".input // \"\""), c.input);
+  }
+}
+
 // --estimate writes nothing and foretells the export: frames, size and duration exactly, bytes
 // within the estimate's aim (exact for clips short enough to encode whole).
 TEST_F(CliTest, EstimateForetellsTheExport) {
@@ -578,11 +668,28 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
       RunCli(dir_, {FixturePath("hd720.mp4").string(), "-o", keep.string(), "--max-size", "1k"});
   EXPECT_EQ(r.code, 7) << r.err;
   EXPECT_NE(r.err.find("cannot keep the GIF"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(1,000 bytes)"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadFileBytes(keep), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  // k and M are SI, Ki and Mi binary; a fraction is exact and rounds down. The JSON settings
+  // state the limit in bytes.
+  const std::pair<const char*, int64_t> units[] = {
+      {"0.5k", 500},     {"0.5Ki", 512},     {"2.9999k", 2999}, {"1kB", 1000},
+      {"1.5M", 1500000}, {"1.5Mi", 1572864}, {"777", 777},
+  };
+  for (const auto& [text, bytes] : units) {
+    const CliResult u =
+        RunCli(dir_, {FixturePath("rgb_ffv1.mkv").string(), "-o", Out("u.gif"), "--size", "8x6",
+                      "--colors", "4", "--max-size", text, "--json", "--quiet"});
+    ASSERT_EQ(u.code, 0) << text << u.err;
+    EXPECT_EQ(JqNumber(dir_, u.out, "settings.max_size"), bytes) << text;
+  }
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--max-size", "0"},
                                               {"--max-size", "2G"},
                                               {"--max-size", "k"},
+                                              {"--max-size", "0.0001k"},
+                                              {"--max-size", "1.5m"},
                                               {"--estimate"},
                                               {"--max-size", "1M", "--estimate"}}) {
     std::vector<std::string> args = {FixturePath("h264_gop10.mp4").string(), "-o", Out("x.gif")};

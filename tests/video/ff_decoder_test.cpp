@@ -75,6 +75,7 @@ TEST_F(FFDecoderTest, ClassifiesEveryKindOfFile) {
       {"cover.mp3", mkAudio},      {"tone.wav", mkAudio},
       {"empty.mp4", mkNone},       {"truncated_nomoov.mp4", mkNone},
       {"random.mp4", mkNone},      {"no-such-file.mp4", mkNone},
+      {"zero_size.mkv", mkNone},  // pictures of 0 x 0: nothing to show
   };
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(ClassifyMedia(decoder, Fixture(name)), kind) << name;
