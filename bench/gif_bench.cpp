@@ -84,6 +84,37 @@ void BM_GifLzwCompress(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(out);
 }
 
+// The lossy coder on the same buffers, at a level: the palette is a ramp, so that neighbouring
+// indices lie close in colour as a quantizer's do.
+void BM_GifLzwCompressLossy(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  std::vector<uint8_t> ramp;
+  for (int i = 0; i < (1 << bits); ++i)
+    for (int c = 0; c < 3; ++c) ramp.push_back(static_cast<uint8_t>(i * 255 / ((1 << bits) - 1)));
+  const TGifLossy lossy{static_cast<int>(state.range(2)), ramp.data(), 1 << bits, -1};
+  std::vector<uint8_t> indices;
+  size_t out = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    indices = Indices(bits, state.range(1) != 0);
+    TByteOStream stream;
+    stream.Bytes().reserve(indices.size() * 2);
+    state.ResumeTiming();
+    GifLzwCompressLossy(stream, kWidth, kHeight, bits, indices.data(), false, lossy);
+    out = stream.Bytes().size();
+    benchmark::DoNotOptimize(stream.Bytes().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(indices.size()));
+  state.counters["out_bytes"] = static_cast<double>(out);
+}
+BENCHMARK(BM_GifLzwCompressLossy)
+    ->ArgNames({"bits", "natural", "level"})
+    ->Args({8, 1, 0})
+    ->Args({8, 1, 60})
+    ->Args({8, 0, 60})
+    ->Args({6, 1, 60});
+
 int CollectOutput(GifFileType* gif, const GifByteType* data, int len) {
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
   out->insert(out->end(), data, data + len);

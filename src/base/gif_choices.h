@@ -54,6 +54,7 @@ struct TRangeChoice {
   int32_t Min;
   int32_t Max;
   int32_t Default;
+  const char* Option = nullptr;  // clipmint-cli's long option, without "--"; none: window only
 
   constexpr int32_t Clamp(int32_t value) const { return std::clamp(value, Min, Max); }
 };
@@ -140,6 +141,15 @@ inline constexpr int32_t kFormatWebp = 1;
 // Lossless instead of lossy pictures, for the formats that offer both (WebP).
 inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false};
 
+// Lossy LZW: how far a pixel may move in colour so that the coder's strings grow longer; 0 codes
+// exactly. The window's "Compression" list offers three of the levels.
+inline constexpr TRangeChoice kLossyChoice{"Lossy", 0, 100, 0, "lossy"};
+namespace gif_choice_lists {
+inline constexpr const char* kCompression[] = {"Off", "Light", "Strong"};
+inline constexpr int32_t kCompressionLevels[] = {0, 30, 60};
+static_assert(std::size(kCompression) == std::size(kCompressionLevels));
+}  // namespace gif_choice_lists
+
 // Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
 // defaults are those of a first run. A negative position means "nothing chosen"; the export
 // clamps every position into its list.
@@ -155,6 +165,7 @@ struct TGifControls {
   bool BestQuality = kBestQualityChoice.Default;        // the Best quality check box
   int32_t FormatIndex = kFormatChoice.Default;          // the save dialog's file type
   bool Lossless = kLosslessChoice.Default;
+  int32_t Lossy = kLossyChoice.Default;  // the lossy LZW level itself, not a list position
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

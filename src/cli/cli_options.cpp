@@ -128,6 +128,12 @@ std::string MakeUsage() {
                        ": proper scaling, libimagequant\n"
                        "palettes with dithering, frames that store only what changed;\n"
                        "smaller and truer GIFs, slower to make") +
+         HelpEntry(std::string("--") + kLossyChoice.Option + " N",
+                   "lossy LZW, from " + std::to_string(kLossyChoice.Min) +
+                       " (off, the default) to " + std::to_string(kLossyChoice.Max) +
+                       ": pixels in busy parts may move a\n"
+                       "little in colour so that the GIF gets smaller (30: light, 60:\n"
+                       "strong); flat areas and edges stay as they are (GIF only)") +
          HelpEntry("--max-size BYTES",
                    "keep the GIF at or below BYTES; units k = 1000, M = 1000000,\n"
                    "Ki = 1024, Mi = 1048576 (500k, 2M, 1.5Mi; fractions round down):\n"
@@ -297,6 +303,7 @@ enum TOptionCode : int {
   kFormat,
   kLossless,
   kNoLossless,
+  kLossy,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -386,6 +393,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {kFormatChoice.Option, required_argument, nullptr, kFormat},
       {kLosslessChoice.Option, no_argument, nullptr, kLossless},
       {noLossless.c_str(), no_argument, nullptr, kNoLossless},
+      {kLossyChoice.Option, required_argument, nullptr, kLossy},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -528,6 +536,14 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       case kNoLossless:
         o.Controls.Lossless = code == kLossless;
         break;
+      case kLossy: {
+        const auto n = ParseInt(value);
+        if (!n || *n < kLossyChoice.Min || *n > kLossyChoice.Max)
+          return bad("expected a number from " + std::to_string(kLossyChoice.Min) + " to " +
+                     std::to_string(kLossyChoice.Max));
+        o.Controls.Lossy = static_cast<int32_t>(*n);
+        break;
+      }
       case kQuality: {
         const auto& words = kBestQualityChoice.Words;
         if (value != words[0] && value != words[1])

@@ -211,6 +211,7 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
   o.Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)]);
   if (params.Format == TOutputFormat::Webp) o.Add("lossless", params.Lossless);
   if (options.MaxSizeBytes) o.Add("max_size", *options.MaxSizeBytes);
+  if (params.Format == TOutputFormat::Gif) o.Add("lossy", params.Lossy);
   return o;
 }
 

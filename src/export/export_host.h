@@ -31,6 +31,7 @@ struct TExportParams {
   bool BestQuality = false;
   TOutputFormat Format = TOutputFormat::Gif;
   bool Lossless = false;  // WebP: exact pixels instead of lossy ones
+  int32_t Lossy = 0;      // GIF: lossy LZW level, 0 (exact) ... 100 (see gif_lzw.h)
 };
 
 class TExportHost {

@@ -37,6 +37,7 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   p.BestQuality = controls.BestQuality;
   p.Format = static_cast<TOutputFormat>(kFormatChoice.Clamp(controls.FormatIndex));
   p.Lossless = controls.Lossless;
+  p.Lossy = kLossyChoice.Clamp(controls.Lossy);
   return p;
 }
 

@@ -12,6 +12,7 @@ void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, 
   io.GifDelay = delay;
   io.GifScreenWidth = params.OutWidth;
   io.GifScreenHeight = params.OutHeight;
+  io.GifLossy = params.Lossy;
 
   // Frame 0 starts a new file; a later frame goes in at its index.
   view_.IO.AttachImage(&frame);

@@ -25,6 +25,7 @@ class TBestGifFrameWriter final : public TFrameWriter {
  public:
   void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
                   int32_t delay) override {
+    writer_.SetLossy(params.Lossy);
     writer_.WriteFrame(params.FileName, frame, params.OutColorBits, delay, index);
   }
 

@@ -166,16 +166,27 @@ constexpr int kDisposal = 1;
 
 // Graphic control extension (first, so that the frame's delay lies kGifDelayOffset bytes into
 // what this appends), image descriptor, the local colour table when `local` and the LZW-coded
-// indices.
+// indices of `q`'s palette; a lossy level leaves in q.indices what a decoder shows.
 void PutFrame(std::vector<uint8_t>& out, int left, int top, int w, int h, int32_t delay,
-              int transparent, const std::vector<TRgba>* local, int bits, const uint8_t* indices) {
-  PutGifGraphicControl(out, kDisposal, transparent >= 0, delay,
-                       static_cast<uint8_t>(std::max(transparent, 0)));
+              TPaletted& q, bool local, int bits, int lossy) {
+  PutGifGraphicControl(out, kDisposal, q.transparent >= 0, delay,
+                       static_cast<uint8_t>(std::max(q.transparent, 0)));
   PutGifImageDescriptor(out, left, top, w, h, local ? GifLocalTablePacked(bits) : 0);
-  if (local) PutTable(out, *local, bits);
+  if (local) PutTable(out, q.palette, bits);
+  std::vector<uint8_t> rgb;
+  for (const TRgba& c : q.palette) rgb.insert(rgb.end(), {c.r, c.g, c.b});
   TByteOStream data;
-  GifLzwCompress(data, w, h, bits, indices, false);
+  GifLzwCompressLossy(data, w, h, bits, q.indices.data(), false,
+                      {lossy, rgb.data(), static_cast<int>(q.palette.size()), q.transparent});
   out.insert(out.end(), data.Bytes().begin(), data.Bytes().end());
+}
+
+// One transparent pixel in the global palette: a frame that only carries a delay.
+void PutEmptyFrame(std::vector<uint8_t>& out, int32_t delay, int transparent, int bits) {
+  TPaletted q;
+  q.indices = {static_cast<uint8_t>(transparent)};
+  q.transparent = transparent;
+  PutFrame(out, 0, 0, 1, 1, delay, q, false, bits, 0);
 }
 
 }  // namespace
@@ -200,6 +211,7 @@ struct TBestGifWriter::TImpl {
   int32_t lastDelay = 0;
   std::vector<uint8_t> firstFrame;  // kept until the loop extension goes in front of it
   bool usedGlobal = false;
+  int lossy = 0;
 
   void Start(const TImageBitmap& picture, int colorBits, int32_t delay);
   void Append(const TImageBitmap& picture, int colorBits, int32_t delay);
@@ -264,18 +276,16 @@ void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, in
   reuseBackoff = 1;
   sinceReuseTry = 0;
 
-  shown.assign(3 * pixels, 0);
-  drawn.assign(3 * pixels, 0);
-  opaque.assign(pixels, 0);
-  Draw(picture, q, 0, 0, width, height, changed);
-
   std::vector<uint8_t> bytes(kGifSignature, kGifSignature + 6);
   PutGifScreen(bytes, width, height, GifScreenPacked(globalBits), 0);
   PutTable(bytes, global, globalBits);
   tableEnd = bytes.size();
   firstFrame.clear();
-  PutFrame(firstFrame, 0, 0, width, height, delay, globalTransparent, nullptr, globalBits,
-           q.indices.data());
+  PutFrame(firstFrame, 0, 0, width, height, delay, q, false, globalBits, lossy);
+  shown.assign(3 * pixels, 0);
+  drawn.assign(3 * pixels, 0);
+  opaque.assign(pixels, 0);
+  Draw(picture, q, 0, 0, width, height, changed);
   bytes.insert(bytes.end(), firstFrame.begin(), firstFrame.end());
   bytes.push_back(kGifTrailer);
 
@@ -342,8 +352,7 @@ void TBestGifWriter::TImpl::Append(const TImageBitmap& picture, int colorBits, i
   std::vector<uint8_t> frame;
   if (right < 0) {
     // Nothing changed: one transparent pixel carries the delay.
-    const uint8_t index = static_cast<uint8_t>(globalTransparent);
-    PutFrame(frame, 0, 0, 1, 1, delay, globalTransparent, nullptr, globalBits, &index);
+    PutEmptyFrame(frame, delay, globalTransparent, globalBits);
     usedGlobal = true;
   } else {
     const int w = right - left + 1, h = bottom - top + 1;
@@ -364,14 +373,12 @@ void TBestGifWriter::TImpl::Append(const TImageBitmap& picture, int colorBits, i
       reused = Quantize(rgba, w, h, 0, &global, false);
     }
     const bool accept = reused && reused->error <= globalError * kAccept;
-    const TPaletted own =
-        accept ? TPaletted{} : *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
+    TPaletted own = accept ? TPaletted{} : *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
     usedGlobal = accept || (reused && reused->error <= own.error * kReuseSlack + kReuseMargin);
     if (reused) reuseBackoff = usedGlobal ? 1 : std::min(2 * reuseBackoff, kMaxReuseBackoff);
-    const TPaletted& q = usedGlobal ? *reused : own;
+    TPaletted& q = usedGlobal ? *reused : own;
     const int bits = usedGlobal ? globalBits : BitsFor(q.palette.size());
-    PutFrame(frame, left, top, w, h, delay, q.transparent, usedGlobal ? nullptr : &q.palette, bits,
-             q.indices.data());
+    PutFrame(frame, left, top, w, h, delay, q, !usedGlobal, bits, lossy);
     Draw(picture, q, left, top, w, h, changed);
   }
   lastDelay = delay;
@@ -388,8 +395,7 @@ void TBestGifWriter::TImpl::Hold(int32_t delay) {
   }
   const int32_t held = lastDelay;
   std::vector<uint8_t> frame;
-  const uint8_t index = static_cast<uint8_t>(globalTransparent);
-  PutFrame(frame, 0, 0, 1, 1, held, globalTransparent, nullptr, globalBits, &index);
+  PutEmptyFrame(frame, held, globalTransparent, globalBits);
   Write(frame);
   usedGlobal = true;
 }
@@ -397,6 +403,7 @@ void TBestGifWriter::TImpl::Hold(int32_t delay) {
 TBestGifWriter::TBestGifWriter() : impl_(std::make_unique<TImpl>()) {}
 TBestGifWriter::~TBestGifWriter() = default;
 
+void TBestGifWriter::SetLossy(int level) { impl_->lossy = level; }
 int32_t TBestGifWriter::FrameCount() const { return impl_->count; }
 bool TBestGifWriter::LastFrameUsedGlobalPalette() const { return impl_->usedGlobal; }
 

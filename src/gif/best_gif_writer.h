@@ -4,7 +4,8 @@
 // transparent, the frame is cropped to the rectangle of the rest and keeps the previous frame
 // below it (disposal 1). A frame whose colours the first frame's palette (the global colour
 // table) serves about as well as a palette of its own uses it and spares its local table.
-// Image data goes through GifLzwCompress. The file is a complete GIF after every frame.
+// Image data goes through our LZW coder, lossy when asked. The file is a complete GIF after every
+// frame.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ class TBestGifWriter {
   // the file layer throw std::system_error naming the file; after one, only index 0 goes on.
   void WriteFrame(const std::string& fileName, const TImageBitmap& picture, int colorBits,
                   int32_t delay, int32_t index);
+
+  // The lossy LZW level of the frames written from now on (0, exact, at first; see TGifLossy).
+  // What a decoder shows with it is what the next frames are compared with.
+  void SetLossy(int level);
 
   // Frames in the file written last (0 before the first frame or after a failure).
   int32_t FrameCount() const;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace clipmint {
 
@@ -85,10 +86,69 @@ class TLzwEncoder {
         htab_[i] = key;
       } else {
         ClearHash();
-        st.freeCode = clearCode_ + 2;
-        st.clearPending = true;
-        Output(st, clearCode_);
+        RestartTable(st);
       }
+    }
+    prefix_ = prefix;
+    st_ = st;
+  }
+
+  // The lossy coder walks the dictionary as a tree: each code's children in a list, so that the
+  // string nearest to the pixels ahead can be found, not only the exact one.
+  struct TTree {
+    int16_t firstChild[kMaxCode];
+    int16_t nextSibling[kMaxCode];
+    uint8_t suffix[kMaxCode];
+  };
+
+  void StartLossy(int firstPixel) {
+    tree_ = std::make_unique<TTree>();
+    ClearTree();
+    Start(firstPixel);
+  }
+
+  // Codes one run of pixels and writes back the pixel each one became. `flat` marks pixels that
+  // must stay exact; `dist` holds the distance of every index (row) to every other (column), and
+  // a string continues through a pixel whose distance to the string's next pixel is at most
+  // `limit` (the nearest such string wins; an exact one always).
+  void EncodeLossy(uint8_t* p, const uint8_t* end, const uint8_t* flat, const uint32_t* dist,
+                   uint32_t limit) {
+    TState st = st_;
+    int prefix = prefix_;
+    TTree& t = *tree_;
+    for (; p != end; ++p, ++flat) {
+      const int c = *p;
+      const uint32_t* row = dist + (c << 8);
+      int best = -1;
+      uint32_t nearest = limit + 1;
+      for (int k = t.firstChild[prefix]; k >= 0; k = t.nextSibling[k]) {
+        const int s = t.suffix[k];
+        if (s == c) {
+          best = k;
+          break;
+        }
+        if (!*flat && row[s] < nearest) {
+          nearest = row[s];
+          best = k;
+        }
+      }
+      if (best >= 0) {
+        *p = t.suffix[best];
+        prefix = best;
+        continue;
+      }
+      Output(st, prefix);
+      if (st.freeCode < kMaxCode) {
+        const int code = st.freeCode++;
+        t.suffix[code] = static_cast<uint8_t>(c);
+        t.firstChild[code] = -1;
+        t.nextSibling[code] = t.firstChild[prefix];
+        t.firstChild[prefix] = static_cast<int16_t>(code);
+      } else {
+        ClearTree();
+        RestartTable(st);
+      }
+      prefix = c;
     }
     prefix_ = prefix;
     st_ = st;
@@ -112,7 +172,16 @@ class TLzwEncoder {
     bool clearPending = false;
   };
 
+  // The table is full: a clear code, and the code width starts over after it.
+  void RestartTable(TState& st) {
+    st.freeCode = clearCode_ + 2;
+    st.clearPending = true;
+    Output(st, clearCode_);
+  }
+
   void ClearHash() { std::memset(htab_, 0xFF, sizeof htab_); }
+  // Roots only: a new code's own list is emptied when it is made.
+  void ClearTree() { std::fill_n(tree_->firstChild, clearCode_, int16_t{-1}); }
 
   void Output(TState& st, int code) {
     // Codes are at most 12 bits and at most 7 bits wait between codes, so whole bytes can be
@@ -171,6 +240,7 @@ class TLzwEncoder {
   uint16_t codetab_[kHashSize];
   uint8_t payload_[kPayloadCap + sizeof(uint64_t)];
   uint8_t staging_[kPayloadCap / kBlockSize * (kBlockSize + 1) + kBlockSize + 1];
+  std::unique_ptr<TTree> tree_;
 };
 
 // Calls f(y) for every row in coding order: top down, or the four GIF interlace passes.
@@ -259,6 +329,81 @@ void GifLzwCompress(std::ostream& stream, int width, int height, int bitsPerPixe
       first = false;
     } else {
       encoder->Encode(row, row + w);
+    }
+  });
+  encoder->Finish();
+  stream.put(0);
+}
+
+namespace {
+
+// Per level, the colour distance (roughly in levels of one channel) a replacement may add.
+constexpr double kDistancePerLevel = 0.4;
+
+// Distance² weighted by how much each channel shows (green most, blue least), times 9.
+uint32_t WeightedDistance(const uint8_t* a, const uint8_t* b) {
+  const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+  return static_cast<uint32_t>(2 * dr * dr + 4 * dg * dg + 3 * db * db);
+}
+
+// 1 for a pixel whose four neighbours (those inside the picture) hold its own index.
+std::vector<uint8_t> FlatMask(int width, int height, const uint8_t* indices) {
+  const auto w = static_cast<size_t>(width);
+  std::vector<uint8_t> flat(w * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = indices + static_cast<size_t>(y) * w;
+    const uint8_t* up = y > 0 ? row - w : row;
+    const uint8_t* down = y + 1 < height ? row + w : row;
+    uint8_t* out = flat.data() + static_cast<size_t>(y) * w;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t c = row[x];
+      const uint8_t left = x > 0 ? row[x - 1] : c;
+      const uint8_t right = x + 1 < w ? row[x + 1] : c;
+      out[x] = left == c && right == c && up[x] == c && down[x] == c;
+    }
+  }
+  return flat;
+}
+
+}  // namespace
+
+void GifLzwCompressLossy(std::ostream& stream, int width, int height, int bitsPerPixel,
+                         uint8_t* indices, bool interlaced, const TGifLossy& lossy) {
+  const int level = std::min(lossy.Level, kGifLossyMax);
+  if (level <= 0 || !lossy.Rgb || lossy.Colours <= 1 || width <= 0 || height <= 0) {
+    GifLzwCompress(stream, width, height, bitsPerPixel, indices, interlaced);
+    return;
+  }
+  if (bitsPerPixel < 1 || bitsPerPixel > 8)
+    throw std::invalid_argument("GIF index width must be 1..8 bits");
+  const int codeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+  stream.put(static_cast<char>(codeSize));
+
+  // Pairs a replacement may never join stay at the largest distance.
+  const int colours = std::min({lossy.Colours, 1 << bitsPerPixel, 256});
+  std::vector<uint32_t> dist(256 * 256, UINT32_MAX);
+  for (int a = 0; a < colours; ++a) {
+    if (a == lossy.Transparent) continue;
+    for (int b = 0; b < colours; ++b)
+      if (b != lossy.Transparent)
+        dist[(a << 8) + b] = WeightedDistance(lossy.Rgb + 3 * a, lossy.Rgb + 3 * b);
+  }
+  const double allowed = level * kDistancePerLevel;
+  const auto limit = static_cast<uint32_t>(9 * allowed * allowed);
+  const std::vector<uint8_t> flat = FlatMask(width, height, indices);
+
+  auto encoder = std::make_unique<TLzwEncoder>(stream, codeSize);
+  const auto w = static_cast<size_t>(width);
+  bool first = true;
+  ForEachRow(height, interlaced, [&](int y) {
+    uint8_t* row = indices + static_cast<size_t>(y) * w;
+    const uint8_t* flatRow = flat.data() + static_cast<size_t>(y) * w;
+    if (first) {
+      encoder->StartLossy(row[0]);
+      encoder->EncodeLossy(row + 1, row + w, flatRow + 1, dist.data(), limit);
+      first = false;
+    } else {
+      encoder->EncodeLossy(row, row + w, flatRow, dist.data(), limit);
     }
   });
   encoder->Finish();

@@ -194,6 +194,24 @@ TGifLzwEncoder EncoderOf(const TIOParams& params) {
   return params.GifLzwEncoder ? params.GifLzwEncoder : DefaultGifLzwEncoder;
 }
 
+// A lossy level needs the palette, which the record's encoder is not given: it takes our own
+// coder then.
+void EncodeImage(std::ostream& stream, const TImageBitmap& image, const TGifInsertFrame& frame,
+                 std::vector<uint8_t>& indices, const TIOParams& params, TGifLzwEncoder encoder) {
+  if (params.GifLossy <= 0) {
+    encoder(stream, image.Width(), image.Height(), frame.bits, indices.data(), params.GifInterlace);
+    return;
+  }
+  uint8_t rgb[3 * 256];
+  for (int i = 0; i < frame.colorCount; ++i) {
+    rgb[3 * i] = frame.palette[i].r;
+    rgb[3 * i + 1] = frame.palette[i].g;
+    rgb[3 * i + 2] = frame.palette[i].b;
+  }
+  GifLzwCompressLossy(stream, image.Width(), image.Height(), frame.bits, indices.data(),
+                      params.GifInterlace, {params.GifLossy, rgb, frame.colorCount, -1});
+}
+
 }  // namespace
 
 void CheckGifFrameLimits(const TImageBitmap& image, const TIOParams& params, bool newFile) {
@@ -270,7 +288,7 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
       abort = true;
       return;
     }
-    encoder(stream, image.Width(), image.Height(), frame.bits, indices.data(), params.GifInterlace);
+    EncodeImage(stream, image, frame, indices, params, encoder);
   }
 
   // A comment extension without a single sub-block trips giflib's DGifSlurp (and every reader
@@ -312,7 +330,7 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
   // The defaults are installed at start-up; should both be cleared, the built-in coder still
   // keeps the rewritten file whole.
   const TGifLzwEncoder encoder = EncoderOf(params) ? EncoderOf(params) : GifLzwCompress;
-  encoder(buffer, image.Width(), image.Height(), frame.bits, indices.data(), params.GifInterlace);
+  EncodeImage(buffer, image, frame, indices, params, encoder);
 }
 
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,

@@ -44,6 +44,9 @@ struct TIOParams {
   TBgr GifBackgroundColor{};
   std::vector<std::string> GifCommentLines;
   int32_t GifDisposal = 2;
+  // Lossy LZW, 0 (exact) ... 100 (see TGifLossy); with a level the frames go through our own
+  // coder whatever GifLzwEncoder holds, as the lossy search needs the palette.
+  int32_t GifLossy = 0;
   TGifLzwEncoder GifLzwEncoder;  // the unit defaults, set by the constructor
   TGifLzwDecoder GifLzwDecoder;
 

@@ -76,6 +76,7 @@ TOptions LoadOptions(const QString& fileName) {
   list(kColorChoice, g.ColorIndex);
   toggle(kLoopChoice, g.Loop);
   toggle(kBestQualityChoice, g.BestQuality);
+  range(kLossyChoice, g.Lossy);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -102,6 +103,9 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   const QString bestQuality = Key(kBestQualityChoice.IniKey);
   if (g.BestQuality || ini.Value(kGif, bestQuality))
     ini.WriteBool(kGif, bestQuality, g.BestQuality);
+  const QString lossy = Key(kLossyChoice.IniKey);
+  if (g.Lossy != kLossyChoice.Default || ini.Value(kGif, lossy))
+    ini.WriteInteger(kGif, lossy, g.Lossy);
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,19 +44,6 @@ Export RunBestExport(const fs::path& video, const fs::path& out, int width, int 
   e.params.BestQuality = true;
   e.written = test::ExportRun().Run(decoder, e.params, 0, clipEnd);
   return e;
-}
-
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t offset,
-            size_t bytes) {
-  double sum = 0;
-  size_t n = 0;
-  for (size_t i = offset; i < offset + bytes; ++i) {
-    if (i % 4 == 3) continue;
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-    ++n;
-  }
-  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / sum);
 }
 
 // The lossless RGB fixture, scaled down and up: giflib, FFmpeg and Qt
@@ -110,7 +96,7 @@ TEST(BestQualityExport, DecodersAgreeAndMatchTheScaledSource) {
 #endif
       std::vector<uint8_t> source(reference.begin() + k * frameBytes,
                                   reference.begin() + (k + 1) * frameBytes);
-      EXPECT_GT(Psnr(shown[k].rgba, source, 0, frameBytes), 30.0);
+      EXPECT_GT(test::RgbaPsnr(shown[k].rgba, source), 30.0);
     }
   }
 }

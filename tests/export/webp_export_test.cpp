@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,19 +62,6 @@ std::optional<DecodedWebp> DecodeWebp(const fs::path& path) {
   return webp;
 }
 
-// Peak signal-to-noise ratio of the colour channels of two RGBA pictures, in dB.
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double sum = 0;
-  size_t n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (i % 4 == 3) continue;
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-    ++n;
-  }
-  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / sum);
-}
-
 class WebpExportTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -127,7 +113,7 @@ TEST_F(WebpExportTest, ReadsBackWithLibwebpAndQt) {
       if (c.minPsnr >= 99)
         EXPECT_TRUE(webp->frames[k] == expected) << "frame " << k;
       else
-        EXPECT_GE(Psnr(webp->frames[k], expected), c.minPsnr) << "frame " << k;
+        EXPECT_GE(test::RgbaPsnr(webp->frames[k], expected), c.minPsnr) << "frame " << k;
     }
 #ifdef CLIPMINT_TEST_QT
     QImageReader qt(QString::fromStdString(out.string()));

@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -269,6 +271,101 @@ TEST(GifLzw, DecoderReportsDamagedData) {
     EXPECT_FALSE(GifLzwDecompress(in, 40, 30, out.data(), false));
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
   }
+}
+
+// A grey ramp of 2^bits steps, 8 levels apart: neighbouring indices are close in colour.
+std::vector<uint8_t> GreyRamp(int bits) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < (1 << bits); ++i)
+    for (int c = 0; c < 3; ++c) rgb.push_back(static_cast<uint8_t>(std::min(255, 8 * i)));
+  return rgb;
+}
+
+// A horizontal ramp dithered by one step either way (busy), a flat square, and a square of the
+// transparent index: what lossy coding must find its way through.
+Bytes DitheredPicture(int w, int h, int colours, int transparent) {
+  std::mt19937 rng(5);
+  Bytes v(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int i = std::clamp(x * (colours - 2) / w + static_cast<int>(rng() % 3) - 1, 0, colours - 2);
+      if (x < w / 4 && y < h / 4) i = 3;
+      if (x >= 3 * w / 4 && y >= 3 * h / 4) i = transparent;
+      v[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(i);
+    }
+  return v;
+}
+
+Bytes CompressLossy(int w, int h, int bits, Bytes& indices, bool interlaced,
+                    const TGifLossy& lossy) {
+  std::ostringstream out;
+  GifLzwCompressLossy(out, w, h, bits, indices.data(), interlaced, lossy);
+  const std::string s = out.str();
+  return Bytes(s.begin(), s.end());
+}
+
+// Level 0, or no palette to measure colours by, codes exactly: the bytes of the exact coder.
+TEST(GifLzwLossy, WithoutALevelOrPaletteTheBytesAreExact) {
+  const std::vector<uint8_t> ramp = GreyRamp(8);
+  for (bool interlaced : {false, true})
+    for (const TGifLossy& lossy :
+         {TGifLossy{0, ramp.data(), 256, -1}, TGifLossy{60, nullptr, 256, -1},
+          TGifLossy{60, ramp.data(), 1, -1}}) {
+      Bytes indices = MakeIndices(120, 80, 8, 9, /*noisy=*/true);
+      const Bytes before = indices;
+      EXPECT_EQ(CompressLossy(120, 80, 8, indices, interlaced, lossy),
+                Compress(120, 80, 8, before, interlaced));
+      EXPECT_EQ(indices, before);
+    }
+}
+
+// giflib and our reader show exactly the pixels the coder wrote back; those stay within the
+// level's colour distance, flat areas and transparent pixels stay exact, and the data shrinks.
+TEST(GifLzwLossy, DecodersShowTheWrittenPixelsWithinTheLevelsDistance) {
+  const int w = 160, h = 96, bits = 5, colours = 1 << bits, transparent = colours - 1;
+  const std::vector<uint8_t> ramp = GreyRamp(bits);
+  const Bytes original = DitheredPicture(w, h, colours, transparent);
+  const size_t exactSize = Compress(w, h, bits, original).size();
+  clipmint::test::TempDir dir;
+  for (int level : {20, 60, 100})
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "level " << level << (interlaced ? " interlaced" : ""));
+      Bytes shown = original;
+      const Bytes data =
+          CompressLossy(w, h, bits, shown, interlaced, {level, ramp.data(), colours, transparent});
+      if (level >= 60) {
+        EXPECT_LT(data.size(), exactSize * 9 / 10);
+      }
+
+      const auto path = dir / "lossy.gif";
+      clipmint::test::WriteFileBytes(path, WrapInGif(w, h, bits, interlaced, data));
+      const auto gif = clipmint::test::ReadGifWithGiflib(path);
+      ASSERT_TRUE(gif);
+      EXPECT_EQ(gif->frames[0].indices, shown);
+      std::istringstream in(std::string(data.begin(), data.end()));
+      Bytes back(shown.size());
+      EXPECT_TRUE(GifLzwDecompress(in, w, h, back.data(), interlaced));
+      EXPECT_EQ(back, shown);
+
+      // Grey: the weighted distance is the level difference itself.
+      const double allowed = level * 0.4;
+      int changed = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          if (shown[i] == original[i]) continue;
+          ++changed;
+          ASSERT_NE(original[i], transparent);
+          ASSERT_NE(shown[i], transparent);
+          ASSERT_LE(std::abs(ramp[3 * shown[i]] - ramp[3 * original[i]]), allowed);
+          const bool flat = (x == 0 || original[i - 1] == original[i]) &&
+                            (x == w - 1 || original[i + 1] == original[i]) &&
+                            (y == 0 || original[i - w] == original[i]) &&
+                            (y == h - 1 || original[i + w] == original[i]);
+          ASSERT_FALSE(flat) << x << "," << y;
+        }
+      EXPECT_GT(changed, 0);
+    }
 }
 
 }  // namespace

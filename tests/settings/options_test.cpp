@@ -70,6 +70,9 @@ TEST(Options, ReadsAndCorrectsStoredValues) {
       {"[GIF]\nBestQuality=1", {.Gif = {.BestQuality = true}}},
       {"[gif]\nbestquality=0", {.Gif = {.BestQuality = false}}},
       {"[GIF]\nBestQuality=yes", {.Gif = {.BestQuality = false}}},
+      {"[GIF]\nLossy=60", {.Gif = {.Lossy = 60}}},
+      {"[GIF]\nLossy=400", {.Gif = {.Lossy = 100}}},
+      {"[GIF]\nLossy=-3", {.Gif = {.Lossy = 0}}},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadFrom(c.text), c.expected) << c.text;
 }
@@ -92,23 +95,25 @@ TEST(Options, SurviveARestartInsideAnExistingFile) {
             "[LANGUAGE]\nDefault=3\n");
 }
 
-// Best quality reaches the file only once ticked (the file of a first run stays as it was), and
-// unticking it afterwards is stored too.
-TEST(Options, BestQualityRoundTrip) {
+// Best quality and the lossy level reach the file only once set (the file of a first run stays
+// as it was), and going back to the default afterwards is stored too.
+TEST(Options, ChoicesWrittenOnceSetRoundTrip) {
   TempDir dir;
   const QString file = Q(dir / "Options.ini");
   TOptions o;
   o.Language = 1;
   o.Gif.BestQuality = true;
+  o.Gif.Lossy = 60;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
   EXPECT_EQ(ReadText(dir / "Options.ini"),
             "[GIF]\nSize=4\nWidth=0\nHeight=0\nSizeType=0\nSpeed=5\nFrameCount=3\nColor=4\n"
-            "Loop=1\nBestQuality=1\n[LANGUAGE]\nDefault=1\n");
+            "Loop=1\nBestQuality=1\nLossy=60\n[LANGUAGE]\nDefault=1\n");
   o.Gif.BestQuality = false;
+  o.Gif.Lossy = 0;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
-  EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\n"), std::string::npos);
+  EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\nLossy=0\n"), std::string::npos);
 }
 
 TEST(Options, LastFoldersAreWrittenOnlyOnceKnown) {

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,18 @@ std::vector<uint8_t> FfmpegPictures(const fs::path& input, const std::string& fi
                        "' -fps_mode passthrough " + (filter.empty() ? "" : "-vf '" + filter + "'") +
                        (frames > 0 ? " -frames:v " + std::to_string(frames) : "") +
                        " -f rawvideo -pix_fmt " + pixelFormat + " -");
+}
+
+double RgbaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const double d = static_cast<double>(a[i]) - b[i];
+    sum += d * d;
+    ++n;
+  }
+  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / sum);
 }
 
 TempDir::TempDir() {

@@ -25,6 +25,9 @@ std::vector<uint8_t> CommandOutput(const std::string& command);
 std::vector<uint8_t> FfmpegPictures(const std::filesystem::path& input, const std::string& filter,
                                     const std::string& pixelFormat = "rgba", int frames = 0);
 
+// Peak signal-to-noise ratio of the colour channels of two RGBA pictures, in dB (99 when equal).
+double RgbaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
 // A fresh folder under the system's temp folder, removed with everything in it on destruction.
 class TempDir {
  public:
