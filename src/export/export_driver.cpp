@@ -29,8 +29,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     // Counted on the writing side, reported to the host on the caller's.
     std::atomic<int32_t> framesInFile = 0;
     auto write = [&](int32_t index, const TFrameBitmap& bitmap, int32_t delay) {
-      road.WriteFrame(index, bitmap, delay);
-      ++framesInFile;
+      if (road.WriteFrame(index, bitmap, delay)) ++framesInFile;
     };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     // The pass loop decides which pictures are written and their delays; the writing side

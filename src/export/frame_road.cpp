@@ -2,12 +2,17 @@
 
 #include "export/fit_stage.h"
 #include "export/gif_frame_writers.h"
+#include "export/gif_time_line.h"
 #include "export/webp_frame_writer.h"
 
 namespace clipmint {
 
+bool MergesRepeats(const TExportParams& params) {
+  return params.Format == TOutputFormat::Gif && (params.BestQuality || params.Lossy > 0);
+}
+
 TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
-    : params_(params), view_(view) {
+    : params_(params), view_(view), mergesRepeats_(MergesRepeats(params)) {
   // The stages in the order a picture passes them.
   stages_.push_back(std::make_unique<TFitStage>(
       params, view.BackgroundColor,
@@ -22,10 +27,30 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
 
 TFrameRoad::~TFrameRoad() = default;
 
-void TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay) {
+bool TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay) {
   TRoadPicture road{picture, view_.Image};
   for (const std::unique_ptr<TPictureStage>& stage : stages_) stage->Apply(road);
-  writer_->WriteFrame(params_, index, view_.Image, delay);
+  if (index == 0) merged_ = 0;  // a new file
+  if (mergesRepeats_) {
+    // The held final frame repeats its picture on purpose (same index); a frame held for ever
+    // takes nothing after it.
+    const bool repeat = index != lastIndex_ && index > 0 && lastDelay_ != kHeldFrameDelay &&
+                        view_.Image == previous_;
+    lastIndex_ = index;
+    if (repeat) {
+      const int32_t total = delay == kHeldFrameDelay ? kHeldFrameDelay : lastDelay_ + delay;
+      if ((total == kHeldFrameDelay || total <= kMaxFrameDelay) &&
+          writer_->ExtendLastFrame(params_, total)) {
+        lastDelay_ = total;
+        ++merged_;
+        return false;
+      }
+    }
+    previous_ = view_.Image;  // before the writer, which may change it
+  }
+  writer_->WriteFrame(params_, index - merged_, view_.Image, delay);
+  lastDelay_ = delay;
+  return true;
 }
 
 void TFrameRoad::Finish() { writer_->Finish(params_); }

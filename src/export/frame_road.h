@@ -26,8 +26,10 @@ class TFrameRoad {
   TFrameRoad& operator=(const TFrameRoad&) = delete;
 
   // Brings `picture` through every stage into view.Image and writes it as frame `index` with
-  // `delay` (TFrameWriter's contract).
-  void WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
+  // `delay` (TFrameWriter's contract). Where repeats merge (MergesRepeats), a picture that comes
+  // out of the stages as the one before it lengthens that frame instead; the frames after it
+  // move up one. Returns whether the file got a frame.
+  bool WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
   // The export has ended: the file is complete after this (TFrameWriter::Finish).
   void Finish();
   const TFrameWriter& Writer() const { return *writer_; }
@@ -40,7 +42,17 @@ class TFrameRoad {
   TExportView& view_;
   std::vector<std::unique_ptr<TPictureStage>> stages_;
   std::unique_ptr<TFrameWriter> writer_;
+  const bool mergesRepeats_;
+  TImageBitmap previous_;   // the staged picture of the frame written last
+  int32_t lastIndex_ = -1;  // the index asked for last
+  int32_t lastDelay_ = 0;   // the file's last frame's delay
+  int32_t merged_ = 0;      // pictures that lengthened a frame instead of making one
 };
+
+// Whether two consecutive pictures that are identical after the stages become one frame with
+// their delays added: in best quality, and wherever a lossy level or a size limit is chosen. The
+// standard mode otherwise writes one frame per kept picture, as specified.
+bool MergesRepeats(const TExportParams& params);
 
 // What the finished file of an export with `params` holds, read back from params.FileName in
 // its format (durations in 1/100 s); nullopt when it does not read back.

@@ -19,6 +19,14 @@ class TFrameWriter {
   // File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
   virtual void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
                           int32_t delay) = 0;
+  // Makes the file's last frame last `delay` (1/100 s; kHeldFrameDelay: held) in place of its
+  // own, for a picture that repeats it. False when this writer cannot: the picture is then
+  // written as a frame of its own.
+  virtual bool ExtendLastFrame(const TExportParams& params, int32_t delay) {
+    (void)params;
+    (void)delay;
+    return false;
+  }
   // The export has ended (finished or cancelled with the frames so far): the file is complete
   // after this. File-layer errors propagate as in WriteFrame.
   virtual void Finish(const TExportParams& params) { (void)params; }

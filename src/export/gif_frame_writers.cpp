@@ -1,5 +1,7 @@
 #include "export/gif_frame_writers.h"
 
+#include "gif/gif_writer.h"
+
 namespace clipmint {
 
 void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
@@ -23,6 +25,13 @@ void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, 
     view_.IO.SaveGifFile(params.FileName);
   else
     view_.IO.InsertGifFrame(params.FileName);
+}
+
+bool TStandardGifWriter::ExtendLastFrame(const TExportParams& params, int32_t delay) {
+  if (!SetLastGifDelay(params.FileName, delay)) return false;
+  // The linear writer keeps the last frame's bytes; it reads the file again.
+  linear_.Reset();
+  return true;
 }
 
 }  // namespace clipmint

@@ -15,6 +15,7 @@ class TStandardGifWriter final : public TFrameWriter {
   explicit TStandardGifWriter(TExportView& view) : view_(view) {}
   void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
                   int32_t delay) override;
+  bool ExtendLastFrame(const TExportParams& params, int32_t delay) override;
 
  private:
   TExportView& view_;
@@ -27,6 +28,9 @@ class TBestGifFrameWriter final : public TFrameWriter {
                   int32_t delay) override {
     writer_.SetLossy(params.Lossy);
     writer_.WriteFrame(params.FileName, frame, params.OutColorBits, delay, index);
+  }
+  bool ExtendLastFrame(const TExportParams& params, int32_t delay) override {
+    return writer_.SetLastDelay(params.FileName, delay);
   }
 
  private:

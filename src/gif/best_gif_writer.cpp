@@ -404,6 +404,19 @@ TBestGifWriter::TBestGifWriter() : impl_(std::make_unique<TImpl>()) {}
 TBestGifWriter::~TBestGifWriter() = default;
 
 void TBestGifWriter::SetLossy(int level) { impl_->lossy = level; }
+
+bool TBestGifWriter::SetLastDelay(const std::string& fileName, int32_t delay) {
+  TImpl& s = *impl_;
+  if (s.count == 0 || fileName != s.fileName) return false;
+  const std::array<uint8_t, 2> bytes = GifU16(delay);
+  // A single frame waits in memory too, for the loop extension to go in front of it.
+  if (!s.firstFrame.empty()) std::copy(bytes.begin(), bytes.end(), &s.firstFrame[kGifDelayOffset]);
+  TGifFile file(fileName, TGifFile::TMode::Write);
+  file.WriteAt(s.lastDelayAt, bytes.data(), 2);
+  file.Close();
+  s.lastDelay = delay;
+  return true;
+}
 int32_t TBestGifWriter::FrameCount() const { return impl_->count; }
 bool TBestGifWriter::LastFrameUsedGlobalPalette() const { return impl_->usedGlobal; }
 

@@ -40,6 +40,11 @@ class TBestGifWriter {
   // What a decoder shows with it is what the next frames are compared with.
   void SetLossy(int level);
 
+  // Makes the last frame of `fileName`, the file being written, last `delay` (1/100 s, low 16
+  // bits) in place of its own: a picture that repeats it needs no frame. False when no frame of
+  // that file is written.
+  bool SetLastDelay(const std::string& fileName, int32_t delay);
+
   // Frames in the file written last (0 before the first frame or after a failure).
   int32_t FrameCount() const;
   // Whether the frame written last used the global colour table (tests and benchmarks).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
@@ -331,6 +332,26 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
   // keeps the rewritten file whole.
   const TGifLzwEncoder encoder = EncoderOf(params) ? EncoderOf(params) : GifLzwCompress;
   EncodeImage(buffer, image, frame, indices, params, encoder);
+}
+
+bool SetLastGifDelay(const std::string& fileName, int32_t delay) {
+  TGifFile file(fileName, TGifFile::TMode::ReadWrite);
+  const std::vector<uint8_t> data = file.ReadAll();
+  const std::optional<TGifLayout> layout = WalkGif(data);
+  if (!layout) return false;
+  const auto& blocks = layout->Blocks;
+  auto image = std::find_if(blocks.rbegin(), blocks.rend(),
+                            [](const TGifBlock& b) { return b.Kind == TGifBlock::Image; });
+  // The extensions between the image before it and this one.
+  for (auto b = image == blocks.rend() ? image : std::next(image);
+       b != blocks.rend() && b->Kind != TGifBlock::Image; ++b) {
+    if (b->Label != kGifGraphicControlLabel || b->End - b->Start < kGifGraphicControlBytes)
+      continue;
+    file.WriteAt(b->Start + kGifDelayOffset, GifU16(delay).data(), 2);
+    file.Close();
+    return true;
+  }
+  return false;
 }
 
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,

@@ -57,6 +57,11 @@ void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOP
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
                        TGifProgress& progress);
 
+// Makes the last image of the GIF file show for `delay` (1/100 s, low 16 bits): the delay of the
+// graphic control extension in front of it. False, the file unchanged, when it does not read as
+// a GIF or its last image has no such extension.
+bool SetLastGifDelay(const std::string& fileName, int32_t delay);
+
 // Makes the logical screen of a 13-byte GIF header at least width × height (low 16 bits kept).
 void EnlargeGifScreen(uint8_t* header, int32_t width, int32_t height);
 

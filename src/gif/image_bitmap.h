@@ -61,6 +61,9 @@ class TImageBitmap {
   // Colour of pixel (x, y) whatever the format (pf1g: black or white; pf8p: its palette entry).
   TBgr PixelColor(int x, int y) const;
 
+  // The same size, format, pixels, alpha plane and palette.
+  friend bool operator==(const TImageBitmap&, const TImageBitmap&) = default;
+
   // Converts into `out` (replacing it). pf1g targets threshold the luminance at 128
   // (299 r + 587 g + 114 b >= 128000 gives white); pf24RGB targets expand palettes and bits.
   // pf8p targets are not offered. The alpha plane is copied.

@@ -162,6 +162,47 @@ TEST(ExportGif, CancelledExportLeavesACompleteFile) {
   for (const auto& f : gif->frames) EXPECT_EQ(f.delay, 4);
 }
 
+// A picture repeated: the standard mode writes one frame per picture, as specified; best
+// quality, or a lossy level, makes one frame of the repeats with their delays added (on both
+// write routes, and into the frame held at the end of a clip played once).
+TEST(ExportGif, RepeatedPicturesBecomeOneFrameWhereTheModeAllows) {
+  std::vector<ScriptedDecoder::Picture> pictures;
+  for (const int shade : {0, 0, 0, 80, 160, 160, 240, 240, 240, 240})
+    pictures.push_back({static_cast<int64_t>(pictures.size()) * 40000, pictures.empty(), shade});
+  struct Case {
+    const char* name;
+    bool best;
+    int lossy;
+    bool loop;
+    TGifWriteRoute route;
+    std::vector<int> delays;
+  };
+  const std::vector<int> merged = {12, 4, 8, 16};
+  const Case cases[] = {
+      {"standard", false, 0, true, TGifWriteRoute::Linear, std::vector<int>(10, 4)},
+      {"standard, lossy", false, 60, true, TGifWriteRoute::Linear, merged},
+      {"standard, lossy, insertion", false, 60, true, TGifWriteRoute::Insertion, merged},
+      {"best", true, 0, true, TGifWriteRoute::Linear, merged},
+      {"best, played once", true, 0, false, TGifWriteRoute::Linear, {12, 4, 8, 65535}},
+      {"standard, lossy, played once", false, 60, false, TGifWriteRoute::Linear, {12, 4, 8, 65535}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDecoder decoder(pictures);
+    test::ExportRun run;
+    run.view.Route = c.route;
+    test::TempDir dir;
+    TExportParams params = test::SmallGif(dir / "out.gif", 8, 8, 6);
+    params.BestQuality = c.best;
+    params.Lossy = c.lossy;
+    params.Loop = c.loop;
+    EXPECT_EQ(run.Run(decoder, params, 0, 9 * 40000), 10);
+    const auto gif = test::ReadGifWithGiflib(params.FileName);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(test::GifDelays(*gif), c.delays);
+  }
+}
+
 }  // namespace
 }  // namespace clipmint
 

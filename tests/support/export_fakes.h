@@ -16,6 +16,7 @@ class ScriptedDecoder : public TVideoDecoder {
   struct Picture {
     int64_t time;
     bool key;
+    int shade = -1;  // every channel of the 1 x 1 picture; -1: the picture's number
   };
   explicit ScriptedDecoder(std::vector<Picture> pictures) : pictures_(std::move(pictures)) {}
   // `count` pictures every `step` µs from 0, a key frame every `gop` pictures.
@@ -63,7 +64,9 @@ class ScriptedDecoder : public TVideoDecoder {
   bool RenderFrameTo(TFrameBitmap& bitmap) override {
     bitmap.SetSize(1, 1);
     if (current_ < 0) return false;
-    for (int c = 0; c < 4; ++c) bitmap.Pixels[c] = static_cast<uint8_t>(current_);
+    const int shade = pictures_[current_].shade;
+    for (int c = 0; c < 4; ++c)
+      bitmap.Pixels[c] = static_cast<uint8_t>(shade >= 0 ? shade : current_);
     return true;
   }
 
