@@ -106,6 +106,11 @@ std::string MakeUsage() {
                    "the clip: from the first picture at or after the start to the last\n"
                    "picture at or before the end; T in seconds (2.5) or HH:MM:SS.mmm\n"
                    "(default: the whole video)") +
+         HelpEntry("--crop WxH+X+Y",
+                   "keep only the W x H rectangle whose top left corner is X, Y, in the\n"
+                   "pixels the video shows (turned and with its pixel aspect, as --info\n"
+                   "says); the sizes then work on the crop. Not wholly inside the\n"
+                   "picture: refused") +
          HelpEntry(ListSynopsis(kSizeChoice) + "|WxH",
                    "percentage of the video's size (default " + DefaultName(kSizeChoice) +
                        "), or WxH in pixels\n"
@@ -304,6 +309,7 @@ enum TOptionCode : int {
   kLossless,
   kNoLossless,
   kLossy,
+  kCrop,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -394,6 +400,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {kLosslessChoice.Option, no_argument, nullptr, kLossless},
       {noLossless.c_str(), no_argument, nullptr, kNoLossless},
       {kLossyChoice.Option, required_argument, nullptr, kLossy},
+      {"crop", required_argument, nullptr, kCrop},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -489,6 +496,10 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
         o.Jobs = static_cast<int32_t>(*n);
         break;
       }
+      case kCrop:
+        o.Crop = ParseCropGeometry(value);
+        if (!o.Crop) return bad("expected WxH+X+Y, e.g. 600x400+100+50");
+        break;
       case kStart:
       case kEnd: {
         const auto t = ParseTimeUs(value);

@@ -24,7 +24,8 @@ struct TCliOptions {
   std::optional<int64_t> MaxSizeBytes;  // the largest GIF allowed
   std::optional<int64_t> StartUs;
   std::optional<int64_t> EndUs;
-  TGifControls Controls;  // the window's design defaults until a flag says otherwise
+  std::optional<TCropRect> Crop;  // in the shown picture's pixels
+  TGifControls Controls;          // the window's design defaults until a flag says otherwise
 };
 
 // Parses the arguments after the program name. On a mistake returns nullopt with a one-line

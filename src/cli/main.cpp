@@ -126,10 +126,23 @@ int CheckGifSize(const TExportPreparation& prepared) {
   return kExitOk;
 }
 
-// The checked parameters of `controls` for the open video.
-TExportPreparation PrepareFor(TFFDecoder& decoder, const TGifControls& controls) {
+// The checked parameters of `controls` (and the crop) for the open video.
+TExportPreparation PrepareFor(TFFDecoder& decoder, const TCliOptions& options,
+                              const TGifControls& controls) {
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  return PrepareExport(controls, video.FrameWidth, video.FrameHeight);
+  return PrepareExport(controls, video.FrameWidth, video.FrameHeight, options.Crop);
+}
+
+// A crop is refused unless it lies wholly inside the shown picture: never clamped, as a cut-off
+// rectangle would be a different one than asked for.
+int CheckCrop(TFFDecoder& decoder, const TCliOptions& options) {
+  if (!options.Crop) return kExitOk;
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  if (CropInside(*options.Crop, video.FrameWidth, video.FrameHeight)) return kExitOk;
+  return Fail(kExitUsage, "--crop " + CropGeometryText(*options.Crop) +
+                              " is not wholly inside the picture of " +
+                              std::to_string(video.FrameWidth) + " x " +
+                              std::to_string(video.FrameHeight) + " pixels");
 }
 
 std::string OutputErrorText(const TOutputError& error) {
@@ -201,6 +214,7 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
   // A clip that runs to the end of the video has no end mark.
   if (!endIsDuration && marks.ClipEnd != std::numeric_limits<int64_t>::max())
     o.Add("end_us", marks.ClipEnd);
+  if (params.Crop) o.Add("crop", CropGeometryText(*params.Crop));
   o.Add("width", params.OutWidth).Add("height", params.OutHeight);
   o.Add("resize", ResizeName(params.ResizeRule));
   o.Add("speed", kSpeedChoice.Numbers[kSpeedChoice.Clamp(controls.SpeedIndex)]);
@@ -256,7 +270,8 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   if (code == kExitOk) code = OpenVideo(decoder, input);
   if (code != kExitOk) return code;
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  const TExportPreparation prepared = PrepareFor(decoder, options.Controls);
+  if (code = CheckCrop(decoder, options); code != kExitOk) return code;
+  const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
   if (code = CheckGifSize(prepared); code != kExitOk) return code;
   const TExportParams& params = prepared.Params;
   bool endIsDuration = false;
@@ -309,7 +324,9 @@ struct TExportChoice {
 // whose estimate fits with a margin. Nothing is written.
 int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
                    TExportChoice& choice) {
-  if (const int code = CheckGifSize(PrepareFor(decoder, options.Controls)); code != kExitOk)
+  if (const int code = CheckCrop(decoder, options); code != kExitOk) return code;
+  if (const int code = CheckGifSize(PrepareFor(decoder, options, options.Controls));
+      code != kExitOk)
     return code;
 
   // Should a picture lie beyond the stated duration after all, the export is run again with the
@@ -327,11 +344,12 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
   }
   // The first step whose estimate fits with a margin; the export goes one step further each
   // time the real file is still too large.
-  choice.Steps = SizeLimitSteps(options.Controls, video.FrameWidth, video.FrameHeight);
+  const TImageSize shown = ShownSize(video.FrameWidth, video.FrameHeight, options.Crop);
+  choice.Steps = SizeLimitSteps(options.Controls, shown.Width, shown.Height);
   const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
                            choice.EndIsDuration};
   auto estimate = [&](const TGifControls& controls) {
-    return EstimateGifSize(decoder, clip, PrepareFor(decoder, controls).Params,
+    return EstimateGifSize(decoder, clip, PrepareFor(decoder, options, controls).Params,
                            [] { return InterruptRequested(); });
   };
   const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
@@ -374,7 +392,7 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
   TClipMarks& marks = choice.Marks;
   try {
     for (;; ++choice.Step) {
-      gif.Params = PrepareFor(decoder, choice.Steps[choice.Step]).Params;
+      gif.Params = PrepareFor(decoder, options, choice.Steps[choice.Step]).Params;
       gif.Params.FileName = target.WritePath();
       const TExportParams& params = gif.Params;
       if (options.MaxSizeBytes)

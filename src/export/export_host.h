@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "export/crop_rect.h"
 
 namespace clipmint {
 
@@ -32,6 +35,8 @@ struct TExportParams {
   TOutputFormat Format = TOutputFormat::Gif;
   bool Lossless = false;  // WebP: exact pixels instead of lossy ones
   int32_t Lossy = 0;      // GIF: lossy LZW level, 0 (exact) ... 100 (see gif_lzw.h)
+  // The part of the shown picture kept, in its pixels; the sizes above are worked out on it.
+  std::optional<TCropRect> Crop;
 };
 
 class TExportHost {

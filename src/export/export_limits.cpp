@@ -38,8 +38,10 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
   const int64_t outW = params.OutWidth > 0 ? params.OutWidth : srcW;
   const int64_t outH = params.OutHeight > 0 ? params.OutHeight : srcH;
   // The size the resampling reaches before the canvas is cut or padded: the fit stage's own
-  // plan, which a picture of at least 1 x 1 always has.
-  const TImageSize scaled = PlanFit(static_cast<int32_t>(srcW), static_cast<int32_t>(srcH),
+  // plan on the crop (or the picture), which a picture of at least 1 x 1 always has.
+  const TImageSize shown =
+      ShownSize(static_cast<int32_t>(srcW), static_cast<int32_t>(srcH), params.Crop);
+  const TImageSize scaled = PlanFit(std::max(shown.Width, 1), std::max(shown.Height, 1),
                                     params.OutWidth, params.OutHeight, params.ResizeRule)
                                 ->Scaled;
   const int64_t scaledW = scaled.Width, scaledH = scaled.Height;
@@ -83,9 +85,9 @@ TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWid
 }
 
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight) {
-  return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight), videoWidth,
-                         videoHeight);
+                                 int32_t videoHeight, const std::optional<TCropRect>& crop) {
+  return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight, crop),
+                         videoWidth, videoHeight);
 }
 
 }  // namespace clipmint

@@ -52,6 +52,7 @@ TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWid
 
 // The parameters the controls choose (ExportParamsFromControls), checked.
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight);
+                                 int32_t videoHeight,
+                                 const std::optional<TCropRect>& crop = std::nullopt);
 
 }  // namespace clipmint

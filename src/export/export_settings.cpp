@@ -15,9 +15,19 @@ int32_t PresetSide(int32_t videoSide, int32_t k) {
 
 }  // namespace
 
+TImageSize ShownSize(int32_t videoWidth, int32_t videoHeight,
+                     const std::optional<TCropRect>& crop) {
+  return crop ? TImageSize{crop->Width, crop->Height} : TImageSize{videoWidth, videoHeight};
+}
+
 TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t videoWidth,
-                                       int32_t videoHeight) {
+                                       int32_t videoHeight, const std::optional<TCropRect>& crop) {
   TExportParams p;
+  p.Crop = crop;
+  if (crop) {
+    videoWidth = crop->Width;
+    videoHeight = crop->Height;
+  }
   const int32_t size = kSizeChoice.Clamp(controls.SizeIndex);
   if (size == kSizeCustomIndex) {
     // A blank or zero custom side would leave nothing to fit or cut against: take the video's.

@@ -45,6 +45,7 @@ TFitStage::TFitStage(const TExportParams& params, TBgr background, TFilter filte
     : width_(params.OutWidth),
       height_(params.OutHeight),
       rule_(params.ResizeRule),
+      crop_(params.Crop),
       background_(background) {
   if (filter != TFilter::Lanczos) return;
   scaler_ = std::make_unique<TFFScaler>();
@@ -65,17 +66,29 @@ void TFitStage::Lanczos(TImageBitmap& image, int32_t width, int32_t height) {
 
 void TFitStage::Apply(TRoadPicture& picture) {
   const TFrameBitmap& source = picture.Source;
-  const int32_t shownW = source.DisplayWidth > 0 ? source.DisplayWidth : source.Width;
-  const int32_t shownH = source.DisplayHeight > 0 ? source.DisplayHeight : source.Height;
+  int32_t shownW = source.DisplayWidth > 0 ? source.DisplayWidth : source.Width;
+  int32_t shownH = source.DisplayHeight > 0 ? source.DisplayHeight : source.Height;
+  // The stored pixels read: the whole picture, or those under the crop, in place.
+  const uint8_t* pixels = source.Pixels.data();
+  int32_t readW = source.Width;
+  int32_t readH = source.Height;
+  const size_t rowBytes = static_cast<size_t>(source.Width) * 4;
+  if (crop_ && readW > 0 && readH > 0) {
+    const TCropRect stored = StoredCropRect(*crop_, readW, readH, shownW, shownH);
+    pixels += stored.Y * rowBytes + static_cast<size_t>(stored.X) * 4;
+    readW = stored.Width;
+    readH = stored.Height;
+    shownW = crop_->Width;
+    shownH = crop_->Height;
+  }
   // The box filter reads the BGRA bytes straight: the copy into the frame's own layout is the
   // resampler's first pass, not a pass of its own.
-  const bool fromSource = !scaler_ && source.Width > 0 && source.Height > 0;
-  if (!fromSource) CopyFrameToImage(source, picture.Frame);
+  const bool fromSource = !scaler_ && readW > 0 && readH > 0;
+  if (!fromSource) CopyBgraToImage(pixels, readW, readH, picture.Frame, rowBytes);
   ResizeExportFrame(picture.Frame, background_, width_, height_, rule_, shownW, shownH,
                     [&](TImageBitmap& image, int32_t w, int32_t h) {
                       if (fromSource)
-                        ResampleBgraToImage(source.Pixels.data(), source.Width, source.Height,
-                                            image, w, h);
+                        ResampleBgraToImage(pixels, readW, readH, image, w, h, rowBytes);
                       else if (scaler_)
                         Lanczos(image, w, h);
                       else

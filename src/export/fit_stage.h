@@ -1,8 +1,8 @@
-// The resample and fit stage: brings the displayed picture to the output size by the resize rule
-// (Stretch, Fit with transparent padding, Cut, or none), every size worked out on the displayed
-// size while the stored pixels are resampled once. The standard export scales with the box
-// filter of image_ops (fixed to the pixel, so its bytes never change); best quality with
-// libswscale's Lanczos.
+// The resample and fit stage: brings the displayed picture, or the crop of it, to the output size
+// by the resize rule (Stretch, Fit with transparent padding, Cut, or none), every size worked out
+// on the displayed size while the stored pixels (those under the crop) are resampled once. The
+// standard export scales with the box filter of image_ops (fixed to the pixel, so its bytes never
+// change); best quality with libswscale's Lanczos.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,7 @@ class TFitStage final : public TPictureStage {
   int32_t width_;
   int32_t height_;
   TResizeRule rule_;
+  std::optional<TCropRect> crop_;  // in shown pixels
   TBgr background_;
   std::unique_ptr<TFFScaler> scaler_;  // Lanczos only
 };

@@ -158,14 +158,14 @@ void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisT
 }
 
 // The two-pass fast-linear resampling of one plane of C channels per pixel, read from pixels of
-// S bytes (S > C: the bytes after the channels are skipped). The planes are contiguous rows of
-// srcW * S and dstW * C bytes; the sizes differ.
+// S bytes (S > C: the bytes after the channels are skipped). The source rows lie srcRow bytes
+// apart (more than srcW * S when they are part of a larger picture), the destination's are
+// contiguous rows of dstW * C bytes; the sizes differ.
 template <int S, int C>
-void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, int32_t dstW,
-                int32_t dstH) {
+void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, size_t srcRow, uint8_t* dst,
+                int32_t dstW, int32_t dstH) {
   const double sx = static_cast<double>(dstW) / srcW;
   const double sy = static_cast<double>(dstH) / srcH;
-  const size_t srcRow = static_cast<size_t>(srcW) * S;
   const size_t dstRow = static_cast<size_t>(dstW) * C;
   TBoxDividers dividers;
 
@@ -274,33 +274,53 @@ void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height, TResampl
   }
 
   TImageBitmap result(dstW, dstH, pf24RGB);
-  FastLinear<3, 3>(image.Bits(), srcW, srcH, result.Bits(), dstW, dstH);
+  FastLinear<3, 3>(image.Bits(), srcW, srcH, static_cast<size_t>(srcW) * 3, result.Bits(), dstW,
+                   dstH);
   if (image.HasAlpha()) {
     result.CreateAlpha(255);
-    FastLinear<1, 1>(image.AlphaRow(0), srcW, srcH, result.AlphaRow(0), dstW, dstH);
+    FastLinear<1, 1>(image.AlphaRow(0), srcW, srcH, static_cast<size_t>(srcW), result.AlphaRow(0),
+                     dstW, dstH);
   }
   image = std::move(result);
 }
 
-void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image) {
-  image.AllocateForOverwrite(width, height, pf24RGB);
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+namespace {
+
+// `pixels` BGRA pixels to as many RGB ones: each pixel is moved as 4 bytes; the fourth lands
+// where the next pixel's blue goes and is overwritten by it. The last pixel moves its 3 colour
+// bytes alone.
+void CopyBgraRun(const uint8_t* bgra, size_t pixels, uint8_t* dst) {
   if (pixels == 0) return;
-  uint8_t* dst = image.Bits();
-  // Each pixel is moved as 4 bytes; the fourth lands where the next pixel's blue goes and is
-  // overwritten by it. The last pixel moves its 3 colour bytes alone.
   for (size_t n = 0; n + 1 < pixels; ++n) std::memcpy(dst + 3 * n, bgra + 4 * n, 4);
   std::memcpy(dst + 3 * (pixels - 1), bgra + 4 * (pixels - 1), 3);
 }
 
+size_t BgraRowBytes(int32_t width, size_t rowBytes) {
+  return rowBytes > 0 ? rowBytes : static_cast<size_t>(width) * 4;
+}
+
+}  // namespace
+
+void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image,
+                     size_t rowBytes) {
+  image.AllocateForOverwrite(width, height, pf24RGB);
+  const size_t row = static_cast<size_t>(width);
+  if (BgraRowBytes(width, rowBytes) == row * 4) {
+    CopyBgraRun(bgra, row * static_cast<size_t>(height), image.Bits());
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y)
+    CopyBgraRun(bgra + y * rowBytes, row, image.Bits() + y * row * 3);
+}
+
 void ResampleBgraToImage(const uint8_t* bgra, int32_t srcW, int32_t srcH, TImageBitmap& image,
-                         int32_t width, int32_t height) {
+                         int32_t width, int32_t height, size_t rowBytes) {
   if (width == srcW && height == srcH) {
-    CopyBgraToImage(bgra, srcW, srcH, image);
+    CopyBgraToImage(bgra, srcW, srcH, image, rowBytes);
     return;
   }
   image.AllocateForOverwrite(width, height, pf24RGB);
-  FastLinear<4, 3>(bgra, srcW, srcH, image.Bits(), width, height);
+  FastLinear<4, 3>(bgra, srcW, srcH, BgraRowBytes(srcW, rowBytes), image.Bits(), width, height);
 }
 
 void ResizeCanvas(TImageBitmap& image, int32_t width, int32_t height, int horizAlign, int vertAlign,

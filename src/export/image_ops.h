@@ -21,13 +21,15 @@ void ResampleBitmap(TImageBitmap& image, int32_t width, int32_t height,
                     TResampleFilter filter = rfFastLinear);
 
 // Copies a BGRA picture (4 bytes a pixel, the fourth ignored) into `image` as pf24RGB, without
-// an alpha plane.
-void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image);
+// an alpha plane. Its rows lie `rowBytes` apart (0: width × 4), so a part of a larger picture
+// is read in place.
+void CopyBgraToImage(const uint8_t* bgra, int32_t width, int32_t height, TImageBitmap& image,
+                     size_t rowBytes = 0);
 
 // ResampleBitmap of that copy, read straight from the BGRA bytes into `image` (reusing its
 // memory): srcW x srcH to width x height, all positive. The same pixels to the byte.
 void ResampleBgraToImage(const uint8_t* bgra, int32_t srcW, int32_t srcH, TImageBitmap& image,
-                         int32_t width, int32_t height);
+                         int32_t width, int32_t height, size_t rowBytes = 0);
 
 // The size ResampleBitmap gives a srcWidth x srcHeight picture for the requested sides (the same
 // rules), so that a size can be worked out on one picture and applied to another.

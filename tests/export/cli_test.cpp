@@ -363,6 +363,43 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
   EXPECT_NE(help.out.find("Usage: clipmint-cli"), std::string::npos);
 }
 
+// --crop is in the pixels the video shows, every size works on it, and a crop not wholly inside
+// the picture is refused with the picture's size, never clamped to it.
+TEST_F(CliTest, CropWorksInShownPixelsAndIsRefusedOutside) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();  // 160 x 120
+  const std::string turned = FixturePath("rot90.mp4").string();      // shown 36 x 64
+  CliResult r =
+      RunCli(dir_, {video, "-o", Out(), "--crop", "80x60+80+60", "--size", "50", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadGif(Out()).screenWidth, 40);
+  EXPECT_NE(r.out.find("\"crop\":\"80x60+80+60\""), std::string::npos) << r.out;
+  r = RunCli(dir_, {video, "--estimate", "--crop", "80x60+0+0", "--size", "100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("of 80 x 60"), std::string::npos) << r.out;
+  r = RunCli(dir_, {turned, "-o", Out(), "--crop", "36x64+0+0", "--size", "100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadGif(Out()).screenHeight, 64);
+
+  struct Case {
+    std::string input, crop, said;
+  };
+  const Case refused[] = {
+      {video, "81x60+80+0", "160 x 120"},  // one column past the right edge
+      {video, "1x1+0+120", "160 x 120"},
+      {turned, "64x36+0+0", "36 x 64"},  // the stored size does not count
+      {video, "80x60", "WxH+X+Y"},
+      {video, "0x60+0+0", "WxH+X+Y"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.crop);
+    fs::remove(Out());
+    r = RunCli(dir_, {c.input, "-o", Out(), "--crop", c.crop});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Out()));
+  }
+}
+
 std::optional<std::string> Jq(const TempDir& dir, const std::string& json,
                               const std::string& filter);
 int64_t JqNumber(const TempDir& dir, const std::string& json, const std::string& field);
