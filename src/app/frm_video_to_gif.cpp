@@ -107,8 +107,14 @@ void TFrmVideoToGif::CreateControls() {
   LabelGifEstimate = named(new TEstimateLabel(PanelGif, estimateDecoder), "LabelGifEstimate");
   LabelGifEstimate->setGeometry(255, 104, 154, 17);
 
+  ComboBoxCropAspect->SetItems({QStringLiteral("Free"), QStringLiteral("Video"),
+                                QStringLiteral("1:1"), QStringLiteral("4:3"),
+                                QStringLiteral("16:9"), QStringLiteral("9:16")});
+  ComboBoxCropAspect->setCurrentIndex(kAspectFree);
+
   PlayControl = new TPlayControl(
-      this, {PanelViewBk, PanelPlayBk, ImagePlay}, [this] { RunHandler([this] { PlayClick(); }); },
+      this, {PanelViewBk, PanelPlayBk, ImagePlay, CropFrame},
+      [this] { RunHandler([this] { PlayClick(); }); },
       [this](const TPlayFrame& frame) { ShowPlayFrame(frame); }, [] {});
   PlayControl->SetKeyActive([this] { return !Busy; });
 
@@ -158,6 +164,11 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(BtnSetEnd, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetEndClick);
   on(BtnCancel, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCancelClick);
   on(BtnMore, &QAbstractButton::clicked, &TFrmVideoToGif::BtnMoreClick);
+  on(CropFrame, &TCropFrame::cropChanged, &TFrmVideoToGif::CropFrameChanged);
+  on(CropFrame, &TCropFrame::clicked, &TFrmVideoToGif::PanelPlayBkClick);
+  on(CropFields, &TCropFields::edited, &TFrmVideoToGif::CropFieldsEdited);
+  on(ComboBoxCropAspect, &QComboBox::activated, &TFrmVideoToGif::ComboBoxCropAspectChange);
+  on(BtnCropReset, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCropResetClick);
   on(BtnMoreDone, &QAbstractButton::clicked, &TFrmVideoToGif::BtnMoreDoneClick);
   on(BtnSysMinSize, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysMinSizeClick);
   on(BtnSysClose, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSysCloseClick);
@@ -281,7 +292,8 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
     b->setEnabled(enabled && canStep);
   for (QWidget* w : std::initializer_list<QWidget*>{
            LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
-           LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor})
+           LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor, ComboBoxCropAspect,
+           BtnCropReset, CropFields})
     w->setEnabled(enabled);
   ComboBoxSizeChange();
   if (!enabled) {
@@ -372,15 +384,13 @@ TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
   VideoWidth = info.FrameWidth;
   VideoHeight = info.FrameHeight;
   VideoFileName = fileName;
-  SpinEditWidth->setMaximum(VideoWidth);
-  SpinEditHeight->setMaximum(VideoHeight);
+  SetCrop(std::nullopt);
   // Custom fields that were never filled start from this video's size.
   if (ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1 &&
       (SpinEditWidth->value() == 0 || SpinEditHeight->value() == 0)) {
     SpinEditWidth->setValue(VideoWidth);
     SpinEditHeight->setValue(VideoHeight);
   }
-  LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, VideoWidth, VideoHeight));
   ReadVideoTiming();
   LabelGifEstimate->SetVideo(fileName, FrameDuration(info), VideoDuration);
   UpdateEstimate();
@@ -429,26 +439,41 @@ void TFrmVideoToGif::ResetVideoState() {
   ClipEnd = NoTime;
   LastTrackPosition = 0;
   VideoFileName.clear();
+  Crop.reset();
+  CropFrame->SetCrop(Crop);
+  CropFrame->hide();
   SetControlsEnabled(false, false);
   LabelPTS->SetCaption(TimeText(0));
 }
 
 // ------------------------------------------------------------------------------- preview
 
-void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap) {
+void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap, bool cropped) {
   const TRect bounds{0, 0, PanelViewBk->width(), PanelViewBk->height()};
-  // The picture's displayed size, so that non-square pixels show at their proper aspect.
-  const TRect r = FitRect(TRect{0, 0, bitmap.DisplayWidth, bitmap.DisplayHeight}, bounds);
+  const std::optional<TCropRect> crop = cropped ? Crop : std::nullopt;
+  // The picture's displayed size (or its crop's), so that non-square pixels show at their
+  // proper aspect.
+  const TRect r = FitRect(crop ? TRect{0, 0, crop->Width, crop->Height}
+                               : TRect{0, 0, bitmap.DisplayWidth, bitmap.DisplayHeight},
+                          bounds);
   const QSize size(r.Width(), r.Height());
   if (PanelPlayBk->size() != size || ImagePlay->size() != size) {
     PanelPlayBk->setGeometry(r.Left, r.Top, size.width(), size.height());
     ImagePlay->setGeometry(0, 0, size.width(), size.height());
     ImagePlay->Picture() = QImage(size, QImage::Format_RGB32);
   }
+  CropFrame->setGeometry(ImagePlay->geometry());
+  CropFrame->SetPicture(bitmap.DisplayWidth, bitmap.DisplayHeight);
+  CropFrame->setVisible(!cropped && VideoWidth > 0);
   if (bitmap.Width <= 0 || bitmap.Height <= 0 || size.isEmpty()) return;
   // Blue, green, red and a fourth byte per pixel is Qt's RGB32 on a little-endian machine.
-  const QImage frame(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 4,
-                     QImage::Format_RGB32);
+  QImage frame(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 4,
+               QImage::Format_RGB32);
+  if (crop) {
+    const TCropRect s = StoredCropRect(*crop, bitmap.Width, bitmap.Height, bitmap.DisplayWidth,
+                                       bitmap.DisplayHeight);
+    frame = frame.copy(s.X, s.Y, s.Width, s.Height);
+  }
   QImage& picture = ImagePlay->Picture();
   picture = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   // RGB32 wants the fourth byte at 255; the decoder does not promise it.
@@ -629,7 +654,7 @@ void TFrmVideoToGif::StopPlay() { PlayControl->Stop(); }
 
 void TFrmVideoToGif::ShowPlayFrame(const TPlayFrame& frame) {
   FollowTime(frame.Time);
-  DrawFramePreview(frame.Bitmap);
+  DrawFramePreview(frame.Bitmap, true);
 }
 
 // ------------------------------------------------------------------------------- clip marks
@@ -669,6 +694,7 @@ void TFrmVideoToGif::BtnSetEndClick() {
 // ------------------------------------------------------------------------------- saving
 
 void TFrmVideoToGif::ComboBoxSizeChange() {
+  const TImageSize shown = ShownPictureSize();
   const bool customItem = ComboBoxSize->currentIndex() == ComboBoxSize->count() - 1;
   const bool custom = OwnEnabled(ComboBoxSize) && customItem;
   SpinEditWidth->setEnabled(custom);
@@ -680,13 +706,13 @@ void TFrmVideoToGif::ComboBoxSizeChange() {
   if (custom) {
     // Picked just now with a video open: the fields start from the video's own size.
     if (pickedCustom && VideoWidth > 0 && VideoHeight > 0) {
-      SpinEditWidth->setValue(VideoWidth);
-      SpinEditHeight->setValue(VideoHeight);
+      SpinEditWidth->setValue(shown.Width);
+      SpinEditHeight->setValue(shown.Height);
     }
     return;
   }
   if (const auto fields =
-          CustomFieldsForPreset(ComboBoxSize->currentIndex(), VideoWidth, VideoHeight)) {
+          CustomFieldsForPreset(ComboBoxSize->currentIndex(), shown.Width, shown.Height)) {
     RadioGroupResize->SetItemIndex(fields->ResizeIndex);
     SpinEditWidth->setValue(fields->Width);
     SpinEditHeight->setValue(fields->Height);
@@ -737,7 +763,7 @@ void TFrmVideoToGif::BtnSaveClick() {
 }
 
 TExportPreparation TFrmVideoToGif::PrepareGif() const {
-  return PrepareExport(GifControls(), VideoWidth, VideoHeight);
+  return PrepareExport(GifControls(), VideoWidth, VideoHeight, Crop);
 }
 
 bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {
@@ -778,6 +804,41 @@ void TFrmVideoToGif::BtnCancelClick() {
     FCancelRequested = true;
 }
 
+TImageSize TFrmVideoToGif::ShownPictureSize() const {
+  return ShownSize(VideoWidth, VideoHeight, Crop);
+}
+
+void TFrmVideoToGif::SetCrop(std::optional<TCropRect> crop) {
+  // A crop of the whole picture is none: the export stays the plain one.
+  if (crop && *crop == TCropRect{0, 0, VideoWidth, VideoHeight}) crop.reset();
+  Crop = crop;
+  CropFrame->SetCrop(Crop);
+  CropFields->Show(Crop, VideoWidth, VideoHeight);
+  const TImageSize shown = ShownPictureSize();
+  LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, shown.Width, shown.Height));
+  if (VideoWidth <= 0) return;
+  SpinEditWidth->setMaximum(shown.Width);
+  SpinEditHeight->setMaximum(shown.Height);
+  ComboBoxSizeChange();
+  UpdateEstimate();
+}
+
+void TFrmVideoToGif::CropFrameChanged() { SetCrop(CropFrame->Crop()); }
+
+void TFrmVideoToGif::CropFieldsEdited() {
+  if (VideoWidth <= 0) return;
+  SetCrop(ClampCrop(CropFields->Typed(), VideoWidth, VideoHeight));
+}
+
+void TFrmVideoToGif::ComboBoxCropAspectChange() {
+  const TCropAspect aspect =
+      CropAspectFor(ComboBoxCropAspect->currentIndex(), VideoWidth, VideoHeight);
+  CropFrame->SetAspect(aspect);
+  if (Crop) SetCrop(FitCropToAspect(*Crop, aspect));
+}
+
+void TFrmVideoToGif::BtnCropResetClick() { SetCrop(std::nullopt); }
+
 void TFrmVideoToGif::BtnMoreClick() {
   PanelMore->show();
   PanelMore->raise();
@@ -796,6 +857,7 @@ void TFrmVideoToGif::BeginExport() {
   FCancelRequested = false;
   PanelGif->setEnabled(false);
   PanelMore->setEnabled(false);
+  CropFrame->setEnabled(false);
 }
 
 void TFrmVideoToGif::ShowProgressBox(bool visible) { progressBox_->ShowProgress(visible); }
@@ -815,6 +877,7 @@ void TFrmVideoToGif::EndExport() {
   ReleaseFrameBitmap();
   PanelGif->setEnabled(true);
   PanelMore->setEnabled(true);
+  CropFrame->setEnabled(true);
 }
 
 }  // namespace clipmint

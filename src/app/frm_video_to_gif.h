@@ -11,8 +11,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "app/controls.h"
+#include "app/crop_frame.h"
 #include "app/estimate_label.h"
 #include "app/flag_guard.h"
 #include "app/gif_choice_controls.h"
@@ -53,6 +55,9 @@ struct TWindowState {
   bool Applying = false;      // code sets controls: change handlers stand still
   bool Busy = false;          // an export runs: commands return at once
   bool FCancelRequested = false;
+  // The part of the shown picture the GIF keeps, in its pixels; none: all of it. It belongs to
+  // the open video: not kept in Options.ini, cleared by opening another.
+  std::optional<TCropRect> Crop;
   QString VideoFileName;   // the open video, empty while none is
   QString LastOpenFolder;  // where Open and Save were used last (Options.ini keeps them)
   QString LastSaveFolder;
@@ -98,6 +103,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TPanelEx* PanelViewBk;
   TPanelEx* PanelPlayBk;
   TImage* ImagePlay;
+  TCropFrame* CropFrame;  // over the picture: the crop drawn with the mouse
   TTrackBar* TrackBarPlay;
   TBitmapButton* BtnPrvKeyFrame;
   TLabelEx* LabelPTS;
@@ -143,6 +149,11 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TLabelEx* LabelMore;
   TSeparator* SeparatorMore;
   TBitmapButton* BtnMoreDone;
+  TLabelEx* LabelCropAspect;
+  TComboBoxEx* ComboBoxCropAspect;
+  TBitmapButton* BtnCropReset;
+  TLabelEx* LabelCropRect;
+  TCropFields* CropFields;
   TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
@@ -163,6 +174,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   // refused while an export runs.
   void OpenFile(const QString& fileName);
   void SetControlsEnabled(bool enabled, bool canStep);
+  // The size every size choice starts from: the crop's, else the video's (-1 x -1 without one).
+  TImageSize ShownPictureSize() const;
   // The GIF section's controls as one group.
   TGifChoiceControls GifChoiceControls() const;
   // The GIF section's choices as list positions, as the export takes them.
@@ -207,7 +220,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void UpdateTrackRange();
 
   // ---- preview and navigation
-  void DrawFramePreview(const TFrameBitmap& bitmap);
+  // The picture in the preview; `cropped`: only the crop, as play shows what the GIF will.
+  void DrawFramePreview(const TFrameBitmap& bitmap, bool cropped = false);
   // Gives the video-sized picture's memory back.
   void ReleaseFrameBitmap();
   void ShowNextFrame();
@@ -254,6 +268,13 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void ShowOutputError(const QString& fileName, const TOutputError& error);
   void ComboBoxSizeChange();
   void BtnCancelClick();
+  // The crop changed (drawn, typed, shaped or reset): the frame, the numbers, the sizes and the
+  // estimate follow.
+  void SetCrop(std::optional<TCropRect> crop);
+  void CropFrameChanged();
+  void CropFieldsEdited();
+  void ComboBoxCropAspectChange();
+  void BtnCropResetClick();
   // The More page opens over the clip and GIF sections and closes again.
   void BtnMoreClick();
   void BtnMoreDoneClick();

@@ -123,7 +123,7 @@ void AdjustSeparators(TFrmVideoToGif& w) {
   PlaceSeparator(w.LabelGif, w.SeparatorGif);
   PlaceSeparator(w.LabelMore, w.SeparatorMore);
   w.LabelVideoSize->SetCaption(
-      VideoSizeText(MessageTexts, w.State().VideoWidth, w.State().VideoHeight));
+      VideoSizeText(MessageTexts, w.ShownPictureSize().Width, w.ShownPictureSize().Height));
 }
 
 void ShowLanguageFlag(TFrmVideoToGif& w, int pictureIndex) {

@@ -166,6 +166,8 @@ constexpr TControlRow kRows[] = {
      .fill = kBlack},
     {CLIPMINT_CONTROL(ImagePlay), .parent = &TWindow::PanelPlayBk, .bounds = {0, 0, 49, 49},
      .picture = &PlayPicture},
+    {CLIPMINT_CONTROL(CropFrame), .parent = &TWindow::PanelPlayBk, .bounds = {0, 0, 49, 49},
+     .look = kHidden},
     {CLIPMINT_CONTROL(TrackBarPlay), .parent = &TWindow::PanelVideo, .bounds = {1, 197, 408, 23},
      .look = kDisabled},
     {CLIPMINT_CONTROL(BtnPrvKeyFrame), .parent = &TWindow::PanelVideo, .bounds = {6, 224, 100, 26},
@@ -259,10 +261,10 @@ constexpr TControlRow kRows[] = {
 // A row of the More page: a caption and the control it names. The page places the rows itself,
 // in table order: two to a line, left then right, and a wide row on a line of its own.
 struct TMoreRow {
-  QWidget* (*makeLabel)(TWindow& window, QWidget* parent);
-  const char* labelName;
-  QWidget* (*make)(TWindow& window, QWidget* parent);
-  const char* name;
+  QWidget* (*makeLabel)(TWindow& window, QWidget* parent) = nullptr;  // null: no caption
+  const char* labelName = nullptr;
+  QWidget* (*make)(TWindow& window, QWidget* parent) = nullptr;
+  const char* name = nullptr;
   const char* caption = nullptr;
   bool wide = false;
   unsigned look = 0;
@@ -270,15 +272,26 @@ struct TMoreRow {
 };
 
 // The caption's member and the control's member, each also the name.
+// A row without a caption: the control takes the text itself (a button).
+#define CLIPMINT_MORE_CONTROL(control) .make = &Make<&TWindow::control>, .name = #control
+
 #define CLIPMINT_MORE_ROW(label, control)                                                     \
   .makeLabel = &Make<&TWindow::label>, .labelName = #label, .make = &Make<&TWindow::control>, \
   .name = #control
 
 // A new choice is a row here, e.g. {CLIPMINT_MORE_ROW(LabelGifSomething, ComboBoxSomething),
 // .caption = "Something"}, two members in TFrmVideoToGif and its lines in the language files.
-const std::vector<TMoreRow> kMoreRows = {};
+const std::vector<TMoreRow> kMoreRows = {
+    // The crop: its shape and reset, and its numbers (drawn on the picture itself).
+    {CLIPMINT_MORE_ROW(LabelCropAspect, ComboBoxCropAspect), .caption = "Crop shape",
+     .look = kDisabled},
+    {CLIPMINT_MORE_CONTROL(BtnCropReset), .caption = "Reset crop", .look = kDisabled},
+    {CLIPMINT_MORE_ROW(LabelCropRect, CropFields), .caption = "X, Y, W, H", .wide = true,
+     .look = kDisabled, .hint = "The crop in the video's pixels: left, top, width, height"},
+};
 
 #undef CLIPMINT_MORE_ROW
+#undef CLIPMINT_MORE_CONTROL
 
 #undef CLIPMINT_CONTROL
 
@@ -341,16 +354,18 @@ void MakeWindowControls(TFrmVideoToGif& window) {
     const int top = kMoreFirstLine + line * kMoreLinePitch;
     const int controlLeft = left + kMoreCaptionWidth + 3;
     const int controlWidth = row.wide ? kMoreColumnWidth + kMoreControlWidth : kMoreControlWidth;
-    MakeControl(window, {.make = row.makeLabel,
-                         .name = row.labelName,
-                         .parent = &TWindow::PanelMore,
-                         .bounds = {0, top + 4, 0, 0},
-                         .caption = row.caption,
-                         .rightEdge = controlLeft - 3});
+    if (row.makeLabel)
+      MakeControl(window, {.make = row.makeLabel,
+                           .name = row.labelName,
+                           .parent = &TWindow::PanelMore,
+                           .bounds = {0, top + 4, 0, 0},
+                           .caption = row.caption,
+                           .rightEdge = controlLeft - 3});
     MakeControl(window, {.make = row.make,
                          .name = row.name,
                          .parent = &TWindow::PanelMore,
                          .bounds = {controlLeft, top, controlWidth, kMoreControlHeight},
+                         .caption = row.makeLabel ? nullptr : row.caption,
                          .look = row.look,
                          .hint = row.hint});
     if (row.wide || ++column == 2) {

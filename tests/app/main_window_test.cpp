@@ -125,6 +125,18 @@ struct TWindowUnderTest {
   }
 };
 
+// A drag with the left button held, from `from` to `to` in `widget`'s pixels.
+void Drag(QWidget* widget, QPoint from, QPoint to) {
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 void StartFromCleanOptions() {
   QFile::remove(QString::fromStdString((ct::BinDir() / "Options.ini").string()));
 }
@@ -252,6 +264,65 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(w->BtnMoreDone, Qt::LeftButton);
     QVERIFY(w->PanelMore->isHidden());
     QVERIFY(w->BtnMore->hasFocus());
+  }
+
+  // The crop: drawn on the picture, shown and typed as numbers, moved, shaped and reset; every
+  // size and the estimate work on it, and another video starts without one.
+  void cropIsDrawnTypedShapedAndBelongsToTheVideo() {
+    TWindowUnderTest w;
+    w.Open(Fixture("hd720.mp4"));
+    QVERIFY(w->CropFrame->isVisible());
+    QCOMPARE(w->CropFrame->geometry(), w->ImagePlay->geometry());
+    // 1280 x 720 shown at 319 x 180: a drag over the middle quarter.
+    Drag(w->CropFrame, {80, 45}, {240, 135});
+    std::optional<TCropRect> crop = w->State().Crop;
+    QVERIFY(crop);
+    QVERIFY2(std::abs(crop->X - 320) <= 5 && std::abs(crop->Y - 180) <= 5 &&
+                 std::abs(crop->Width - 640) <= 9 && std::abs(crop->Height - 360) <= 9,
+             qPrintable(QString::fromStdString(CropGeometryText(*crop))));
+    QCOMPARE(w->CropFields->Typed(), *crop);
+    QVERIFY(w->LabelVideoSize->Caption().contains(QString::number(crop->Width)));
+    // Outside the crop the picture is dimmed, inside it is not.
+    const QImage shown = w->PanelPlayBk->grab().toImage();
+    const QColor inside = shown.pixelColor(160, 90), outside = shown.pixelColor(20, 90);
+    const QColor picture = w->ImagePlay->Picture().pixelColor(20, 90);
+    QCOMPARE(inside, w->ImagePlay->Picture().pixelColor(160, 90));
+    QVERIFY(outside.lightness() < picture.lightness() || picture.lightness() == 0);
+
+    // Typed numbers are the crop; the sizes follow it.
+    QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+    for (const auto& [field, value] : {std::pair{2, 600}, {3, 400}, {0, 100}, {1, 50}})
+      w->CropFields->Field(field)->setValue(value);
+    QCOMPARE(w->State().Crop, (TCropRect{100, 50, 600, 400}));
+    TWindowUnderTest::Choose(w->ComboBoxSize, 1);  // 50 %
+    QCOMPARE(w->SpinEditWidth->value(), 300);
+    QCOMPARE(w->SpinEditHeight->value(), 200);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 5);  // Custom starts from the crop
+    QCOMPARE(w->SpinEditWidth->value(), 600);
+    QCOMPARE(w->SpinEditHeight->value(), 400);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 1);
+
+    // A drag inside moves it, whole; a locked shape keeps its middle.
+    const QPoint middle = w->CropFrame->CropOnScreen().center().toPoint();
+    Drag(w->CropFrame, middle, middle + QPoint(-100, -100));
+    QCOMPARE(w->State().Crop, (TCropRect{0, 0, 600, 400}));
+    TWindowUnderTest::Choose(w->ComboBoxCropAspect, kAspectSquare);
+    QCOMPARE(w->State().Crop, (TCropRect{100, 0, 400, 400}));
+    QSignalSpy estimated(w->LabelGifEstimate, &TEstimateLabel::estimated);
+    QVERIFY(estimated.wait(60000));
+    QVERIFY2(w->LabelGifEstimate->Hint().contains(QString::fromUtf8("200 × 200")),
+             qPrintable(w->LabelGifEstimate->Hint()));
+
+    QTest::mouseClick(w->BtnCropReset, Qt::LeftButton);
+    QVERIFY(!w->State().Crop);
+    QCOMPARE(w->SpinEditWidth->value(), 640);
+    QCOMPARE(w->CropFields->Typed(), (TCropRect{0, 0, 1280, 720}));
+
+    w->CropFields->Field(2)->setValue(64);
+    QVERIFY(w->State().Crop);
+    w.Open(Fixture("h264_gop10.mp4"));
+    QVERIFY(!w->State().Crop);
+    QCOMPARE(w->CropFields->Typed(), (TCropRect{0, 0, 160, 120}));
   }
 
   void propertiesAreSetByName() {
