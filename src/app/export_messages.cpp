@@ -42,6 +42,10 @@ bool IsRefusedTarget(const TOutputError& error) {
 QString OutputErrorText(const TMessageTexts& texts, const QString& fileName,
                         const TOutputError& error) {
   if (IsRefusedTarget(error)) return texts.MS_SaveNotFile.arg(fileName);
+  // The folder refused the new file: it is the folder that needs looking at.
+  if (error.Problem == TOutputProblem::FolderRefused)
+    return texts.MS_SaveFailed.arg(QString::fromStdString(error.Name),
+                                   QString::fromLocal8Bit(std::strerror(error.Errno)));
   return texts.MS_SaveFailed.arg(fileName, QString::fromLocal8Bit(std::strerror(error.Errno)));
 }
 

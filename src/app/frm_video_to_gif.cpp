@@ -751,8 +751,10 @@ void TFrmVideoToGif::BtnSaveClick() {
       TOutputTarget::Resolve(NativePath(QFileInfo(fileName).absoluteFilePath()), error);
   if (!target || !target->Open(error)) return ShowOutputError(fileName, error);
   prepared.Params.FileName = target->WritePath();
+  // A new file takes its name with its first frame, so even a killed window leaves a GIF.
+  TPublishingHost host(*this, *target);
   const int32_t written =
-      ExportGif(*decoder_, *this, *ExportView, FrameBitmap, ClipStart, ClipEnd, prepared.Params);
+      ExportGif(*decoder_, host, *ExportView, FrameBitmap, ClipStart, ClipEnd, prepared.Params);
   if (written <= 0) return;
   if (!target->Commit(error)) return ShowOutputError(fileName, error);
   const QFileInfo gif(fileName);

@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ std::vector<int> RunJobs(const std::vector<TJob>& jobs, int parallel,
   std::map<pid_t, size_t> running;
   size_t next = 0;
   bool passedOn = false;
+  const pid_t parent = ::getpid();
   for (;;) {
     while (!InterruptRequested() && next < jobs.size() &&
            running.size() < static_cast<size_t>(parallel)) {
@@ -75,6 +77,10 @@ std::vector<int> RunJobs(const std::vector<TJob>& jobs, int parallel,
       const pid_t pid = ::fork();
       if (pid == 0) {
         InstallInterruptHandler(false);
+        // A job ends with the run that started it, as after Ctrl-C (the frames so far kept),
+        // also when that run was killed before this line.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::raise(SIGTERM);
         const int code = run(jobs[index]);
         std::fflush(nullptr);
         ::_exit(code);

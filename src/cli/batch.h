@@ -1,7 +1,8 @@
 // Several inputs in one run: one GIF per input, named after it in the output folder, exported by
 // up to N jobs at once. Each job is a child process with its own decoder, so one input's failure
 // (even a crash) cannot touch another's; Ctrl-C stops the running jobs cleanly, as it stops one
-// export, and starts no more.
+// export, and starts no more. A run that is killed takes its jobs with it: they stop as after
+// Ctrl-C, each leaving a complete GIF of the frames so far, instead of running on as orphans.
 #pragma once
 
 #include <functional>

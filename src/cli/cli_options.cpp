@@ -85,10 +85,12 @@ std::string MakeUsage() {
          "\n"
          "Options:\n" +
          HelpEntry("-o, --output FILE",
-                   "the file to write, in the format its extension names; an existing\n"
-                   "file is replaced once the new one is complete; - writes it to\n"
-                   "standard output; an existing folder takes one INPUT-NAME.gif (or\n"
-                   ".webp) per input (never over an input)") +
+                   "the file to write, in the format its extension names; a new file\n"
+                   "appears with its first frame, an existing one is replaced once the\n"
+                   "new one is complete (its owner and group kept; other hard links\n"
+                   "keep the old content); - writes it to standard output; an existing\n"
+                   "folder takes one INPUT-NAME.gif (or .webp) per input (never over an\n"
+                   "input)") +
          HelpEntry(ListSynopsis(kFormatChoice),
                    "the format for -o -, a folder or a name without .gif or .webp\n"
                    "(default " +

@@ -162,6 +162,8 @@ std::string OutputErrorText(const TOutputError& error) {
       return prefix + "not a regular file, not a file";
     case TOutputProblem::System:
       break;
+    case TOutputProblem::FolderRefused:
+      return "cannot write into the folder '" + error.Name + "': " + std::strerror(error.Errno);
     case TOutputProblem::StandardOutput:
       return std::string("cannot write to standard output: ") + std::strerror(error.Errno);
     case TOutputProblem::Stopped:
@@ -390,6 +392,8 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
   TExportView view;
   TFrameBitmap frameBitmap;
   TClipMarks& marks = choice.Marks;
+  // A new output gets its name once its first frame is in: a kill from then on leaves a GIF.
+  TPublishingHost publishing(host, target);
   try {
     for (;; ++choice.Step) {
       gif.Params = PrepareFor(decoder, options, choice.Steps[choice.Step]).Params;
@@ -399,14 +403,14 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
         std::fprintf(stderr, "clipmint-cli: --max-size: trying %dx%d, %d colours\n",
                      params.OutWidth, params.OutHeight, 1 << params.OutColorBits);
       gif.Frames =
-          ExportGif(decoder, host, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
+          ExportGif(decoder, publishing, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
       if (choice.EndIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
           decoder.FrameTime() > marks.ClipEnd) {
         if (const auto exact = FindClipMarks(decoder, options.StartUs, std::nullopt, -1)) {
           marks = *exact;
           choice.EndIsDuration = false;
-          gif.Frames =
-              ExportGif(decoder, host, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
+          gif.Frames = ExportGif(decoder, publishing, view, frameBitmap, marks.ClipStart,
+                                 marks.ClipEnd, params);
         }
       }
       if (gif.Frames == 0 || InterruptRequested()) break;
@@ -441,6 +445,11 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
   if (TOutputError error; !target.Commit(error, [] { return InterruptRequested(); }))
     return Fail(kExitOutput, OutputErrorText(error));
   gif.Kept = true;
+  if (const uint64_t links = target.OtherLinks())
+    std::fprintf(stderr,
+                 "clipmint-cli: warning: '%s' had %llu other name(s) (hard links); they keep the "
+                 "old content\n",
+                 target.Path().c_str(), static_cast<unsigned long long>(links));
   if (InterruptRequested())
     return Fail(kExitCancelled, "cancelled; " + outputName + " holds the " +
                                     std::to_string(gif.Frames) + " frame(s) written so far");

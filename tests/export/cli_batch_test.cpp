@@ -1,7 +1,9 @@
 // clipmint-cli with several inputs: one GIF per input in a folder, jobs side by side, the exit
 // code of the first failure in command-line order, refusals before anything is written, Ctrl-C.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,44 @@ TEST_F(CliBatchTest, InterruptStopsTheRunningJobAndStartsNoMore) {
   const std::string summary = ReadText(out);
   EXPECT_NE(summary.find("cancelled"), std::string::npos) << summary;
   EXPECT_NE(summary.find("not started"), std::string::npos) << summary;
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
+}
+
+// A run killed outright takes its jobs with it: each stops as after Ctrl-C, leaving a complete GIF
+// of the frames so far, instead of running on as an orphan to the end of its video.
+TEST_F(CliBatchTest, KilledRunEndsItsJobs) {
+  const fs::path video = dir_ / "a.mp4";
+  ASSERT_TRUE(MakeLongVideo(video));
+  fs::copy_file(video, dir_ / "b.mp4");
+  const pid_t pid =
+      SpawnCli({video.string(), (dir_ / "b.mp4").string(), "-o", Gifs().string(), "--jobs", "2",
+                "--size", "100", "--keep-every", "1", "--colors", "256"},
+               "/dev/null", "/dev/null");
+  ASSERT_GT(pid, 0);
+  // Both jobs have frames in their GIFs.
+  ASSERT_TRUE(WaitFor(pid, [&] { return IsGif(Gifs() / "a.gif") && IsGif(Gifs() / "b.gif"); }));
+  std::vector<pid_t> jobs;
+  std::istringstream children(
+      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child = 0; children >> child;) jobs.push_back(child);
+  ASSERT_EQ(jobs.size(), 2u);
+  kill(pid, SIGKILL);
+  EXPECT_EQ(WaitExit(pid), 128 + SIGKILL);
+  for (const pid_t job : jobs)
+    EXPECT_TRUE(WaitFor(job, [&] { return Ended(job); }) || Ended(job)) << job;
+  for (const char* name : {"a.gif", "b.gif"}) {
+    SCOPED_TRACE(name);
+    const auto gif = ReadGifWithGiflib(Gifs() / name);
+    ASSERT_TRUE(gif);
+    EXPECT_LT(gif->frames.size(), 500u);  // the whole video would be 500
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Gifs()), {}), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // files, existing files kept on failure and replaced only by a finished GIF, links followed,
 // standard output, folders, and sizes refused before anything is written.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -284,6 +285,101 @@ TEST_F(CliOutputTest, LostStandardOutputIsAWriteFailure) {
   }
   EXPECT_TRUE(IsGif(dir_ / "json.gif"));
   EXPECT_TRUE(IsGif(dir_ / "gifs" / "mpeg4.gif"));
+}
+
+// SIGKILL at any stage of an export leaves nothing, a valid GIF or the old file: never an empty
+// or half-written file under the output's name, never a temporary beside it. Each stage is
+// reached by watching the files the run has open in the output's folder.
+TEST_F(CliOutputTest, KillsLeaveOnlyValidGifsOrTheOldFile) {
+  fs::create_directory(dir_ / "in");
+  const fs::path video = dir_ / "in" / "long.mp4";
+  ASSERT_TRUE(test::MakeLongVideo(video));
+  const fs::path folder = dir_ / "out";
+  const fs::path out = folder / "out.gif";
+  struct Stage {
+    const char* name;
+    std::function<bool(pid_t)> reached;
+  };
+  auto openSize = [&](pid_t pid) { return test::OpenFileSizeIn(pid, folder); };
+  const std::vector<Stage> stages = {
+      {"at once", [](pid_t) { return true; }},
+      {"output open", [&](pid_t pid) { return openSize(pid).has_value(); }},
+      {"first bytes", [&](pid_t pid) { return openSize(pid).value_or(0) > 0; }},
+      {"many frames", [&](pid_t pid) { return openSize(pid).value_or(0) > 300000; }},
+  };
+  for (const bool existing : {false, true}) {
+    for (const Stage& stage : stages) {
+      SCOPED_TRACE(std::string(existing ? "replacing, " : "new, ") + stage.name);
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      if (existing) test::WriteFileBytes(out, {'o', 'l', 'd'});
+      const pid_t pid = test::SpawnCli({video.string(), "-o", out.string(), "--size", "100",
+                                        "--keep-every", "1", "--colors", "256"},
+                                       "/dev/null", "/dev/null");
+      ASSERT_GT(pid, 0);
+      test::WaitFor(pid, [&] { return stage.reached(pid); });
+      kill(pid, SIGKILL);
+      test::WaitExit(pid);
+      const std::set<std::string> names = Names(folder);
+      if (existing) {
+        EXPECT_EQ(names, std::set<std::string>{"out.gif"});
+        EXPECT_EQ(ReadText(out), "old");
+      } else if (!names.empty()) {
+        EXPECT_EQ(names, std::set<std::string>{"out.gif"});
+        EXPECT_TRUE(IsGif(out)) << fs::file_size(out) << " bytes";
+      }
+    }
+  }
+}
+
+// A hidden temporary of ours that a killed run left behind (no run holds it locked any more) is
+// removed by the next run into that folder; one a live run holds, and other programs' files, stay.
+TEST_F(CliOutputTest, NextRunRemovesStaleTemporaries) {
+  const std::vector<std::string> stale = {".a.gif.clipmint-Ab12Cd", ".b.webp.clipmint-000000"};
+  const std::vector<std::string> kept = {".c.gif.clipmint-Xy34Zw",  // held by a live run
+                                         ".d.gif.Qw56Er", ".e.gif.clipmint-toolong", "f.gif"};
+  for (const auto& list : {stale, kept})
+    for (const std::string& name : list) test::WriteFileBytes(dir_ / name, {'G', 'I', 'F'});
+  const int held = open((dir_ / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const CliResult r = RunCli(dir_, {video_, "-o", (dir_ / "out.gif").string(), "--end", "0.3"});
+  close(held);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert("out.gif");
+  EXPECT_EQ(Names(dir_.Path()), expected);
+}
+
+// Replacing keeps the old file's owner and group (here, as root, always) and its permissions
+// without setuid and setgid; its other hard links keep the old content, and the run says so. A
+// folder that refuses the new file is named in the message.
+TEST_F(CliOutputTest, ReplacingKeepsOwnerAndDropsSetuid) {
+  const fs::path old = dir_ / "old.gif";
+  test::WriteFileBytes(old, {'o', 'l', 'd'});
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(old.c_str(), 1234, 2345), 0);
+  }
+  ASSERT_EQ(chmod(old.c_str(), 06750), 0);
+  fs::create_hard_link(old, dir_ / "other.gif");
+  CliResult r = RunCli(dir_, {video_, "-o", old.string(), "--end", "0.3"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 2345u);
+  }
+  EXPECT_TRUE(IsGif(old));
+  EXPECT_EQ(ReadText(dir_ / "other.gif"), "old");
+  EXPECT_NE(r.err.find("1 other name(s) (hard links); they keep the old content"),
+            std::string::npos)
+      << r.err;
+
+  r = RunCli(dir_, {video_, "-o", (dir_ / "none" / "x.gif").string()});
+  EXPECT_EQ(r.code, 6);
+  EXPECT_NE(r.err.find("folder '" + (dir_ / "none").string() + "'"), std::string::npos) << r.err;
 }
 
 // "--" ends the options, so an input may start with a dash.

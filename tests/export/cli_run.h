@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +100,52 @@ inline CliResult RunProgram(const TempDir& dir, std::vector<std::string> argv,
   r.out = ReadText(outPath);
   r.err = ReadText(errPath);
   return r;
+}
+
+// The size of the largest file in `dir` that process `pid` has open for writing, named or not (an
+// unnamed file shows as "DIR/#inode (deleted)"); nullopt while it has none there.
+inline std::optional<uintmax_t> OpenFileSizeIn(pid_t pid, const std::filesystem::path& dir) {
+  std::optional<uintmax_t> largest;
+  std::error_code ec;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ec);
+    if (ec || target.parent_path() != dir) continue;
+    // fdinfo's "flags:" in octal; the access mode is its lowest two bits (0: read only).
+    const std::string info =
+        ReadText("/proc/" + std::to_string(pid) + "/fdinfo/" + fd.path().filename().string());
+    const size_t flags = info.find("flags:");
+    if (flags == std::string::npos || (std::stoul(info.substr(flags + 6), nullptr, 8) & 3) == 0)
+      continue;
+    struct stat st {};
+    if (::stat(fd.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      largest = std::max<uintmax_t>(largest.value_or(0), static_cast<uintmax_t>(st.st_size));
+  }
+  return largest;
+}
+
+// Polls `ready` until it holds or `pid` has ended (then false); a safety limit of five minutes.
+template <typename F>
+bool WaitFor(pid_t pid, F ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return true;
+    if (::kill(pid, 0) != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A video long enough that an export of it is still running when a test acts: 20 s of a moving
+// pattern at 320 x 240, made at test time.
+inline bool MakeLongVideo(const std::filesystem::path& video) {
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+      "testsrc2=size=320x240:rate=25:duration=20 -c:v libx264 -preset ultrafast -g 25 " +
+      video.string();
+  return std::system(make.c_str()) == 0;
 }
 
 // Whether giflib reads the file as a GIF with at least one frame.

@@ -410,12 +410,7 @@ std::vector<std::string> Lines(const std::string& text);
 // Under --json the last line is the result of the frames written, marked as cancelled.
 TEST_F(CliTest, InterruptLeavesAValidGif) {
   const fs::path video = dir_ / "long.mp4";
-  const std::string make =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-      "testsrc2=size=320x240:rate=25:duration=20 -c:v libx264 -preset ultrafast "
-      "-g 25 " +
-      video.string();
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_TRUE(test::MakeLongVideo(video));
 
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing output" : "new output");
@@ -426,20 +421,8 @@ TEST_F(CliTest, InterruptLeavesAValidGif) {
                                 "--keep-every", "1", "--colors", "256", "--json", "--quiet"},
                                json.string(), "/dev/null");
     ASSERT_GT(pid, 0);
-    // Interrupt once the first frame is being written, into the output or the file beside it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    auto written = [&] {
-      for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-        const std::string name = entry.path().filename().string();
-        std::error_code ec;
-        const auto size = fs::file_size(entry.path(), ec);
-        if (!ec && size > 0 && (existing ? name.rfind(".out.gif.", 0) == 0 : name == "out.gif"))
-          return true;
-      }
-      return false;
-    };
-    while (std::chrono::steady_clock::now() < deadline && !written())
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Interrupt once the first frame is being written (into a file without a name until the end).
+    test::WaitFor(pid, [&] { return test::OpenFileSizeIn(pid, dir_.Path()).value_or(0) > 0; });
     kill(pid, SIGINT);
     EXPECT_EQ(test::WaitExit(pid), 130);
     const GifFile gif = ReadGif(Out());
