@@ -709,7 +709,9 @@ class MainWindowTest : public QObject {
     QVERIFY(w.Dialogs->Errors[0].endsWith('.'));
     QVERIFY(!w->State().Busy);
     QVERIFY(w->PanelGif->isEnabled());
-    QVERIFY(w.Dialogs->Errors[0].contains("x.gif"));
+    // The folder refused the file, so the message names the folder.
+    QVERIFY2(w.Dialogs->Errors[0].contains((ct::BinDir() / "no-such-folder").c_str()),
+             qPrintable(w.Dialogs->Errors[0]));
     QVERIFY(!w->PanelState->isVisible());
     // The file could not be made, so no picture was read: stepping goes on from the one shown.
     QCOMPARE(w.Time(), QString("00:00:00.000"));
