@@ -1,5 +1,7 @@
 #include "export/fit_stage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -58,10 +60,24 @@ TFitStage::~TFitStage() = default;
 void TFitStage::Lanczos(TImageBitmap& image, int32_t width, int32_t height) {
   if (image.Empty() || (width == image.Width() && height == image.Height())) return;
   TImageBitmap result(width, height, pf24RGB);
-  if (!scaler_->Scale(image.Bits(), image.Width(), image.Height(), image.RowBytes(), result.Bits(),
-                      width, height, result.RowBytes()))
+  if (scaler_->Scale(image.Bits(), image.Width(), image.Height(), image.RowBytes(), result.Bits(),
+                     width, height, result.RowBytes())) {
+    image = std::move(result);
+    return;
+  }
+  // swscale refuses ratios too far apart for its filters (a side shrunk or grown a hundredfold
+  // while the other goes the opposite way): two steps through the size half-way on each axis
+  // (the geometric mean), each of which it takes, as many times as needed.
+  const auto halfWay = [](int32_t from, int32_t to) {
+    return std::max(1,
+                    static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(from) * to))));
+  };
+  const int32_t midW = halfWay(image.Width(), width);
+  const int32_t midH = halfWay(image.Height(), height);
+  if ((midW == image.Width() && midH == image.Height()) || (midW == width && midH == height))
     throw std::runtime_error("The picture could not be scaled");
-  image = std::move(result);
+  Lanczos(image, midW, midH);
+  Lanczos(image, width, height);
 }
 
 void TFitStage::Apply(TRoadPicture& picture) {

@@ -603,6 +603,33 @@ TEST_F(CliTest, JsonLinesAreUtf8AndReportEveryFailure) {
   }
 }
 
+// Every size the checks allow is made in both modes, however far its sides' ratio lies from the
+// video's (scaling a 1280 x 720 video to 10 x 65535 is beyond swscale in one step), and the
+// estimate foretells it.
+TEST_F(CliTest, EverySizeTheChecksAllowIsMadeInBothModes) {
+  const std::string video = FixturePath("hd720.mp4").string();
+  for (const char* size : {"8000x1", "1x30000", "10x65535"}) {
+    for (const char* quality : {"standard", "best"}) {
+      SCOPED_TRACE(std::string(size) + ", " + quality);
+      const std::vector<std::string> settings = {"--size", size,    "--quality",
+                                                 quality,  "--end", "0.2"};
+      std::vector<std::string> args = {video, "-o", Out(), "--json", "--quiet"};
+      args.insert(args.end(), settings.begin(), settings.end());
+      const CliResult r = RunCli(dir_, args);
+      ASSERT_EQ(r.code, 0) << r.err;
+      const GifFile gif = ReadGif(Out());
+      EXPECT_EQ(std::to_string(gif.screenWidth) + "x" + std::to_string(gif.screenHeight), size);
+      args = {video, "--estimate", "--json"};
+      args.insert(args.end(), settings.begin(), settings.end());
+      const CliResult e = RunCli(dir_, args);
+      ASSERT_EQ(e.code, 0) << e.err;
+      EXPECT_EQ(JqNumber(dir_, e.out, "frames"), static_cast<int64_t>(gif.frames.size()));
+      EXPECT_EQ(Jq(dir_, e.out, ".exact"), "true");
+      EXPECT_EQ(JqNumber(dir_, e.out, "bytes"), static_cast<int64_t>(fs::file_size(Out())));
+    }
+  }
+}
+
 // --estimate writes nothing and foretells the export: frames, size and duration exactly, bytes
 // within the estimate's aim (exact for clips short enough to encode whole).
 TEST_F(CliTest, EstimateForetellsTheExport) {
