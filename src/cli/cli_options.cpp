@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "export/export_limits.h"
+#include "export/size_limit.h"
 
 namespace clipmint::cli {
 
@@ -144,8 +145,10 @@ std::string MakeUsage() {
          HelpEntry("--max-size BYTES",
                    "keep the GIF at or below BYTES; units k = 1000, M = 1000000,\n"
                    "Ki = 1024, Mi = 1048576 (500k, 2M, 1.5Mi; fractions round down):\n"
-                   "lowers the size (down to a tenth), then the colours (down to 4),\n"
-                   "keeping the other choices, and prints what it chose (GIF only)") +
+                   "raises the lossy level to 60, then lowers the size in steps of 3 %\n"
+                   "(aspect kept), then keeps fewer pictures, fewer colours and at\n"
+                   "last --lossy 100, keeping the other choices; aims just under the\n"
+                   "limit and prints what it chose (GIF only)") +
          HelpEntry("--estimate",
                    "print the size, frames and duration the file would have; write\n"
                    "nothing") +
@@ -173,7 +176,10 @@ std::string MakeUsage() {
          "  5    no picture in the clip\n"
          "  6    the output cannot be written, or is not a file; or writing to standard\n"
          "       output failed (a full disk, a closed descriptor)\n"
-         "  7    --max-size cannot be met, not even at a tenth of the size with 4 colours\n"
+         "  7    --max-size cannot be met, not even with the smallest choice:\n"
+         "       " +
+         std::string(kSizeLimitFloor) +
+         "\n"
          "  130  cancelled (Ctrl-C); the GIF holds the frames written so far\n"
          "With several inputs: the status of the first input, in command-line order, that "
          "failed.\n";

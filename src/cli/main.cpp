@@ -344,8 +344,9 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
     choice.Steps = {options.Controls};
     return kExitOk;
   }
-  // The first step whose estimate fits with a margin; the export goes one step further each
-  // time the real file is still too large.
+  // The first step whose estimate fits with a margin, found by halving the steps (the files
+  // shrink from step to step); the export goes one step further each time the real file is
+  // still too large.
   const TImageSize shown = ShownSize(video.FrameWidth, video.FrameHeight, options.Crop);
   choice.Steps = SizeLimitSteps(options.Controls, shown.Width, shown.Height);
   const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
@@ -355,22 +356,42 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
                            [] { return InterruptRequested(); });
   };
   const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
-  size_t& step = choice.Step;
-  for (; step + 1 < choice.Steps.size(); ++step) {
+  bool cancelled = false;
+  auto fits = [&](size_t step) {
     const std::optional<TGifEstimate> e = estimate(choice.Steps[step]);
-    if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-    if (e && e->Bytes <= allowed) return kExitOk;
-  }
-  // Even the last step must look within reach of the limit before a file is touched.
-  const std::optional<TGifEstimate> e = estimate(choice.Steps[step]);
-  if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-  if (e && e->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
+    cancelled = cancelled || InterruptRequested();
+    return e && e->Bytes <= allowed;
+  };
+  size_t& step = choice.Step;
+  step = 0;
+  if (fits(0)) return kExitOk;
+  // The smallest choice must look within reach of the limit before a file is touched.
+  const size_t last = choice.Steps.size() - 1;
+  const std::optional<TGifEstimate> smallest = estimate(choice.Steps[last]);
+  if (cancelled || InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+  if (smallest && smallest->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
     return Fail(kExitTooLarge, "cannot keep the GIF of '" + input + "' within " +
                                    SizeText(*options.MaxSizeBytes) +
-                                   ": at a tenth of the size with 4 colours it would still take "
-                                   "about " +
-                                   SizeText(e->Bytes));
+                                   ": with the smallest choice (" + kSizeLimitFloor +
+                                   ") it would still take about " + SizeText(smallest->Bytes));
+  size_t lo = 1, hi = last;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (fits(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+    if (cancelled) return Fail(kExitCancelled, "cancelled; nothing written");
+  }
+  step = lo;
   return kExitOk;
+}
+
+// What a size limit's step chose: "320x240, 64 colours, 1 in 2, lossy 60".
+std::string ChoiceText(const TExportParams& params) {
+  return std::to_string(params.OutWidth) + "x" + std::to_string(params.OutHeight) + ", " +
+         std::to_string(1 << params.OutColorBits) + " colours, 1 in " +
+         std::to_string(params.KeepEvery) + ", lossy " + std::to_string(params.Lossy);
 }
 
 // What the export wrote.
@@ -400,8 +421,7 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
       gif.Params.FileName = target.WritePath();
       const TExportParams& params = gif.Params;
       if (options.MaxSizeBytes)
-        std::fprintf(stderr, "clipmint-cli: --max-size: trying %dx%d, %d colours\n",
-                     params.OutWidth, params.OutHeight, 1 << params.OutColorBits);
+        std::fprintf(stderr, "clipmint-cli: --max-size: trying %s\n", ChoiceText(params).c_str());
       gif.Frames =
           ExportGif(decoder, publishing, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
       if (choice.EndIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
@@ -421,8 +441,9 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
       if (!ec && bytes <= *options.MaxSizeBytes) break;
       if (choice.Step + 1 == choice.Steps.size())
         return Fail(kExitTooLarge, "cannot keep the GIF within " + SizeText(*options.MaxSizeBytes) +
-                                       ": at a tenth of the size with 4 colours it takes " +
-                                       SizeText(bytes) + "; nothing written to " + outputName);
+                                       ": with the smallest choice (" + kSizeLimitFloor +
+                                       ") it takes " + SizeText(bytes) + "; nothing written to " +
+                                       outputName);
     }
   } catch (const std::bad_alloc&) {
     return Fail(kExitFailure, "out of memory; nothing written to " + outputName);
@@ -465,9 +486,9 @@ void Report(const TCliOptions& options, const TJob& job, const TExportChoice& ch
   // The last picture's time lies a frame short of a stated duration: the bar ends full.
   if (!cancelled) host.SetProgress(1, 1);
   if (options.MaxSizeBytes)
-    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %dx%d, %d colours, %s, within %s\n",
-                 params.OutWidth, params.OutHeight, 1 << params.OutColorBits,
-                 SizeText(gif.Bytes).c_str(), SizeText(*options.MaxSizeBytes).c_str());
+    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %s, %s, within %s\n",
+                 ChoiceText(params).c_str(), SizeText(gif.Bytes).c_str(),
+                 SizeText(*options.MaxSizeBytes).c_str());
   if (!json) return;
   TJsonObject result;
   result.Add("event", "result")

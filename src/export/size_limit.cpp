@@ -8,10 +8,16 @@ namespace clipmint {
 
 namespace {
 
-constexpr int32_t kSmallestPresetIndex = kSizeCustomIndex - 1;  // 20 %
+constexpr int32_t kSizeStepPercent = 3;
+constexpr int32_t kSmallestPercent = 10;
+constexpr int32_t kFloorSide = 16;  // pixels, where the chosen size has that many
+constexpr int32_t kFirstLossy = 60;
+constexpr int32_t kLossyStep = 10;
 
-int32_t Scaled(int32_t side, int32_t tenths) {
-  return std::max(RoundHalfEven(static_cast<double>(side) * tenths / 10), 1);
+// `percent` of a side, but not below the floor's side.
+int32_t Scaled(int32_t side, int32_t percent) {
+  const int32_t floor = std::min(side, kFloorSide);
+  return std::max(RoundHalfEven(static_cast<double>(side) * percent / 100), floor);
 }
 
 }  // namespace
@@ -24,51 +30,47 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
       const TExportParams a = ExportParamsFromControls(steps.back(), videoWidth, videoHeight);
       const TExportParams b = ExportParamsFromControls(c, videoWidth, videoHeight);
       if (a.OutWidth == b.OutWidth && a.OutHeight == b.OutHeight &&
-          a.OutColorBits == b.OutColorBits)
+          a.OutColorBits == b.OutColorBits && a.KeepEvery == b.KeepEvery && a.Lossy == b.Lossy)
         return;
     }
     steps.push_back(c);
   };
-  auto custom = [&](int32_t width, int32_t height, int32_t resizeIndex) {
-    TGifControls c = chosen;
-    c.SizeIndex = kSizeCustomIndex;
-    c.CustomWidth = width;
-    c.CustomHeight = height;
-    c.ResizeIndex = resizeIndex;
-    return c;
-  };
 
-  const TExportParams base = ExportParamsFromControls(chosen, videoWidth, videoHeight);
-  const int32_t floorWidth = Scaled(base.OutWidth, 1);
-  const int32_t floorHeight = Scaled(base.OutHeight, 1);
   TGifControls last = chosen;
-  if (std::clamp(chosen.SizeIndex, 0, kSizeCustomIndex) != kSizeCustomIndex) {
-    for (int32_t p = std::max(chosen.SizeIndex, 0); p <= kSmallestPresetIndex; ++p) {
-      last.SizeIndex = p;
-      add(last);
-    }
-    // Below the smallest preset: 10 % of its size per step, until a tenth of the chosen size.
-    const TExportParams smallest = ExportParamsFromControls(last, videoWidth, videoHeight);
-    for (int32_t tenths = 9; tenths >= 1; --tenths) {
-      const int32_t w = Scaled(smallest.OutWidth, tenths);
-      const int32_t h = Scaled(smallest.OutHeight, tenths);
-      if (w <= floorWidth && h <= floorHeight) break;
-      add(custom(w, h, 0));
-    }
-    last = custom(floorWidth, floorHeight, 0);
+  add(last);
+  for (int32_t level = kLossyStep; level <= kFirstLossy; level += kLossyStep) {
+    last.Lossy = std::max(kLossyChoice.Clamp(chosen.Lossy), level);
     add(last);
-  } else {
-    for (int32_t tenths = 10; tenths >= 1; --tenths) {
-      last =
-          custom(Scaled(base.OutWidth, tenths), Scaled(base.OutHeight, tenths), chosen.ResizeIndex);
-      add(last);
-    }
   }
-  for (int32_t colors = std::clamp(chosen.ColorIndex, 0, kColorChoice.Count() - 1) - 1; colors >= 0;
-       --colors) {
+
+  // A preset's size becomes a custom one, stretched to exactly that size.
+  const TExportParams base = ExportParamsFromControls(chosen, videoWidth, videoHeight);
+  const bool custom = std::clamp(chosen.SizeIndex, 0, kSizeCustomIndex) == kSizeCustomIndex;
+  for (int32_t percent = 100 - kSizeStepPercent; percent > kSmallestPercent;
+       percent -= kSizeStepPercent) {
+    last.SizeIndex = kSizeCustomIndex;
+    last.CustomWidth = Scaled(base.OutWidth, percent);
+    last.CustomHeight = Scaled(base.OutHeight, percent);
+    last.ResizeIndex = custom ? chosen.ResizeIndex : 0;
+    add(last);
+  }
+  last.SizeIndex = kSizeCustomIndex;
+  last.CustomWidth = Scaled(base.OutWidth, kSmallestPercent);
+  last.CustomHeight = Scaled(base.OutHeight, kSmallestPercent);
+  last.ResizeIndex = custom ? chosen.ResizeIndex : 0;
+  add(last);
+
+  for (int32_t keep = kFrameCountChoice.Clamp(chosen.FrameCountIndex) + 1;
+       keep < kFrameCountChoice.Count(); ++keep) {
+    last.FrameCountIndex = keep;
+    add(last);
+  }
+  for (int32_t colors = kColorChoice.Clamp(chosen.ColorIndex) - 1; colors >= 0; --colors) {
     last.ColorIndex = colors;
     add(last);
   }
+  last.Lossy = kLossyChoice.Max;
+  add(last);
   return steps;
 }
 

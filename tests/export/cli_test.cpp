@@ -697,8 +697,11 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> args = {FixturePath(c.file).string(), "-o", Out().string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    CliResult r = RunCli(dir_, args);
+    std::vector<std::string> fullArgs = args;
+    fullArgs.insert(fullArgs.end(), {"--json", "--quiet"});
+    CliResult r = RunCli(dir_, fullArgs);
     ASSERT_EQ(r.code, 0) << r.err;
+    const int64_t fullKeep = JqNumber(dir_, r.out, "settings.keep_every");
     const GifFile full = ReadGif(Out());
     const auto limit = static_cast<int64_t>(fs::file_size(Out()) * c.share);
     args.insert(args.end(), {"--max-size", std::to_string(limit), "--json", "--quiet"});
@@ -708,17 +711,22 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
     EXPECT_NE(r.err.find("--max-size: wrote"), std::string::npos) << r.err;
     ExpectResultMatchesFile(dir_, r.out, Out());
     const GifFile small = ReadGif(Out());
-    EXPECT_EQ(small.frames.size(), full.frames.size());  // the frame rate is kept
-    EXPECT_EQ(test::GifDelays(small), test::GifDelays(full));
+    // The frame rate is kept unless the search went on to keep fewer pictures.
+    if (JqNumber(dir_, r.out, "settings.keep_every") == fullKeep) {
+      EXPECT_EQ(small.frames.size(), full.frames.size());
+      EXPECT_EQ(test::GifDelays(small), test::GifDelays(full));
+    } else {
+      EXPECT_LT(small.frames.size(), full.frames.size());
+    }
   }
 
   const fs::path keep = Out("keep.gif");
   test::WriteFileBytes(keep, {'o', 'l', 'd'});
   const CliResult r =
-      RunCli(dir_, {FixturePath("hd720.mp4").string(), "-o", keep.string(), "--max-size", "1k"});
+      RunCli(dir_, {FixturePath("hd720.mp4").string(), "-o", keep.string(), "--max-size", "200"});
   EXPECT_EQ(r.code, 7) << r.err;
   EXPECT_NE(r.err.find("cannot keep the GIF"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("(1,000 bytes)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(200 bytes)"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadFileBytes(keep), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
   // k and M are SI, Ki and Mi binary; a fraction is exact and rounds down. The JSON settings

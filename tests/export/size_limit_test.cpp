@@ -1,63 +1,89 @@
-// The steps of --max-size: sizes first, then colours, every other choice kept.
+// The steps of --max-size: the lossy level, then the size, then pictures kept, then colours, then
+// the strongest lossy level, every other choice kept.
 #include "export/size_limit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace clipmint {
 namespace {
 
-// Each step as "WxH/colours".
-std::vector<std::string> Describe(const std::vector<TGifControls>& steps, int w, int h) {
-  std::vector<std::string> out;
-  for (const TGifControls& c : steps) {
-    const TExportParams p = ExportParamsFromControls(c, w, h);
-    out.push_back(std::to_string(p.OutWidth) + "x" + std::to_string(p.OutHeight) + "/" +
-                  std::to_string(1 << p.OutColorBits));
-  }
-  return out;
-}
-
-TEST(SizeLimitSteps, PresetsThenTenPercentStepsThenColours) {
+TEST(SizeLimitSteps, EachStepGivesUpALittleInTheOrderOfTheCheapest) {
   struct Case {
     const char* name;
     TGifControls chosen;
-    std::vector<std::string> steps;
+    int videoWidth, videoHeight;
+    std::string smallest;  // "WxH, colours, keep every, lossy"
   };
   TGifControls half;  // 50 %, 16 colours
   half.SizeIndex = 1;
   half.ColorIndex = 2;
-  TGifControls custom;  // 400 x 300 fit, 8 colours
+  TGifControls custom;  // 400 x 300 fit, 8 colours, one picture in 2, lossy 80
   custom.SizeIndex = kSizeCustomIndex;
   custom.CustomWidth = 400;
   custom.CustomHeight = 300;
   custom.ResizeIndex = 1;
   custom.ColorIndex = 1;
+  custom.FrameCountIndex = 1;
+  custom.Lossy = 80;
+  TGifControls wide;  // 100 % of a strip: the height stops at 16 pixels
+  wide.SizeIndex = 0;
   const Case cases[] = {
-      {"50 % of 1000x600: presets, 2-point steps of the 20 % size, a tenth of 50 %",
-       half,
-       {"500x300/16", "333x200/16", "250x150/16", "200x120/16", "180x108/16", "160x96/16",
-        "140x84/16", "120x72/16", "100x60/16", "80x48/16", "60x36/16", "50x30/16", "50x30/8",
-        "50x30/4"}},
-      {"custom: ten steps of 10 %, then colours",
-       custom,
-       {"400x300/8", "360x270/8", "320x240/8", "280x210/8", "240x180/8", "200x150/8", "160x120/8",
-        "120x90/8", "80x60/8", "40x30/8", "40x30/4"}},
+      {"50 % of 1000x600", half, 1000, 600, "50x30, 4, 10, 100"},
+      {"custom 400x300 fit", custom, 1000, 600, "40x30, 4, 10, 100"},
+      {"a strip 1000x100", wide, 1000, 100, "100x16, 4, 10, 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto steps = SizeLimitSteps(c.chosen, 1000, 600);
-    EXPECT_EQ(Describe(steps, 1000, 600), c.steps);
-    for (const TGifControls& s : steps) {
-      EXPECT_EQ(s.SpeedIndex, c.chosen.SpeedIndex);
-      EXPECT_EQ(s.FrameCountIndex, c.chosen.FrameCountIndex);
-      EXPECT_EQ(s.Loop, c.chosen.Loop);
+    const std::vector<TGifControls> steps = SizeLimitSteps(c.chosen, c.videoWidth, c.videoHeight);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front(), c.chosen);
+    const TExportParams base = ExportParamsFromControls(c.chosen, c.videoWidth, c.videoHeight);
+    std::set<std::tuple<int, int, int, int, int>> seen;
+    // Which knob a step turned: 0 lossy up to 60, 1 size, 2 pictures, 3 colours, 4 lossy 100.
+    int phase = 0;
+    TExportParams before = base;
+    for (size_t i = 1; i < steps.size(); ++i) {
+      const TExportParams p = ExportParamsFromControls(steps[i], c.videoWidth, c.videoHeight);
+      EXPECT_TRUE(
+          seen.insert({p.OutWidth, p.OutHeight, p.OutColorBits, p.KeepEvery, p.Lossy}).second)
+          << "step " << i << " repeats one";
+      const int turned =
+          p.OutWidth != before.OutWidth     ? 1
+          : p.KeepEvery != before.KeepEvery ? 2
+          : p.OutColorBits != before.OutColorBits
+              ? 3
+              : (p.Lossy > 60 && before.Lossy >= 60 && i + 1 == steps.size() ? 4 : 0);
+      EXPECT_GE(turned, phase) << "step " << i;
+      phase = std::max(phase, turned);
+      EXPECT_LE(p.OutWidth, before.OutWidth);
+      EXPECT_LE(p.OutHeight, before.OutHeight);
+      // The aspect stays within rounding, and a size step is at most 3 % of the chosen size.
+      if (turned == 1) {
+        EXPECT_LE(before.OutWidth - p.OutWidth, base.OutWidth * 3 / 100 + 1);
+        if (p.OutHeight > 16) {
+          EXPECT_LE(std::abs(p.OutWidth * base.OutHeight - p.OutHeight * base.OutWidth),
+                    base.OutWidth + base.OutHeight);
+        }
+      }
+      EXPECT_GE(p.Lossy, before.Lossy);
+      EXPECT_EQ(p.SpeedPercent, base.SpeedPercent);
+      EXPECT_EQ(p.Loop, base.Loop);
+      // A preset becomes a stretched custom size; a custom one keeps its rule.
+      if (c.chosen.SizeIndex == kSizeCustomIndex) {
+        EXPECT_EQ(p.ResizeRule, base.ResizeRule);
+      }
+      before = p;
     }
-    if (c.chosen.SizeIndex == kSizeCustomIndex) {
-      for (const TGifControls& s : steps) EXPECT_EQ(s.ResizeIndex, c.chosen.ResizeIndex);
-    }
+    EXPECT_EQ(std::to_string(before.OutWidth) + "x" + std::to_string(before.OutHeight) + ", " +
+                  std::to_string(1 << before.OutColorBits) + ", " +
+                  std::to_string(before.KeepEvery) + ", " + std::to_string(before.Lossy),
+              c.smallest);
   }
 }
 
@@ -65,8 +91,16 @@ TEST(SizeLimitSteps, TinyVideosNeverGoBelowOnePixelNorRepeatAStep) {
   TGifControls c;
   c.SizeIndex = 0;
   c.ColorIndex = 0;
-  EXPECT_EQ(Describe(SizeLimitSteps(c, 4, 3), 4, 3),
-            (std::vector<std::string>{"4x3/4", "2x2/4", "1x1/4"}));
+  c.FrameCountIndex = kFrameCountChoice.Count() - 1;
+  const std::vector<TGifControls> steps = SizeLimitSteps(c, 4, 3);
+  std::vector<int> lossy;
+  for (const TGifControls& s : steps) {
+    const TExportParams p = ExportParamsFromControls(s, 4, 3);
+    EXPECT_EQ(p.OutWidth, 4);
+    EXPECT_EQ(p.OutHeight, 3);
+    lossy.push_back(p.Lossy);
+  }
+  EXPECT_EQ(lossy, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 100}));
 }
 
 }  // namespace
