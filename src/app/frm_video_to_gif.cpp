@@ -25,6 +25,7 @@
 #include "export/export_limits.h"
 #include "export/export_settings.h"
 #include "export/output_target.h"
+#include "export/size_estimate.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
 #include "settings/message_texts.h"
@@ -392,7 +393,8 @@ TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
     SpinEditHeight->setValue(VideoHeight);
   }
   ReadVideoTiming();
-  LabelGifEstimate->SetVideo(fileName, FrameDuration(info), VideoDuration);
+  FrameDurationUs = FrameDuration(info);
+  LabelGifEstimate->SetVideo(fileName, FrameDurationUs, VideoDuration);
   UpdateEstimate();
   FocusTrackBar();
   return mkVideo;
@@ -765,7 +767,11 @@ void TFrmVideoToGif::BtnSaveClick() {
 }
 
 TExportPreparation TFrmVideoToGif::PrepareGif() const {
-  return PrepareExport(GifControls(), VideoWidth, VideoHeight, Crop);
+  // The clip's pictures, which a GIF going backward holds.
+  const bool toEnd = ClipEnd == NoTime;
+  const TEstimateClip clip{ClipStart == kClipStartUnset ? 0 : ClipStart,
+                           toEnd ? VideoDuration : ClipEnd, FrameDurationUs, toEnd};
+  return PrepareExport(GifControls(), VideoWidth, VideoHeight, ClipPictureCount(clip), Crop);
 }
 
 bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {

@@ -43,6 +43,7 @@ using TDecoderFactory = std::function<std::unique_ptr<TVideoDecoder>()>;
 // changes it; the units around it and the tests read it through State().
 struct TWindowState {
   int64_t VideoDuration = 0;
+  int64_t FrameDurationUs = 40000;  // one picture at the nominal rate
   int32_t TrackSteps = 0;
   int64_t CurrentPTS = 0;
   int64_t ClipStart = 0;

@@ -78,6 +78,8 @@ inline constexpr const char* kQualityWords[] = {"standard", "best"};
 inline constexpr const char* kFormat[] = {"GIF Image", "WebP Image"};
 // Also the file name extensions, after a dot.
 inline constexpr const char* kFormatWords[] = {"gif", "webp"};
+inline constexpr const char* kDirection[] = {"Forward", "Backward", "Back and forth"};
+inline constexpr const char* kDirectionWords[] = {"forward", "backward", "bounce"};
 // Every item the command line can name has its name: an item added to a list needs one too.
 static_assert(std::size(kSize) == std::size(kSizePercents) + 1);  // "Custom" is WxH there
 static_assert(std::size(kSpeed) == std::size(kSpeedPercents));
@@ -85,6 +87,7 @@ static_assert(std::size(kFrameCount) == std::size(kKeepEvery));
 static_assert(std::size(kColor) == std::size(kColors));
 static_assert(std::size(kResize) == std::size(kResizeWords));
 static_assert(std::size(kFormat) == std::size(kFormatWords));
+static_assert(std::size(kDirection) == std::size(kDirectionWords));
 }  // namespace gif_choice_lists
 
 // ComboBoxSize: the video's size divided by 1 ... 5, or "Custom" (always the last item).
@@ -150,6 +153,13 @@ inline constexpr int32_t kCompressionLevels[] = {0, 30, 60};
 static_assert(std::size(kCompression) == std::size(kCompressionLevels));
 }  // namespace gif_choice_lists
 
+// The order the GIF shows the pictures in: as recorded, backward, or forward then backward.
+inline constexpr TListChoice kDirectionChoice{.IniKey = "Direction",
+                                              .Option = "direction",
+                                              .Items = gif_choice_lists::kDirection,
+                                              .Words = gif_choice_lists::kDirectionWords,
+                                              .Default = 0};
+
 // Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
 // defaults are those of a first run. A negative position means "nothing chosen"; the export
 // clamps every position into its list.
@@ -166,6 +176,7 @@ struct TGifControls {
   int32_t FormatIndex = kFormatChoice.Default;          // the save dialog's file type
   bool Lossless = kLosslessChoice.Default;
   int32_t Lossy = kLossyChoice.Default;  // the lossy LZW level itself, not a list position
+  int32_t DirectionIndex = kDirectionChoice.Default;  // the More panel's direction list
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

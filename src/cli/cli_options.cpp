@@ -130,6 +130,11 @@ std::string MakeUsage() {
          HelpEntry(ToggleSpelling(kLoopChoice, true) + ", " + ToggleSpelling(kLoopChoice, false),
                    "play endlessly, or hold the last picture (default " +
                        ToggleSpelling(kLoopChoice, kLoopChoice.Default) + ")") +
+         HelpEntry(ListSynopsis(kDirectionChoice),
+                   "the pictures as recorded, backward, or forward then backward\n"
+                   "(bounce: a loop without a jump; played once, backward and bounce\n"
+                   "end on the first picture) (default " +
+                       DefaultName(kDirectionChoice) + ")") +
          HelpEntry(std::string("--") + kBestQualityChoice.Option + " " +
                        kBestQualityChoice.Words[0] + "|" + kBestQualityChoice.Words[1],
                    ToggleWords(kBestQualityChoice) +
@@ -318,6 +323,7 @@ enum TOptionCode : int {
   kNoLossless,
   kLossy,
   kCrop,
+  kDirection,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -409,6 +415,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {noLossless.c_str(), no_argument, nullptr, kNoLossless},
       {kLossyChoice.Option, required_argument, nullptr, kLossy},
       {"crop", required_argument, nullptr, kCrop},
+      {kDirectionChoice.Option, required_argument, nullptr, kDirection},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -546,6 +553,9 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
         break;
       case kColors:
         if (!list(kColorChoice, o.Controls.ColorIndex)) return std::nullopt;
+        break;
+      case kDirection:
+        if (!list(kDirectionChoice, o.Controls.DirectionIndex)) return std::nullopt;
         break;
       case kFormat:
         if (!list(kFormatChoice, o.Controls.FormatIndex)) return std::nullopt;

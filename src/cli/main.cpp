@@ -126,11 +126,17 @@ int CheckGifSize(const TExportPreparation& prepared) {
   return kExitOk;
 }
 
-// The checked parameters of `controls` (and the crop) for the open video.
+// The checked parameters of `controls` for the open video, its clip told by --start and --end
+// and the stated duration (a GIF going backward holds the clip's pictures).
 TExportPreparation PrepareFor(TFFDecoder& decoder, const TCliOptions& options,
                               const TGifControls& controls) {
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  return PrepareExport(controls, video.FrameWidth, video.FrameHeight, options.Crop);
+  const TFileStreamInfo file = decoder.QueryFileInfo();
+  const int64_t duration = file.DurationUs > 0 ? file.DurationUs : video.DurationUs;
+  const TEstimateClip clip{options.StartUs.value_or(0), options.EndUs.value_or(duration),
+                           FrameDuration(video), !options.EndUs};
+  return PrepareExport(controls, video.FrameWidth, video.FrameHeight, ClipPictureCount(clip),
+                       options.Crop);
 }
 
 // A crop is refused unless it lies wholly inside the shown picture: never clamped, as a cut-off
@@ -228,6 +234,8 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
   if (params.Format == TOutputFormat::Webp) o.Add("lossless", params.Lossless);
   if (options.MaxSizeBytes) o.Add("max_size", *options.MaxSizeBytes);
   if (params.Format == TOutputFormat::Gif) o.Add("lossy", params.Lossy);
+  if (params.Direction != TDirection::Forward)
+    o.Add("direction", kDirectionChoice.Words[static_cast<size_t>(params.Direction)]);
   return o;
 }
 

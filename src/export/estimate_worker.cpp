@@ -72,7 +72,9 @@ void TEstimateWorker::Run() {
     // A size the export would refuse is not estimated either: it would allocate as much.
     if (decoder && !openFile.empty()) {
       const TVideoStreamInfo video = decoder->QueryVideoInfo();
-      if (!CheckExportSize(job.Params, video.FrameWidth, video.FrameHeight).Refused())
+      if (!CheckExportSize(job.Params, video.FrameWidth, video.FrameHeight,
+                           ClipPictureCount(job.Clip))
+               .Refused())
         estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded);
     }
     if (!superseded()) done_(job.Ticket, estimate);

@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "export/frame_direction.h"
 #include "export/frame_road.h"
 #include "export/gif_time_line.h"
 #include "export/picture_handoff.h"
@@ -35,13 +37,36 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     // The pass loop decides which pictures are written and their delays; the writing side
     // only applies them.
     TGifTimeLine timeLine(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
-                          info.FrameRateDen, !road.HoldsLastFrame());
+                          info.FrameRateDen,
+                          ForwardLineLoops(params.Direction, road.HoldsLastFrame()));
     // A frame's delay runs to the next written picture's place, so each picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
     std::unique_ptr<TFrameBitmap> pending;
     int32_t pendingIndex = -1;
+    // Backward and back and forth: the frames at the GIF's size and their forward delays, held
+    // until the last one is in (frame_direction.h).
+    std::vector<TImageBitmap> held;
+    std::vector<int32_t> heldDelays;
+    auto writeDirected = [&](TPictureHandoff::TItem& item) {
+      if (!held.empty()) heldDelays.push_back(item.Delay);
+      if (item.Kind == TPictureHandoff::TItem::Picture) {
+        road.Shape(*item.Bitmap);
+        held.push_back(view.Image);
+        return;
+      }
+      // Ended or cancelled: the frames so far, in the direction's order.
+      const std::vector<TDirectedFrame> frames =
+          DirectedFrames(heldDelays, params.Direction, !road.HoldsLastFrame());
+      int32_t index = 0;
+      for (const TDirectedFrame& f : frames) {
+        // The writer may change the frame, and a picture may be shown twice.
+        TImageBitmap frame = held[f.Position];
+        if (road.WriteShaped(index++, frame, f.Delay)) ++framesInFile;
+      }
+    };
     TPictureHandoff handoff(
         [&](TPictureHandoff::TItem& item) {
+          if (params.Direction != TDirection::Forward) return writeDirected(item);
           if (pendingIndex >= 0) write(pendingIndex, *pending, item.Delay);
           if (item.Kind == TPictureHandoff::TItem::End) {
             // The held final frame goes in front of the picture's first copy, which stays the

@@ -17,6 +17,10 @@ enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
 // The file an export writes, in kFormatChoice's order.
 enum class TOutputFormat : int32_t { Gif = 0, Webp = 1 };
 
+// The order the GIF shows the clip's pictures in, in kDirectionChoice's order: as recorded,
+// backward, or forward and then backward (back and forth).
+enum class TDirection : int32_t { Forward = 0, Backward = 1, Bounce = 2 };
+
 // What one export writes and how, as the GIF controls chose it.
 struct TExportParams {
   std::string FileName;
@@ -37,6 +41,7 @@ struct TExportParams {
   int32_t Lossy = 0;      // GIF: lossy LZW level, 0 (exact) ... 100 (see gif_lzw.h)
   // The part of the shown picture kept, in its pixels; the sizes above are worked out on it.
   std::optional<TCropRect> Crop;
+  TDirection Direction = TDirection::Forward;
 };
 
 class TExportHost {

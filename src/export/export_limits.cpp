@@ -20,6 +20,8 @@ constexpr uint64_t kBytesPerGifPixel = 7;
 // changed (measured at about 39 bytes per pixel in all).
 constexpr uint64_t kBytesPerBestGifPixel = 56;
 constexpr uint64_t kRgbBytes = 3;
+// A frame held at the GIF's size for a GIF going backward: RGB and the alpha plane.
+constexpr uint64_t kBytesPerHeldPixel = 4;
 
 uint64_t Pixels(int64_t width, int64_t height) {
   return static_cast<uint64_t>(std::max<int64_t>(width, 1)) *
@@ -33,7 +35,8 @@ bool GifSizeFits(const TExportParams& params) {
          params.OutHeight <= kGifMaxSide;
 }
 
-uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params) {
+uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params,
+                            int64_t clipPictures) {
   const int64_t srcW = std::max(videoWidth, 1), srcH = std::max(videoHeight, 1);
   const int64_t outW = params.OutWidth > 0 ? params.OutWidth : srcW;
   const int64_t outH = params.OutHeight > 0 ? params.OutHeight : srcH;
@@ -52,7 +55,13 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
   const uint64_t write =
       Pixels(scaledW, scaledH) * kRgbBytes +
       Pixels(outW, outH) * (params.BestQuality ? kBytesPerBestGifPixel : kBytesPerGifPixel);
-  return video + std::max(resample, write);
+  // Every kept picture is held (at most one in KeepEvery of the clip's pictures).
+  const int64_t held = params.Direction == TDirection::Forward
+                           ? 0
+                           : (std::max<int64_t>(clipPictures, 1) + params.KeepEvery - 1) /
+                                 std::max(params.KeepEvery, 1);
+  return video + std::max(resample, write) +
+         static_cast<uint64_t>(held) * Pixels(outW, outH) * kBytesPerHeldPixel;
 }
 
 uint64_t ExportMemoryLimit() {
@@ -64,14 +73,14 @@ uint64_t ExportMemoryLimit() {
 }
 
 TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWidth,
-                                   int32_t videoHeight) {
+                                   int32_t videoHeight, int64_t clipPictures) {
   TExportPreparation p;
   p.Params = params;
   if (!GifSizeFits(params)) {
     p.Refusal = TSizeRefusal::Impossible;
     return p;
   }
-  const uint64_t need = ExportWorkingBytes(videoWidth, videoHeight, params);
+  const uint64_t need = ExportWorkingBytes(videoWidth, videoHeight, params, clipPictures);
   const uint64_t limit = ExportMemoryLimit();
   if (need > limit) {
     auto mib = [](uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
@@ -85,9 +94,10 @@ TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWid
 }
 
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight, const std::optional<TCropRect>& crop) {
+                                 int32_t videoHeight, int64_t clipPictures,
+                                 const std::optional<TCropRect>& crop) {
   return CheckExportSize(ExportParamsFromControls(controls, videoWidth, videoHeight, crop),
-                         videoWidth, videoHeight);
+                         videoWidth, videoHeight, clipPictures);
 }
 
 }  // namespace clipmint

@@ -20,10 +20,12 @@ inline constexpr uint64_t kExportMemoryCap = 4ULL << 30;
 bool GifSizeFits(const TExportParams& params);
 
 // An estimate, on the high side, of the bytes an export holds at its peak for these sizes: the
-// decoder's pictures and our copy of one, the resampled stages of the resize rule, and the
-// writer's planes and coded frame (more for the best-quality writer). Pure arithmetic; nothing
-// is allocated.
-uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params);
+// decoder's pictures and our copy of one, the resampled stages of the resize rule, the
+// writer's planes and coded frame (more for the best-quality writer), and for a GIF that goes
+// backward the kept pictures of a clip of `clipPictures` held at the GIF's size. Pure
+// arithmetic; nothing is allocated.
+uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params,
+                            int64_t clipPictures = 1);
 
 // The most an export may plan to use here: half of the machine's memory, at most
 // kExportMemoryCap.
@@ -46,13 +48,14 @@ struct TExportPreparation {
   bool Refused() const { return Refusal != TSizeRefusal::None; }
 };
 
-// `params` checked for a video of videoWidth x videoHeight (displayed size).
+// `params` checked for a clip of `clipPictures` pictures of a video of videoWidth x videoHeight
+// (displayed size).
 TExportPreparation CheckExportSize(const TExportParams& params, int32_t videoWidth,
-                                   int32_t videoHeight);
+                                   int32_t videoHeight, int64_t clipPictures);
 
 // The parameters the controls choose (ExportParamsFromControls), checked.
 TExportPreparation PrepareExport(const TGifControls& controls, int32_t videoWidth,
-                                 int32_t videoHeight,
+                                 int32_t videoHeight, int64_t clipPictures,
                                  const std::optional<TCropRect>& crop = std::nullopt);
 
 }  // namespace clipmint

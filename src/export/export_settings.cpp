@@ -48,6 +48,7 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   p.Format = static_cast<TOutputFormat>(kFormatChoice.Clamp(controls.FormatIndex));
   p.Lossless = controls.Lossless;
   p.Lossy = kLossyChoice.Clamp(controls.Lossy);
+  p.Direction = static_cast<TDirection>(kDirectionChoice.Clamp(controls.DirectionIndex));
   return p;
 }
 

@@ -28,14 +28,22 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
 TFrameRoad::~TFrameRoad() = default;
 
 bool TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay) {
+  Shape(picture);
+  return WriteShaped(index, view_.Image, delay);
+}
+
+void TFrameRoad::Shape(const TFrameBitmap& picture) {
   TRoadPicture road{picture, view_.Image};
   for (const std::unique_ptr<TPictureStage>& stage : stages_) stage->Apply(road);
+}
+
+bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay) {
   if (index == 0) merged_ = 0;  // a new file
   if (mergesRepeats_) {
     // The held final frame repeats its picture on purpose (same index); a frame held for ever
     // takes nothing after it.
-    const bool repeat = index != lastIndex_ && index > 0 && lastDelay_ != kHeldFrameDelay &&
-                        view_.Image == previous_;
+    const bool repeat =
+        index != lastIndex_ && index > 0 && lastDelay_ != kHeldFrameDelay && frame == previous_;
     lastIndex_ = index;
     if (repeat) {
       const int32_t total = delay == kHeldFrameDelay ? kHeldFrameDelay : lastDelay_ + delay;
@@ -46,9 +54,9 @@ bool TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t 
         return false;
       }
     }
-    previous_ = view_.Image;  // before the writer, which may change it
+    previous_ = frame;  // before the writer, which may change it
   }
-  writer_->WriteFrame(params_, index - merged_, view_.Image, delay);
+  writer_->WriteFrame(params_, index - merged_, frame, delay);
   lastDelay_ = delay;
   return true;
 }

@@ -30,6 +30,11 @@ class TFrameRoad {
   // out of the stages as the one before it lengthens that frame instead; the frames after it
   // move up one. Returns whether the file got a frame.
   bool WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
+  // The two halves of WriteFrame, for frames held between them (a GIF going backward): `picture`
+  // through every stage into view.Image, and a frame at the output size to the writer, which
+  // may change it.
+  void Shape(const TFrameBitmap& picture);
+  bool WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay);
   // The export has ended: the file is complete after this (TFrameWriter::Finish).
   void Finish();
   const TFrameWriter& Writer() const { return *writer_; }

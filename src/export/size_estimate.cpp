@@ -12,6 +12,7 @@
 
 #include "base/numeric.h"
 #include "export/export_driver.h"
+#include "export/frame_direction.h"
 #include "export/frame_road.h"
 #include "export/gif_time_line.h"
 #include "gif/gif_summary.h"
@@ -57,24 +58,44 @@ int64_t FileSize(const std::string& name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-// The clip's pictures on the GIF's time line: their times as the stream states them, or, where
-// it cannot tell them without decoding, one frame length of the nominal rate apart.
-TGifTimeLine ClipTimeLine(TVideoDecoder& decoder, const TEstimateClip& clip,
-                          const TExportParams& params, bool heldLast) {
+// The GIF's frames: how many, and one pass of the animation in 1/100 s.
+struct TClipFrames {
+  int64_t Pictures = 0;  // of the clip
+  int32_t Frames = 0;
+  int64_t PassCs = 0;
+};
+
+// The clip's pictures on the GIF's time line, in the GIF's direction: their times as the stream
+// states them, or, where it cannot tell them without decoding, one frame length of the nominal
+// rate apart.
+TClipFrames ClipFrames(TVideoDecoder& decoder, const TEstimateClip& clip,
+                       const TExportParams& params, bool heldLast) {
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   TGifTimeLine line(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
-                    !heldLast);
+                    ForwardLineLoops(params.Direction, heldLast));
+  std::vector<int32_t> delays;  // of the forward frames but the last
+  auto picture = [&](int64_t time) {
+    if (line.Picture(time) && line.DelayBefore()) delays.push_back(*line.DelayBefore());
+  };
   std::vector<int64_t> times;
   // A clip to the stated duration ends where the export ends it: at the stream's last picture.
   const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
   if (decoder.ReadPictureTimes(clip.ClipStart, to, times) && !times.empty()) {
-    for (const int64_t t : times) line.Picture(t);
-    return line;
+    for (const int64_t t : times) picture(t);
+  } else {
+    const int64_t pictures = ClipPictureCount(clip);
+    for (int64_t i = 0; i < pictures; ++i)
+      picture(SaturatingAdd(clip.ClipStart, PictureIndexTime(info, i)));
   }
-  const int64_t pictures = ClipPictureCount(clip);
-  for (int64_t i = 0; i < pictures; ++i)
-    line.Picture(SaturatingAdd(clip.ClipStart, PictureIndexTime(info, i)));
-  return line;
+  if (params.Direction == TDirection::Forward)
+    return {line.Pictures(), line.Frames(), line.PassCs()};
+  delays.push_back(line.ClosingDelay());
+  TClipFrames result{line.Pictures(), 0, 0};
+  for (const TDirectedFrame& f : DirectedFrames(delays, params.Direction, !heldLast)) {
+    ++result.Frames;
+    if (f.Delay != kHeldFrameDelay && f.Delay != kMaxFrameDelay) result.PassCs += f.Delay;
+  }
+  return result;
 }
 
 // The sizes of one run: the file after its first frame and after its last.
@@ -110,13 +131,13 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
   const int64_t runPictures = int64_t{kRunFrames - 1} * keepEvery + 1;
   try {
     TFrameRoad road(sample, view);
-    const TGifTimeLine line = ClipTimeLine(decoder, clip, params, road.HoldsLastFrame());
-    const int64_t pictures = line.Pictures();
+    const TClipFrames frames = ClipFrames(decoder, clip, params, road.HoldsLastFrame());
+    const int64_t pictures = frames.Pictures;
     TGifEstimate result;
-    result.Frames = line.Frames();
+    result.Frames = frames.Frames;
     result.Width = params.OutWidth;
     result.Height = params.OutHeight;
-    result.DurationCs = line.PassCs();
+    result.DurationCs = frames.PassCs;
 
     if (pictures <= kRuns * runPictures) {
       TSilentHost host(cancelled);

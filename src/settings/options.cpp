@@ -77,6 +77,7 @@ TOptions LoadOptions(const QString& fileName) {
   toggle(kLoopChoice, g.Loop);
   toggle(kBestQualityChoice, g.BestQuality);
   range(kLossyChoice, g.Lossy);
+  list(kDirectionChoice, g.DirectionIndex);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -106,6 +107,9 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   const QString lossy = Key(kLossyChoice.IniKey);
   if (g.Lossy != kLossyChoice.Default || ini.Value(kGif, lossy))
     ini.WriteInteger(kGif, lossy, g.Lossy);
+  const QString direction = Key(kDirectionChoice.IniKey);
+  if (g.DirectionIndex != kDirectionChoice.Default || ini.Value(kGif, direction))
+    ini.WriteInteger(kGif, direction, g.DirectionIndex);
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);

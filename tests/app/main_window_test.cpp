@@ -806,7 +806,7 @@ class MainWindowTest : public QObject {
     w->CheckBoxBestQuality->setChecked(true);
     WindowChoose(w, 0, 5, 0, 6, true);
 
-    const TExportPreparation prepared = PrepareExport(w->GifControls(), 8000, 8000);
+    const TExportPreparation prepared = PrepareExport(w->GifControls(), 8000, 8000, 1);
     QCOMPARE(prepared.Refusal, TSizeRefusal::Memory);
     const QString refusal = QString(
                                 "A GIF of 8000 x 8000 pixels needs about %1 MiB of working "

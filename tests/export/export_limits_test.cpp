@@ -42,6 +42,16 @@ TEST(ExportLimits, WorkingMemoryGrowsWithEveryStage) {
   const uint64_t fit = ExportWorkingBytes(70000, 16, Params(100, 100, rrFit));
   EXPECT_GT(cut, 437500ULL * 100 * 3);
   EXPECT_LT(fit, 437500ULL * 100);
+  // Going backward or back and forth, the kept pictures are held at the GIF's size: 500 of a
+  // clip of 1000 at 1 in 2. A clip too long for memory is refused before anything is written.
+  TExportParams back = Params(500, 500);
+  back.KeepEvery = 2;
+  const uint64_t forward = ExportWorkingBytes(160, 120, back, 1000);
+  for (const TDirection direction : {TDirection::Backward, TDirection::Bounce}) {
+    back.Direction = direction;
+    EXPECT_GE(ExportWorkingBytes(160, 120, back, 1000) - forward, 500ULL * 500 * 500 * 3);
+    EXPECT_EQ(CheckExportSize(back, 160, 120, 100000000).Refusal, TSizeRefusal::Memory);
+  }
 }
 
 // The one check both front ends ask: a refusal with its numbers, or the parameters with the
@@ -66,7 +76,7 @@ TEST(ExportLimits, PreparationRefusesOrWarns) {
     controls.CustomWidth = c.width;
     controls.CustomHeight = c.height;
     controls.BestQuality = c.best;
-    const TExportPreparation p = PrepareExport(controls, c.videoWidth, c.videoHeight);
+    const TExportPreparation p = PrepareExport(controls, c.videoWidth, c.videoHeight, 1);
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     EXPECT_EQ(p.Refusal, c.refusal);
     EXPECT_EQ(p.Refused(), c.refusal != TSizeRefusal::None);

@@ -116,6 +116,23 @@ TEST(Options, ChoicesWrittenOnceSetRoundTrip) {
   EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\nLossy=0\n"), std::string::npos);
 }
 
+// Direction: not written while forward, kept once set (also back to forward), clamped on read.
+TEST(Options, DirectionWrittenOnceSet) {
+  TempDir dir;
+  const QString file = Q(dir / "Options.ini");
+  TOptions o;
+  o.Gif.DirectionIndex = 2;
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  EXPECT_NE(ReadText(dir / "Options.ini").find("Direction=2\n"), std::string::npos);
+  o.Gif.DirectionIndex = 0;
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  EXPECT_NE(ReadText(dir / "Options.ini").find("Direction=0\n"), std::string::npos);
+  WriteText(dir / "Options.ini", "[GIF]\nDirection=9\n");
+  EXPECT_EQ(LoadOptions(file).Gif.DirectionIndex, 2);
+}
+
 TEST(Options, LastFoldersAreWrittenOnlyOnceKnown) {
   TempDir dir;
   TOptions o;
