@@ -190,7 +190,8 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(LabelPTS, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelStart, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelEnd, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
-  for (TComboBoxEx* c : {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor})
+  for (TComboBoxEx* c :
+       {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor, ComboBoxDirection})
     connect(c, &QComboBox::currentIndexChanged, this, &TFrmVideoToGif::UpdateEstimate);
   for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight})
     connect(e, &QSpinBox::valueChanged, this, &TFrmVideoToGif::UpdateEstimate);
@@ -294,7 +295,7 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
            LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor, ComboBoxCropAspect,
-           BtnCropReset, CropFields})
+           BtnCropReset, CropFields, ComboBoxDirection})
     w->setEnabled(enabled);
   ComboBoxSizeChange();
   if (!enabled) {
@@ -789,8 +790,9 @@ void TFrmVideoToGif::ShowOutputError(const QString& fileName, const TOutputError
 }
 
 TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
-  return {ComboBoxSize,       SpinEditWidth, SpinEditHeight, RadioGroupResize,   ComboBoxSpeed,
-          ComboBoxFrameCount, ComboBoxColor, LabelGifLoop,   CheckBoxBestQuality};
+  return {ComboBoxSize,        SpinEditWidth,      SpinEditHeight, RadioGroupResize,
+          ComboBoxSpeed,       ComboBoxFrameCount, ComboBoxColor,  LabelGifLoop,
+          CheckBoxBestQuality, ComboBoxDirection};
 }
 
 TGifControls TFrmVideoToGif::GifControls() const {

@@ -155,6 +155,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TBitmapButton* BtnCropReset;
   TLabelEx* LabelCropRect;
   TCropFields* CropFields;
+  TLabelEx* LabelGifDirection;
+  TComboBoxEx* ComboBoxDirection;
   TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;

@@ -15,7 +15,8 @@ void SetUpGifChoices(const TGifChoiceControls& c) {
   for (const auto& [combo, list] : {std::pair{c.Size, kSizeChoice},
                                     {c.Speed, kSpeedChoice},
                                     {c.FrameCount, kFrameCountChoice},
-                                    {c.Color, kColorChoice}}) {
+                                    {c.Color, kColorChoice},
+                                    {c.Direction, kDirectionChoice}}) {
     combo->SetItems(ChoiceTexts(list));
     combo->setCurrentIndex(list.Default);
   }
@@ -37,6 +38,7 @@ TGifControls ReadGifChoices(const TGifChoiceControls& c) {
   choices.ResizeIndex = c.Resize->ItemIndex();
   choices.Loop = c.Loop->isChecked();
   choices.BestQuality = c.BestQuality->isChecked();
+  choices.DirectionIndex = c.Direction->currentIndex();
   choices.CustomWidth = c.Width->value();
   choices.CustomHeight = c.Height->value();
   return choices;
@@ -58,6 +60,7 @@ void WriteGifChoices(const TGifChoiceControls& c, const TGifControls& choices) {
   c.Color->setCurrentIndex(choices.ColorIndex);
   c.Loop->setChecked(choices.Loop);
   c.BestQuality->setChecked(choices.BestQuality);
+  c.Direction->setCurrentIndex(choices.DirectionIndex);
 }
 
 }  // namespace clipmint

@@ -24,6 +24,7 @@ struct TGifChoiceControls {
   TComboBoxEx* Color;
   TCheckBoxEx* Loop;
   TCheckBoxEx* BestQuality;
+  TComboBoxEx* Direction;
 };
 
 // A list's design texts as the controls take them.

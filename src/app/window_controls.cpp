@@ -288,6 +288,7 @@ const std::vector<TMoreRow> kMoreRows = {
     {CLIPMINT_MORE_CONTROL(BtnCropReset), .caption = "Reset crop", .look = kDisabled},
     {CLIPMINT_MORE_ROW(LabelCropRect, CropFields), .caption = "X, Y, W, H", .wide = true,
      .look = kDisabled, .hint = "The crop in the video's pixels: left, top, width, height"},
+    {CLIPMINT_MORE_ROW(LabelGifDirection, ComboBoxDirection), .caption = "Direction"},
 };
 
 #undef CLIPMINT_MORE_ROW

@@ -325,6 +325,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->CropFields->Typed(), (TCropRect{0, 0, 160, 120}));
   }
 
+  // The direction list on the More page chooses the export's direction and is kept for the
+  // next start.
+  void directionOnTheMorePage() {
+    ct::TempDir dir;
+    SetOptionsFileForTesting(QString::fromStdString((dir / "Options.ini").string()));
+    {
+      TWindowUnderTest w;
+      QVERIFY(w->PanelMore->isAncestorOf(w->ComboBoxDirection));
+      QCOMPARE(w->ComboBoxDirection->count(), 3);
+      QCOMPARE(w->GifControls().DirectionIndex, 0);
+      QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+      TWindowUnderTest::Choose(w->ComboBoxDirection, 2);
+      QCOMPARE(w->GifControls().DirectionIndex, 2);
+    }
+    {
+      TWindowUnderTest again;
+      QCOMPARE(again->ComboBoxDirection->currentIndex(), 2);
+    }
+    SetOptionsFileForTesting(QString());
+  }
+
   void propertiesAreSetByName() {
     TWindowUnderTest w;
     auto set = [&](const char* component, const char* property, const QVariant& value) {
