@@ -145,13 +145,8 @@ inline constexpr int32_t kFormatWebp = 1;
 inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false};
 
 // Lossy LZW: how far a pixel may move in colour so that the coder's strings grow longer; 0 codes
-// exactly. The window's "Compression" list offers three of the levels.
+// exactly.
 inline constexpr TRangeChoice kLossyChoice{"Lossy", 0, 100, 0, "lossy"};
-namespace gif_choice_lists {
-inline constexpr const char* kCompression[] = {"Off", "Light", "Strong"};
-inline constexpr int32_t kCompressionLevels[] = {0, 30, 60};
-static_assert(std::size(kCompression) == std::size(kCompressionLevels));
-}  // namespace gif_choice_lists
 
 // The order the GIF shows the pictures in: as recorded, backward, or forward then backward.
 inline constexpr TListChoice kDirectionChoice{.IniKey = "Direction",
