@@ -320,15 +320,25 @@ int ResolveOutput(const TJob& job, std::optional<TOutputTarget>& target) {
   return target ? kExitOk : Fail(kExitOutput, OutputErrorText(error));
 }
 
-// What one input's export runs with: the choices to try in turn (one, or the steps of a size
-// limit) and the first of them to try, and the clip.
+// What one input's export runs with: the chosen controls, or under a size limit the search that
+// picks them, and the clip.
 struct TExportChoice {
-  std::vector<TGifControls> Steps;
-  size_t Step = 0;
+  std::optional<TSizeLimitSearch> Search;
   TClipMarks Marks;
   // The clip ends at the stated duration rather than at a found picture (ClipMarksFor).
   bool EndIsDuration = false;
 };
+
+// The controls of the step to write.
+const TGifControls& ChosenControls(const TCliOptions& options, const TExportChoice& choice) {
+  return choice.Search ? choice.Search->Controls() : options.Controls;
+}
+
+// The start of exit 7's message: `gif` could not be kept within `limit`.
+std::string TooLargeText(const std::string& gif, int64_t limit) {
+  return "cannot keep " + gif + " within " + SizeText(limit) + ": with the smallest choice (" +
+         kSizeLimitFloor + ")";
+}
 
 // Choose the settings: the size checked, the clip found and, under a size limit, the first step
 // whose estimate fits with a margin. Nothing is written.
@@ -346,53 +356,29 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   choice.Marks = *marks;
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
+  if (!options.MaxSizeBytes) return kExitOk;
 
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  if (!options.MaxSizeBytes) {
-    choice.Steps = {options.Controls};
-    return kExitOk;
-  }
-  // The first step whose estimate fits with a margin, found by halving the steps (the files
-  // shrink from step to step); the export goes one step further each time the real file is
-  // still too large.
-  const TImageSize shown = ShownSize(video.FrameWidth, video.FrameHeight, options.Crop);
-  choice.Steps = SizeLimitSteps(options.Controls, shown.Width, shown.Height);
   const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
                            choice.EndIsDuration};
-  auto estimate = [&](const TGifControls& controls) {
-    return EstimateGifSize(decoder, clip, PrepareFor(decoder, options, controls).Params,
-                           [] { return InterruptRequested(); });
-  };
-  const double allowed = *options.MaxSizeBytes * (1.0 - kSizeLimitMargin);
-  bool cancelled = false;
-  auto fits = [&](size_t step) {
-    const std::optional<TGifEstimate> e = estimate(choice.Steps[step]);
-    cancelled = cancelled || InterruptRequested();
-    return e && e->Bytes <= allowed;
-  };
-  size_t& step = choice.Step;
-  step = 0;
-  if (fits(0)) return kExitOk;
-  // The smallest choice must look within reach of the limit before a file is touched.
-  const size_t last = choice.Steps.size() - 1;
-  const std::optional<TGifEstimate> smallest = estimate(choice.Steps[last]);
-  if (cancelled || InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-  if (smallest && smallest->Bytes * (1.0 - 2 * kSizeLimitMargin) > *options.MaxSizeBytes)
-    return Fail(kExitTooLarge, "cannot keep the GIF of '" + input + "' within " +
-                                   SizeText(*options.MaxSizeBytes) +
-                                   ": with the smallest choice (" + kSizeLimitFloor +
-                                   ") it would still take about " + SizeText(smallest->Bytes));
-  size_t lo = 1, hi = last;  // the answer lies in [lo, hi]
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (fits(mid))
-      hi = mid;
-    else
-      lo = mid + 1;
-    if (cancelled) return Fail(kExitCancelled, "cancelled; nothing written");
+  const auto cancelled = [] { return InterruptRequested(); };
+  TSizeLimitSearch& search = choice.Search.emplace(
+      options.Controls, ShownSize(video.FrameWidth, video.FrameHeight, options.Crop),
+      *options.MaxSizeBytes,
+      [&decoder, &options](const TGifControls& c) {
+        return PrepareFor(decoder, options, c).Params;
+      },
+      EstimateBytesOf(decoder, clip, cancelled), cancelled);
+  switch (search.Aim()) {
+    case TSizeLimitSearch::TOutcome::Stopped:
+      return Fail(kExitCancelled, "cancelled; nothing written");
+    case TSizeLimitSearch::TOutcome::TooLarge:
+      return Fail(kExitTooLarge, TooLargeText("the GIF of '" + input + "'", search.Limit()) +
+                                     " it would still take about " +
+                                     SizeText(search.SmallestEstimate()));
+    default:
+      return kExitOk;
   }
-  step = lo;
-  return kExitOk;
 }
 
 // What a size limit's step chose: "320x240, 64 colours, 1 in 2, lossy 60".
@@ -424,8 +410,9 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
   // A new output gets its name once its first frame is in: a kill from then on leaves a GIF.
   TPublishingHost publishing(host, target);
   try {
-    for (;; ++choice.Step) {
-      gif.Params = PrepareFor(decoder, options, choice.Steps[choice.Step]).Params;
+    for (;;) {
+      gif.Params = choice.Search ? choice.Search->Params()
+                                 : PrepareFor(decoder, options, options.Controls).Params;
       gif.Params.FileName = target.WritePath();
       const TExportParams& params = gif.Params;
       if (options.MaxSizeBytes)
@@ -443,15 +430,17 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
       }
       if (gif.Frames == 0 || InterruptRequested()) break;
       gif.Summary = SummarizeExportFile(params);
-      if (!options.MaxSizeBytes || !gif.Summary) break;
+      if (!choice.Search || !gif.Summary) break;
       std::error_code ec;
       const auto bytes = static_cast<int64_t>(fs::file_size(params.FileName, ec));
-      if (!ec && bytes <= *options.MaxSizeBytes) break;
-      if (choice.Step + 1 == choice.Steps.size())
-        return Fail(kExitTooLarge, "cannot keep the GIF within " + SizeText(*options.MaxSizeBytes) +
-                                       ": with the smallest choice (" + kSizeLimitFloor +
-                                       ") it takes " + SizeText(bytes) + "; nothing written to " +
-                                       outputName);
+      if (ec) break;
+      const TSizeLimitSearch::TOutcome outcome = choice.Search->Written(bytes);
+      if (outcome == TSizeLimitSearch::TOutcome::Fits) break;
+      if (outcome == TSizeLimitSearch::TOutcome::Stopped)
+        return Fail(kExitCancelled, "cancelled; nothing written");
+      if (outcome == TSizeLimitSearch::TOutcome::TooLarge)
+        return Fail(kExitTooLarge, TooLargeText("the GIF", choice.Search->Limit()) + " it takes " +
+                                       SizeText(bytes) + "; nothing written to " + outputName);
     }
   } catch (const std::bad_alloc&) {
     return Fail(kExitFailure, "out of memory; nothing written to " + outputName);
@@ -517,7 +506,7 @@ void Report(const TCliOptions& options, const TJob& job, const TExportChoice& ch
   }
   if (cancelled) result.Add("cancelled", true);
   result
-      .Add("settings", SettingsJson(options, choice.Steps[choice.Step], params, choice.Marks,
+      .Add("settings", SettingsJson(options, ChosenControls(options, choice), params, choice.Marks,
                                     choice.EndIsDuration))
       .WriteLine(json);
 }

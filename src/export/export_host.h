@@ -42,6 +42,8 @@ struct TExportParams {
   // The part of the shown picture kept, in its pixels; the sizes above are worked out on it.
   std::optional<TCropRect> Crop;
   TDirection Direction = TDirection::Forward;
+  // Written under a size limit (TSizeLimitSearch): repeated pictures merge (MergesRepeats).
+  bool SizeLimited = false;
 };
 
 class TExportHost {

@@ -8,7 +8,8 @@
 namespace clipmint {
 
 bool MergesRepeats(const TExportParams& params) {
-  return params.Format == TOutputFormat::Gif && (params.BestQuality || params.Lossy > 0);
+  return params.Format == TOutputFormat::Gif &&
+         (params.BestQuality || params.Lossy > 0 || params.SizeLimited);
 }
 
 TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)

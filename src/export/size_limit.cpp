@@ -1,6 +1,7 @@
 #include "export/size_limit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/numeric.h"
 
@@ -72,6 +73,85 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
   last.Lossy = kLossyChoice.Max;
   add(last);
   return steps;
+}
+
+TSizeLimitSearch::TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, int64_t limit,
+                                   TParamsFor paramsFor, TEstimateBytes estimate,
+                                   TCancelTest cancelled)
+    : steps_(SizeLimitSteps(chosen, shown.Width, shown.Height)),
+      estimates_(steps_.size()),
+      estimated_(steps_.size(), false),
+      limit_(limit),
+      paramsFor_(std::move(paramsFor)),
+      estimate_(std::move(estimate)),
+      cancelled_(std::move(cancelled)) {}
+
+TExportParams TSizeLimitSearch::Params() const {
+  TExportParams params = paramsFor_(steps_[step_]);
+  params.SizeLimited = true;
+  return params;
+}
+
+std::optional<int64_t> TSizeLimitSearch::Estimate(size_t i) {
+  if (!estimated_[i]) {
+    TExportParams params = paramsFor_(steps_[i]);
+    params.SizeLimited = true;
+    estimates_[i] = estimate_(params);
+    estimated_[i] = true;
+  }
+  return estimates_[i];
+}
+
+TSizeLimitSearch::TOutcome TSizeLimitSearch::AimFrom(size_t from, double correction) {
+  const double allowed = static_cast<double>(limit_) * (1.0 - kSizeLimitMargin);
+  // The files shrink from step to step, so the first that fits is found by halving; an estimate
+  // that could not be made counts as too large.
+  size_t lo = std::min(from, steps_.size() - 1), hi = steps_.size() - 1;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const std::optional<int64_t> bytes = Estimate(mid);
+    if (Cancelled()) return TOutcome::Stopped;
+    if (bytes && static_cast<double>(*bytes) * correction <= allowed)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  step_ = lo;
+  return TOutcome::Fits;
+}
+
+TSizeLimitSearch::TOutcome TSizeLimitSearch::Aim() {
+  step_ = 0;
+  const std::optional<int64_t> chosen = Estimate(0);
+  if (Cancelled()) return TOutcome::Stopped;
+  if (chosen && static_cast<double>(*chosen) <= limit_ * (1.0 - kSizeLimitMargin))
+    return TOutcome::Fits;
+  // The smallest choice must look within reach of the limit before a file is touched.
+  const std::optional<int64_t> smallest = Estimate(steps_.size() - 1);
+  if (Cancelled()) return TOutcome::Stopped;
+  if (smallest && *smallest * (1.0 - 2 * kSizeLimitMargin) > static_cast<double>(limit_))
+    return TOutcome::TooLarge;
+  return AimFrom(1, 1.0);
+}
+
+TSizeLimitSearch::TOutcome TSizeLimitSearch::Written(int64_t bytes) {
+  if (bytes <= limit_) return TOutcome::Fits;
+  if (step_ + 1 >= steps_.size()) return TOutcome::TooLarge;
+  // The estimate of the step written was off by the ratio of the real size to it; the steps
+  // after it are likely off alike.
+  const std::optional<int64_t> aimed = estimated_[step_] ? estimates_[step_] : std::nullopt;
+  const double correction =
+      aimed && *aimed > 0 ? std::max(1.0, static_cast<double>(bytes) / *aimed) : 1.0;
+  const TOutcome outcome = AimFrom(step_ + 1, correction);
+  return outcome == TOutcome::Fits ? TOutcome::TryNext : outcome;
+}
+
+TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
+                                                 TCancelTest cancelled) {
+  return [&decoder, clip, cancelled = std::move(cancelled)](const TExportParams& params) {
+    const std::optional<TGifEstimate> e = EstimateGifSize(decoder, clip, params, cancelled);
+    return e ? std::optional<int64_t>(e->Bytes) : std::nullopt;
+  };
 }
 
 }  // namespace clipmint

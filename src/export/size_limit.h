@@ -1,15 +1,21 @@
-// The steps clipmint-cli takes to keep a GIF under a size limit, in the order that costs the
+// A size limit: the steps an export takes to keep a GIF under it, in the order that costs the
 // least quality per byte saved (bench/README.md, "Lossy LZW": a lossy level of 60 saves 11 to
 // 69 % for a few dB in the standard mode): the user's choices first, then the lossy level raised
 // in steps of 10 to 60, then the output size in steps of 3 % of the chosen size (aspect kept) down
 // to the smallest size, then one picture in more (up to 1 in 10), then fewer colours (down to 4),
 // and last the strongest lossy level. Every other choice stays as chosen.
+// TSizeLimitSearch walks those steps for both front ends: estimates aim at the first step that
+// fits, whole exports confirm it, and a miss aims again with the estimate corrected by the
+// export's real size, so that few whole exports are needed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "export/export_settings.h"
+#include "export/size_estimate.h"
 
 namespace clipmint {
 
@@ -24,5 +30,57 @@ inline constexpr const char* kSizeLimitFloor =
 
 // An estimate "fits" when it leaves this share of the limit free, for the estimate's error.
 inline constexpr double kSizeLimitMargin = 0.03;
+
+class TSizeLimitSearch {
+ public:
+  // The checked parameters of a step's controls, as the front end prepares any export.
+  using TParamsFor = std::function<TExportParams(const TGifControls&)>;
+  // The estimated bytes of an export with these parameters; nullopt when none could be made.
+  using TEstimateBytes = std::function<std::optional<int64_t>(const TExportParams&)>;
+
+  enum class TOutcome {
+    Fits,      // Params() is the step to write (Aim), or the file written fits (Written)
+    TryNext,   // Written: too large; Params() is now a smaller step to write
+    TooLarge,  // even the smallest choice misses the limit: nothing is to be kept
+    Stopped,   // cancelled while estimating
+  };
+
+  // `shown`: the size every size choice starts from (ShownSize). `limit` in bytes.
+  TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, int64_t limit,
+                   TParamsFor paramsFor, TEstimateBytes estimate, TCancelTest cancelled = {});
+
+  // Finds the first step whose estimate fits with a margin; TooLarge when the smallest choice's
+  // estimate is clearly above the limit, before anything is written.
+  TOutcome Aim();
+  // After the whole export of Params() wrote `bytes`.
+  TOutcome Written(int64_t bytes);
+
+  // The step to write; its parameters say it is under a limit (repeats merge).
+  const TGifControls& Controls() const { return steps_[step_]; }
+  TExportParams Params() const;
+  int64_t Limit() const { return limit_; }
+  // The smallest choice's estimate, known once Aim said TooLarge.
+  int64_t SmallestEstimate() const { return estimates_.back().value_or(0); }
+
+ private:
+  // The estimate of step `i`, asked once.
+  std::optional<int64_t> Estimate(size_t i);
+  // The first step in [from, last] whose estimate times `correction` fits; Stopped or Fits.
+  TOutcome AimFrom(size_t from, double correction);
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
+
+  std::vector<TGifControls> steps_;
+  std::vector<std::optional<int64_t>> estimates_;
+  std::vector<bool> estimated_;
+  size_t step_ = 0;
+  int64_t limit_;
+  TParamsFor paramsFor_;
+  TEstimateBytes estimate_;
+  TCancelTest cancelled_;
+};
+
+// TSizeLimitSearch's estimate by the size estimate on `decoder` (the video open) for `clip`.
+TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
+                                                 TCancelTest cancelled);
 
 }  // namespace clipmint

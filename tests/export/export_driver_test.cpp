@@ -163,8 +163,8 @@ TEST(ExportGif, CancelledExportLeavesACompleteFile) {
 }
 
 // A picture repeated: the standard mode writes one frame per picture, as specified; best
-// quality, or a lossy level, makes one frame of the repeats with their delays added (on both
-// write routes, and into the frame held at the end of a clip played once).
+// quality, a lossy level or a size limit makes one frame of the repeats with their delays added (on
+// both write routes, and into the frame held at the end of a clip played once).
 TEST(ExportGif, RepeatedPicturesBecomeOneFrameWhereTheModeAllows) {
   std::vector<ScriptedDecoder::Picture> pictures;
   for (const int shade : {0, 0, 0, 80, 160, 160, 240, 240, 240, 240})
@@ -176,6 +176,7 @@ TEST(ExportGif, RepeatedPicturesBecomeOneFrameWhereTheModeAllows) {
     bool loop;
     TGifWriteRoute route;
     std::vector<int> delays;
+    bool limited = false;
   };
   const std::vector<int> merged = {12, 4, 8, 16};
   const Case cases[] = {
@@ -185,6 +186,7 @@ TEST(ExportGif, RepeatedPicturesBecomeOneFrameWhereTheModeAllows) {
       {"best", true, 0, true, TGifWriteRoute::Linear, merged},
       {"best, played once", true, 0, false, TGifWriteRoute::Linear, {12, 4, 8, 65535}},
       {"standard, lossy, played once", false, 60, false, TGifWriteRoute::Linear, {12, 4, 8, 65535}},
+      {"standard, size limit alone", false, 0, true, TGifWriteRoute::Linear, merged, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +198,7 @@ TEST(ExportGif, RepeatedPicturesBecomeOneFrameWhereTheModeAllows) {
     params.BestQuality = c.best;
     params.Lossy = c.lossy;
     params.Loop = c.loop;
+    params.SizeLimited = c.limited;
     EXPECT_EQ(run.Run(decoder, params, 0, 9 * 40000), 10);
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);

@@ -1,5 +1,6 @@
-// The steps of --max-size: the lossy level, then the size, then pictures kept, then colours, then
-// the strongest lossy level, every other choice kept.
+// The steps of a size limit: the lossy level, then the size, then pictures kept, then colours,
+// then the strongest lossy level, every other choice kept; and the search over them, on a model
+// of file sizes whose whole exports may come out larger than their estimates.
 #include "export/size_limit.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,89 @@ TEST(SizeLimitSteps, TinyVideosNeverGoBelowOnePixelNorRepeatAStep) {
     lossy.push_back(p.Lossy);
   }
   EXPECT_EQ(lossy, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 100}));
+}
+
+// Bytes that shrink with every knob the steps turn, as real GIFs do.
+int64_t ModelBytes(const TExportParams& p) {
+  return static_cast<int64_t>(static_cast<double>(p.OutWidth) * p.OutHeight * p.OutColorBits /
+                              p.KeepEvery * (1.0 - p.Lossy / 250.0));
+}
+
+TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
+  TGifControls chosen;
+  chosen.SizeIndex = 0;
+  chosen.FrameCountIndex = 0;
+  chosen.ColorIndex = kColorChoice.Count() - 1;
+  const TImageSize shown{640, 360};
+  const int64_t full = ModelBytes(ExportParamsFromControls(chosen, shown.Width, shown.Height));
+  struct Case {
+    const char* name;
+    double limitShare;  // of the chosen export's bytes
+    double realToEstimate;
+    TSizeLimitSearch::TOutcome outcome;
+    int mostWrites;
+  };
+  using O = TSizeLimitSearch::TOutcome;
+  const Case cases[] = {
+      {"the choices fit", 1.2, 1.0, O::Fits, 1},
+      {"estimates right", 0.3, 1.0, O::Fits, 1},
+      {"estimates low: one miss corrects them", 0.3, 1.25, O::Fits, 2},
+      {"estimates high", 0.05, 0.8, O::Fits, 1},
+      {"below the smallest choice's estimate", 1e-6, 1.0, O::TooLarge, 0},
+      {"the smallest choice written misses", 0.0004, 3.0, O::TooLarge, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto limit = static_cast<int64_t>(static_cast<double>(full) * c.limitShare);
+    std::vector<TExportParams> estimated;
+    TSizeLimitSearch search(
+        chosen, shown, limit,
+        [&](const TGifControls& g) {
+          return ExportParamsFromControls(g, shown.Width, shown.Height);
+        },
+        [&](const TExportParams& p) {
+          estimated.push_back(p);
+          return std::optional<int64_t>(ModelBytes(p));
+        });
+    TSizeLimitSearch::TOutcome outcome = search.Aim();
+    for (const TExportParams& p : estimated) EXPECT_TRUE(p.SizeLimited);
+    int writes = 0;
+    int64_t kept = -1;
+    while (outcome == O::Fits || outcome == O::TryNext) {
+      const TExportParams p = search.Params();
+      EXPECT_TRUE(p.SizeLimited);
+      const auto bytes =
+          static_cast<int64_t>(static_cast<double>(ModelBytes(p)) * c.realToEstimate);
+      ++writes;
+      outcome = search.Written(bytes);
+      if (outcome == O::Fits) {
+        kept = bytes;
+        break;
+      }
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_LE(writes, c.mostWrites);
+    if (c.outcome != O::Fits) continue;
+    EXPECT_LE(kept, limit);
+    // Where the chosen export does not fit and the estimates are not high, the budget is used.
+    if (c.limitShare < 1 && c.realToEstimate >= 1) {
+      EXPECT_GT(static_cast<double>(kept), 0.8 * static_cast<double>(limit));
+    }
+  }
+}
+
+TEST(SizeLimitSearch, StopsWhenCancelledWhileAiming) {
+  int asked = 0;
+  TSizeLimitSearch search(
+      TGifControls{}, {320, 240}, 1,
+      [](const TGifControls& g) { return ExportParamsFromControls(g, 320, 240); },
+      [&](const TExportParams&) {
+        ++asked;
+        return std::optional<int64_t>(1000000);
+      },
+      [&] { return asked >= 1; });
+  EXPECT_EQ(search.Aim(), TSizeLimitSearch::TOutcome::Stopped);
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
