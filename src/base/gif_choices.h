@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -155,6 +156,60 @@ inline constexpr TListChoice kDirectionChoice{.IniKey = "Direction",
                                               .Words = gif_choice_lists::kDirectionWords,
                                               .Default = 0};
 
+// A place GIFs are posted to: the largest file it takes, in exact bytes, and the largest
+// picture where it has one (0: none).
+struct TFitTarget {
+  const char* Word;  // clipmint-cli's --fit-for name
+  const char* Item;  // the design text of the window's "Fit for" list
+  int64_t Bytes;
+  int32_t MaxWidth = 0;
+  int32_t MaxHeight = 0;
+};
+
+namespace gif_choice_lists {
+// The limits as the services' users quote them in public trackers, checked 2026-12-17 and
+// listed in README.md with that date; the services change them, so they live here and nowhere
+// else. A quoted "MB" is taken as 1,000,000 bytes, the smaller reading, so that a GIF that fits
+// here fits there.
+inline constexpr TFitTarget kFitTargets[] = {
+    {"discord", "Discord", 10'000'000},        // free tier
+    {"github", "GitHub", 10'000'000},          // images in issues and comments
+    {"x", "X", 15'000'000, 1280, 1080},        // GIFs
+    {"telegram", "Telegram", 10'000'000},      // larger GIFs stop animating
+    {"slack", "Slack", 2'000'000},             // GIFs previewed on phones
+    {"emoji", "Emoji", 256 * 1024, 128, 128},  // custom emoji
+};
+// The list: no limit, the services, and a size the user types.
+inline constexpr auto kFitFor = [] {
+  std::array<const char*, std::size(kFitTargets) + 2> items{"None"};
+  for (size_t i = 0; i < std::size(kFitTargets); ++i) items[i + 1] = kFitTargets[i].Item;
+  items.back() = "Custom…";
+  return items;
+}();
+inline constexpr auto kFitForWords = [] {
+  std::array<const char*, std::size(kFitTargets) + 1> words{"none"};
+  for (size_t i = 0; i < std::size(kFitTargets); ++i) words[i + 1] = kFitTargets[i].Word;
+  return words;
+}();
+}  // namespace gif_choice_lists
+
+// "Fit for": the limit Save as GIF keeps the file within, by the size limit's search. The
+// command line names the services only; its --max-size is the typed size.
+inline constexpr TListChoice kFitForChoice{.IniKey = "FitFor",
+                                           .Option = "fit-for",
+                                           .Items = gif_choice_lists::kFitFor,
+                                           .Words = gif_choice_lists::kFitForWords,
+                                           .Default = 0};
+inline constexpr int32_t kFitForCustomIndex = kFitForChoice.Count() - 1;
+// The service of a position of the list; nullptr for none and the typed size.
+inline constexpr const TFitTarget* FitTargetAt(int32_t position) {
+  return position >= 1 && position <= static_cast<int32_t>(std::size(gif_choice_lists::kFitTargets))
+             ? &gif_choice_lists::kFitTargets[position - 1]
+             : nullptr;
+}
+// The typed size of "Custom…", in kB (1000 bytes) as the window's field shows it.
+inline constexpr TRangeChoice kFitForCustomChoice{"FitForKB", 1, 1'000'000, 10'000};
+
 // Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
 // defaults are those of a first run. A negative position means "nothing chosen"; the export
 // clamps every position into its list.
@@ -172,6 +227,8 @@ struct TGifControls {
   bool Lossless = kLosslessChoice.Default;
   int32_t Lossy = kLossyChoice.Default;  // the lossy LZW level itself, not a list position
   int32_t DirectionIndex = kDirectionChoice.Default;  // the More panel's direction list
+  int32_t FitForIndex = kFitForChoice.Default;        // the More panel's "Fit for" list
+  int32_t FitForKB = kFitForCustomChoice.Default;     // its typed size, with "Custom…"
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

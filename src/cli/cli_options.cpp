@@ -76,6 +76,20 @@ std::string ToggleWords(const TToggleChoice& toggle) {
   return word(false) + " or " + word(true);
 }
 
+// The services of --fit-for, one a line: "discord: 10,000,000 bytes", with a picture cap.
+std::string FitTargetsText() {
+  std::string text;
+  for (const TFitTarget& t : gif_choice_lists::kFitTargets) {
+    std::string bytes = std::to_string(t.Bytes);
+    for (int i = static_cast<int>(bytes.size()) - 3; i > 0; i -= 3) bytes.insert(i, ",");
+    text += "\n  " + std::string(t.Word) + ": " + bytes + " bytes";
+    if (t.MaxWidth > 0)
+      text += ", at most " + std::to_string(t.MaxWidth) + " x " + std::to_string(t.MaxHeight) +
+              " pixels";
+  }
+  return text;
+}
+
 std::string MakeUsage() {
   const TListChoice& keep = kFrameCountChoice;
   return "Usage: clipmint-cli INPUT -o OUTPUT.gif|OUTPUT.webp [OPTION]...\n"
@@ -154,6 +168,11 @@ std::string MakeUsage() {
                    "(aspect kept), then keeps fewer pictures, fewer colours and at\n"
                    "last --lossy 100, keeping the other choices; aims just under the\n"
                    "limit and prints what it chose (GIF only)") +
+         HelpEntry(ListSynopsis(kFitForChoice),
+                   "keep the GIF within a service's limit, as --max-size does (with\n"
+                   "both, the smaller limit holds); none (the default), or as their\n"
+                   "users quote them in 2026 (services change their limits):" +
+                       FitTargetsText()) +
          HelpEntry("--estimate",
                    "print the size, frames and duration the file would have; write\n"
                    "nothing") +
@@ -181,7 +200,8 @@ std::string MakeUsage() {
          "  5    no picture in the clip\n"
          "  6    the output cannot be written, or is not a file; or writing to standard\n"
          "       output failed (a full disk, a closed descriptor)\n"
-         "  7    --max-size cannot be met, not even with the smallest choice:\n"
+         "  7    --max-size or --fit-for cannot be met, not even with the smallest\n       "
+         "choice:\n"
          "       " +
          std::string(kSizeLimitFloor) +
          "\n"
@@ -324,6 +344,7 @@ enum TOptionCode : int {
   kLossy,
   kCrop,
   kDirection,
+  kFitFor,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -416,6 +437,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {kLossyChoice.Option, required_argument, nullptr, kLossy},
       {"crop", required_argument, nullptr, kCrop},
       {kDirectionChoice.Option, required_argument, nullptr, kDirection},
+      {kFitForChoice.Option, required_argument, nullptr, kFitFor},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -557,6 +579,9 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       case kDirection:
         if (!list(kDirectionChoice, o.Controls.DirectionIndex)) return std::nullopt;
         break;
+      case kFitFor:
+        if (!list(kFitForChoice, o.Controls.FitForIndex)) return std::nullopt;
+        break;
       case kFormat:
         if (!list(kFormatChoice, o.Controls.FormatIndex)) return std::nullopt;
         formatGiven = true;
@@ -597,8 +622,11 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
     error = "--estimate writes no file; leave out -o";
     return std::nullopt;
   }
-  if (o.Estimate && o.MaxSizeBytes) {
-    error = "--estimate and --max-size exclude each other";
+  const char* limit = o.MaxSizeBytes                                    ? "--max-size"
+                      : o.Controls.FitForIndex != kFitForChoice.Default ? "--fit-for"
+                                                                        : nullptr;
+  if (o.Estimate && limit) {
+    error = std::string("--estimate and ") + limit + " exclude each other";
     return std::nullopt;
   }
   if (o.Output.empty() && !o.Estimate) {
@@ -606,8 +634,8 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   if (!ChooseFormat(o, formatGiven, error)) return std::nullopt;
-  if (o.MaxSizeBytes && o.Controls.FormatIndex != kFormatGif) {
-    error = "--max-size applies to GIF output only";
+  if (limit && o.Controls.FormatIndex != kFormatGif) {
+    error = std::string(limit) + " applies to GIF output only";
     return std::nullopt;
   }
   if (resizeGiven && !sizeIsCustom) {

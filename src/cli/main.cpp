@@ -214,6 +214,18 @@ std::string ResizeName(TResizeRule rule) {
   return "none";
 }
 
+// The size limit of --fit-for and --max-size, the smaller holding.
+std::optional<TSizeLimit> LimitOf(const TCliOptions& options) {
+  return ChosenSizeLimit(options.Controls, options.MaxSizeBytes);
+}
+
+// The option whose limit holds, as messages name it.
+const char* LimitOption(const TCliOptions& options) {
+  const std::optional<TSizeLimit> fitFor = ChosenSizeLimit(options.Controls);
+  return fitFor && (!options.MaxSizeBytes || fitFor->Bytes <= *options.MaxSizeBytes) ? "--fit-for"
+                                                                                     : "--max-size";
+}
+
 // The settings an export ran with, as the result line reports them.
 TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& controls,
                          const TExportParams& params, const TClipMarks& marks, bool endIsDuration) {
@@ -232,7 +244,9 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
   o.Add("quality", controls.BestQuality ? "best" : "standard");
   o.Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)]);
   if (params.Format == TOutputFormat::Webp) o.Add("lossless", params.Lossless);
-  if (options.MaxSizeBytes) o.Add("max_size", *options.MaxSizeBytes);
+  if (const TFitTarget* target = FitTargetAt(options.Controls.FitForIndex))
+    o.Add("fit_for", target->Word);
+  if (const std::optional<TSizeLimit> limit = LimitOf(options)) o.Add("max_size", limit->Bytes);
   if (params.Format == TOutputFormat::Gif) o.Add("lossy", params.Lossy);
   if (params.Direction != TDirection::Forward)
     o.Add("direction", kDirectionChoice.Words[static_cast<size_t>(params.Direction)]);
@@ -352,19 +366,19 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
   // Should a picture lie beyond the stated duration after all, the export is run again with the
   // exact end. A size limit needs the clip's length in advance.
   const std::optional<TClipMarks> marks =
-      ClipMarksFor(decoder, options, options.MaxSizeBytes.has_value(), choice.EndIsDuration);
+      ClipMarksFor(decoder, options, LimitOf(options).has_value(), choice.EndIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   choice.Marks = *marks;
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
-  if (!options.MaxSizeBytes) return kExitOk;
+  const std::optional<TSizeLimit> limit = LimitOf(options);
+  if (!limit) return kExitOk;
 
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
   const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
                            choice.EndIsDuration};
   const auto cancelled = [] { return InterruptRequested(); };
   TSizeLimitSearch& search = choice.Search.emplace(
-      options.Controls, ShownSize(video.FrameWidth, video.FrameHeight, options.Crop),
-      *options.MaxSizeBytes,
+      options.Controls, ShownSize(video.FrameWidth, video.FrameHeight, options.Crop), *limit,
       [&decoder, &options](const TGifControls& c) {
         return PrepareFor(decoder, options, c).Params;
       },
@@ -415,8 +429,9 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
                                  : PrepareFor(decoder, options, options.Controls).Params;
       gif.Params.FileName = target.WritePath();
       const TExportParams& params = gif.Params;
-      if (options.MaxSizeBytes)
-        std::fprintf(stderr, "clipmint-cli: --max-size: trying %s\n", ChoiceText(params).c_str());
+      if (choice.Search)
+        std::fprintf(stderr, "clipmint-cli: %s: trying %s\n", LimitOption(options),
+                     ChoiceText(params).c_str());
       gif.Frames =
           ExportGif(decoder, publishing, view, frameBitmap, marks.ClipStart, marks.ClipEnd, params);
       if (choice.EndIsDuration && !InterruptRequested() && decoder.FrameTime() != NoTime &&
@@ -452,7 +467,7 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
                ? Fail(kExitCancelled, "cancelled; nothing written")
                : Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
   // A cancelled attempt under a size limit may be too large: it is not kept.
-  if (InterruptRequested() && options.MaxSizeBytes)
+  if (InterruptRequested() && choice.Search)
     return Fail(kExitCancelled, "cancelled; nothing written");
   // A cancelled export's file is complete too, with the frames written so far.
   if (!gif.Summary) gif.Summary = SummarizeExportFile(gif.Params);
@@ -482,10 +497,10 @@ void Report(const TCliOptions& options, const TJob& job, const TExportChoice& ch
   const TExportParams& params = gif.Params;
   // The last picture's time lies a frame short of a stated duration: the bar ends full.
   if (!cancelled) host.SetProgress(1, 1);
-  if (options.MaxSizeBytes)
-    std::fprintf(stderr, "clipmint-cli: --max-size: wrote %s, %s, within %s\n",
+  if (choice.Search)
+    std::fprintf(stderr, "clipmint-cli: %s: wrote %s, %s, within %s\n", LimitOption(options),
                  ChoiceText(params).c_str(), SizeText(gif.Bytes).c_str(),
-                 SizeText(*options.MaxSizeBytes).c_str());
+                 SizeText(choice.Search->Limit()).c_str());
   if (!json) return;
   TJsonObject result;
   result.Add("event", "result")

@@ -75,13 +75,41 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
   return steps;
 }
 
-TSizeLimitSearch::TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, int64_t limit,
+std::optional<TSizeLimit> ChosenSizeLimit(const TGifControls& controls,
+                                          std::optional<int64_t> maxBytes) {
+  std::optional<TSizeLimit> limit;
+  if (const TFitTarget* target = FitTargetAt(controls.FitForIndex))
+    limit = TSizeLimit{target->Bytes, {target->MaxWidth, target->MaxHeight}};
+  else if (controls.FitForIndex == kFitForCustomIndex)
+    limit = TSizeLimit{int64_t{kFitForCustomChoice.Clamp(controls.FitForKB)} * 1000, {}};
+  if (maxBytes && (!limit || *maxBytes < limit->Bytes)) {
+    if (!limit) limit.emplace();
+    limit->Bytes = *maxBytes;
+  }
+  return limit;
+}
+
+TGifControls CapPictureSize(const TGifControls& chosen, TImageSize shown, TImageSize cap) {
+  if (cap.Width <= 0 || cap.Height <= 0) return chosen;
+  const TExportParams p = ExportParamsFromControls(chosen, shown.Width, shown.Height);
+  if (p.OutWidth <= cap.Width && p.OutHeight <= cap.Height) return chosen;
+  const double scale = std::min(static_cast<double>(cap.Width) / p.OutWidth,
+                                static_cast<double>(cap.Height) / p.OutHeight);
+  TGifControls capped = chosen;
+  capped.ResizeIndex = chosen.SizeIndex == kSizeCustomIndex ? chosen.ResizeIndex : 0;
+  capped.SizeIndex = kSizeCustomIndex;
+  capped.CustomWidth = std::clamp(static_cast<int32_t>(p.OutWidth * scale), 1, cap.Width);
+  capped.CustomHeight = std::clamp(static_cast<int32_t>(p.OutHeight * scale), 1, cap.Height);
+  return capped;
+}
+
+TSizeLimitSearch::TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, TSizeLimit limit,
                                    TParamsFor paramsFor, TEstimateBytes estimate,
                                    TCancelTest cancelled)
-    : steps_(SizeLimitSteps(chosen, shown.Width, shown.Height)),
+    : steps_(SizeLimitSteps(CapPictureSize(chosen, shown, limit.Cap), shown.Width, shown.Height)),
       estimates_(steps_.size()),
       estimated_(steps_.size(), false),
-      limit_(limit),
+      limit_(limit.Bytes),
       paramsFor_(std::move(paramsFor)),
       estimate_(std::move(estimate)),
       cancelled_(std::move(cancelled)) {}

@@ -31,6 +31,20 @@ inline constexpr const char* kSizeLimitFloor =
 // An estimate "fits" when it leaves this share of the limit free, for the estimate's error.
 inline constexpr double kSizeLimitMargin = 0.03;
 
+// A limit to keep an export within: its bytes, and the largest picture (0 x 0: any).
+struct TSizeLimit {
+  int64_t Bytes = 0;
+  TImageSize Cap;
+};
+
+// The limit the controls' "Fit for" chooses, and `maxBytes` (--max-size) beside it, the smaller
+// holding; nullopt for none.
+std::optional<TSizeLimit> ChosenSizeLimit(const TGifControls& controls,
+                                          std::optional<int64_t> maxBytes = std::nullopt);
+
+// `chosen` with its output size brought within `cap` (aspect kept) where it exceeds it.
+TGifControls CapPictureSize(const TGifControls& chosen, TImageSize shown, TImageSize cap);
+
 class TSizeLimitSearch {
  public:
   // The checked parameters of a step's controls, as the front end prepares any export.
@@ -45,8 +59,9 @@ class TSizeLimitSearch {
     Stopped,   // cancelled while estimating
   };
 
-  // `shown`: the size every size choice starts from (ShownSize). `limit` in bytes.
-  TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, int64_t limit,
+  // `shown`: the size every size choice starts from (ShownSize). The steps start from `chosen`
+  // within the limit's picture cap.
+  TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, TSizeLimit limit,
                    TParamsFor paramsFor, TEstimateBytes estimate, TCancelTest cancelled = {});
 
   // Finds the first step whose estimate fits with a margin; TooLarge when the smallest choice's
@@ -55,7 +70,9 @@ class TSizeLimitSearch {
   // After the whole export of Params() wrote `bytes`.
   TOutcome Written(int64_t bytes);
 
-  // The step to write; its parameters say it is under a limit (repeats merge).
+  // The step to write; its parameters say it is under a limit (repeats merge). Step 0 is the
+  // chosen export, within the picture cap.
+  size_t Step() const { return step_; }
   const TGifControls& Controls() const { return steps_[step_]; }
   TExportParams Params() const;
   int64_t Limit() const { return limit_; }

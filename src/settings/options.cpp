@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <tuple>
 
 #include "base/program_folder.h"
 #include "settings/app_paths.h"
@@ -78,6 +79,8 @@ TOptions LoadOptions(const QString& fileName) {
   toggle(kBestQualityChoice, g.BestQuality);
   range(kLossyChoice, g.Lossy);
   list(kDirectionChoice, g.DirectionIndex);
+  list(kFitForChoice, g.FitForIndex);
+  range(kFitForCustomChoice, g.FitForKB);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -104,12 +107,15 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   const QString bestQuality = Key(kBestQualityChoice.IniKey);
   if (g.BestQuality || ini.Value(kGif, bestQuality))
     ini.WriteBool(kGif, bestQuality, g.BestQuality);
-  const QString lossy = Key(kLossyChoice.IniKey);
-  if (g.Lossy != kLossyChoice.Default || ini.Value(kGif, lossy))
-    ini.WriteInteger(kGif, lossy, g.Lossy);
-  const QString direction = Key(kDirectionChoice.IniKey);
-  if (g.DirectionIndex != kDirectionChoice.Default || ini.Value(kGif, direction))
-    ini.WriteInteger(kGif, direction, g.DirectionIndex);
+  // Choices added since the first version are written once set, so an untouched file stays.
+  for (const auto& [key, value, unset] :
+       {std::tuple{kLossyChoice.IniKey, g.Lossy, kLossyChoice.Default},
+        {kDirectionChoice.IniKey, g.DirectionIndex, kDirectionChoice.Default},
+        {kFitForChoice.IniKey, g.FitForIndex, kFitForChoice.Default},
+        {kFitForCustomChoice.IniKey, g.FitForKB, kFitForCustomChoice.Default}}) {
+    const QString name = Key(key);
+    if (value != unset || ini.Value(kGif, name)) ini.WriteInteger(kGif, name, value);
+  }
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);

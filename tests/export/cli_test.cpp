@@ -765,5 +765,44 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
   }
 }
 
+// --fit-for: a service's limit and picture cap, the smaller of it and --max-size holding; like
+// --max-size it is refused where no GIF is written.
+TEST_F(CliTest, FitForKeepsAServicesLimitAndPictureCap) {
+  const std::string video = FixturePath("hd720.mp4").string();
+  struct Case {
+    std::vector<std::string> args;
+    int64_t limit;
+  };
+  const Case cases[] = {
+      {{"--fit-for", "emoji"}, 256 * 1024},
+      {{"--fit-for", "emoji", "--max-size", "40k"}, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = {video,          "-o", Out().string(), "--size", "100",
+                                     "--keep-every", "1",  "--colors",     "256",    "--json",
+                                     "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = RunCli(dir_, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(Out())), c.limit);
+    EXPECT_EQ(JqNumber(dir_, r.out, "settings.max_size"), c.limit);
+    EXPECT_EQ(Jq(dir_, r.out, ".settings.fit_for"), std::string("emoji"));
+    const GifFile gif = ReadGif(Out());
+    EXPECT_LE(gif.screenWidth, 128);
+    EXPECT_LE(gif.screenHeight, 128);
+    ExpectResultMatchesFile(dir_, r.out, Out());
+  }
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--fit-for", "myspace"},
+                                              {"--fit-for", "discord", "--estimate"},
+                                              {"--fit-for", "slack", "--format", "webp"}}) {
+    std::vector<std::string> args = {video};
+    if (bad.back() != "--estimate") args.insert(args.end(), {"-o", Out("x").string()});
+    args.insert(args.end(), bad.begin(), bad.end());
+    EXPECT_EQ(RunCli(dir_, args).code, 2) << bad.back();
+    EXPECT_FALSE(fs::exists(Out("x")));
+  }
+}
+
 }  // namespace
 }  // namespace clipmint

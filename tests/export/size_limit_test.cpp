@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -138,7 +139,7 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
     const auto limit = static_cast<int64_t>(static_cast<double>(full) * c.limitShare);
     std::vector<TExportParams> estimated;
     TSizeLimitSearch search(
-        chosen, shown, limit,
+        chosen, shown, TSizeLimit{limit, {}},
         [&](const TGifControls& g) {
           return ExportParamsFromControls(g, shown.Width, shown.Height);
         },
@@ -176,7 +177,7 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
 TEST(SizeLimitSearch, StopsWhenCancelledWhileAiming) {
   int asked = 0;
   TSizeLimitSearch search(
-      TGifControls{}, {320, 240}, 1,
+      TGifControls{}, {320, 240}, TSizeLimit{1, {}},
       [](const TGifControls& g) { return ExportParamsFromControls(g, 320, 240); },
       [&](const TExportParams&) {
         ++asked;
@@ -185,6 +186,70 @@ TEST(SizeLimitSearch, StopsWhenCancelledWhileAiming) {
       [&] { return asked >= 1; });
   EXPECT_EQ(search.Aim(), TSizeLimitSearch::TOutcome::Stopped);
   EXPECT_EQ(asked, 1);
+}
+
+// Fit for and --max-size: the smaller limit holds; a service's picture cap shrinks only what
+// exceeds it, keeping the aspect.
+TEST(SizeLimit, TheSmallerLimitHoldsAndThePictureCapKeepsTheAspect) {
+  struct Case {
+    const char* name;
+    int32_t fitFor;
+    std::optional<int64_t> maxBytes;
+    std::optional<int64_t> bytes;  // none: no limit
+    int capWidth, capHeight;
+  };
+  const int32_t emoji = static_cast<int32_t>(std::size(gif_choice_lists::kFitTargets));
+  const Case cases[] = {
+      {"none", 0, std::nullopt, std::nullopt, 0, 0},
+      {"--max-size alone", 0, 5000, 5000, 0, 0},
+      {"discord", 1, std::nullopt, 10'000'000, 0, 0},
+      {"x, with a larger --max-size", 3, 20'000'000, 15'000'000, 1280, 1080},
+      {"emoji, with a smaller --max-size", emoji, 100'000, 100'000, 128, 128},
+      {"typed", kFitForCustomIndex, std::nullopt, 2'500'000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGifControls g;
+    g.FitForIndex = c.fitFor;
+    g.FitForKB = 2500;
+    const std::optional<TSizeLimit> limit = ChosenSizeLimit(g, c.maxBytes);
+    ASSERT_EQ(limit.has_value(), c.bytes.has_value());
+    if (!limit) continue;
+    EXPECT_EQ(limit->Bytes, *c.bytes);
+    EXPECT_EQ(limit->Cap.Width, c.capWidth);
+    EXPECT_EQ(limit->Cap.Height, c.capHeight);
+  }
+
+  struct CapCase {
+    const char* name;
+    TGifControls chosen;
+    TImageSize shown, cap;
+    int width, height;
+    TResizeRule rule;
+  };
+  TGifControls full;
+  full.SizeIndex = 0;
+  TGifControls fit;  // 400 x 400 fit
+  fit.SizeIndex = kSizeCustomIndex;
+  fit.CustomWidth = fit.CustomHeight = 400;
+  fit.ResizeIndex = 1;
+  const CapCase caps[] = {
+      {"within the cap", full, {1000, 800}, {1280, 1080}, 1000, 800, rrNone},
+      {"too wide", full, {1920, 1080}, {1280, 1080}, 1280, 720, rrStretch},
+      {"too tall", full, {720, 1280}, {128, 128}, 72, 128, rrStretch},
+      {"a custom fit keeps its rule", fit, {1920, 1080}, {128, 128}, 128, 128, rrFit},
+  };
+  for (const CapCase& c : caps) {
+    SCOPED_TRACE(c.name);
+    const TGifControls capped = CapPictureSize(c.chosen, c.shown, c.cap);
+    const TExportParams p = ExportParamsFromControls(capped, c.shown.Width, c.shown.Height);
+    EXPECT_EQ(p.OutWidth, c.width);
+    EXPECT_EQ(p.OutHeight, c.height);
+    if (c.rule == rrNone)
+      EXPECT_EQ(capped, c.chosen);
+    else
+      EXPECT_EQ(p.ResizeRule, c.rule);
+  }
 }
 
 }  // namespace

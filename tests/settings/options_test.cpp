@@ -95,8 +95,8 @@ TEST(Options, SurviveARestartInsideAnExistingFile) {
             "[LANGUAGE]\nDefault=3\n");
 }
 
-// Best quality and the lossy level reach the file only once set (the file of a first run stays
-// as it was), and going back to the default afterwards is stored too.
+// Best quality, the lossy level and "Fit for" reach the file only once set (the file of a first run
+// stays as it was), and going back to the default afterwards is stored too.
 TEST(Options, ChoicesWrittenOnceSetRoundTrip) {
   TempDir dir;
   const QString file = Q(dir / "Options.ini");
@@ -104,16 +104,25 @@ TEST(Options, ChoicesWrittenOnceSetRoundTrip) {
   o.Language = 1;
   o.Gif.BestQuality = true;
   o.Gif.Lossy = 60;
+  o.Gif.FitForIndex = kFitForCustomIndex;
+  o.Gif.FitForKB = 2500;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
   EXPECT_EQ(ReadText(dir / "Options.ini"),
             "[GIF]\nSize=4\nWidth=0\nHeight=0\nSizeType=0\nSpeed=5\nFrameCount=3\nColor=4\n"
-            "Loop=1\nBestQuality=1\nLossy=60\n[LANGUAGE]\nDefault=1\n");
+            "Loop=1\nBestQuality=1\nLossy=60\nFitFor=7\nFitForKB=2500\n[LANGUAGE]\nDefault=1\n");
   o.Gif.BestQuality = false;
   o.Gif.Lossy = 0;
+  o.Gif.FitForIndex = 0;
+  o.Gif.FitForKB = kFitForCustomChoice.Default;
   SaveOptions(file, o);
   EXPECT_EQ(LoadOptions(file), o);
-  EXPECT_NE(ReadText(dir / "Options.ini").find("BestQuality=0\nLossy=0\n"), std::string::npos);
+  EXPECT_NE(
+      ReadText(dir / "Options.ini").find("BestQuality=0\nLossy=0\nFitFor=0\nFitForKB=10000\n"),
+      std::string::npos);
+  WriteText(dir / "Options.ini", "[GIF]\nFitFor=99\nFitForKB=0\n");
+  EXPECT_EQ(LoadOptions(file).Gif.FitForIndex, kFitForCustomIndex);
+  EXPECT_EQ(LoadOptions(file).Gif.FitForKB, kFitForCustomChoice.Min);
 }
 
 // Direction: not written while forward, kept once set (also back to forward), clamped on read.
