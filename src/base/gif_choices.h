@@ -76,9 +76,9 @@ inline constexpr int32_t kColors[] = {4, 8, 16, 32, 64, 128, 256};
 inline constexpr const char* kResize[] = {"Stretch", "Fit", "Cut"};
 inline constexpr const char* kResizeWords[] = {"stretch", "fit", "cut"};
 inline constexpr const char* kQualityWords[] = {"standard", "best"};
-inline constexpr const char* kFormat[] = {"GIF Image", "WebP Image"};
+inline constexpr const char* kFormat[] = {"GIF Image", "WebP Image", "MP4 Video"};
 // Also the file name extensions, after a dot.
-inline constexpr const char* kFormatWords[] = {"gif", "webp"};
+inline constexpr const char* kFormatWords[] = {"gif", "webp", "mp4"};
 inline constexpr const char* kDirection[] = {"Forward", "Backward", "Back and forth"};
 inline constexpr const char* kDirectionWords[] = {"forward", "backward", "bounce"};
 // Every item the command line can name has its name: an item added to a list needs one too.
@@ -142,8 +142,12 @@ inline constexpr TListChoice kFormatChoice{.IniKey = "Format",
                                            .Default = 0};
 inline constexpr int32_t kFormatGif = 0;
 inline constexpr int32_t kFormatWebp = 1;
+inline constexpr int32_t kFormatMp4 = 2;
 // Lossless instead of lossy pictures, for the formats that offer both (WebP).
 inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false};
+// The MP4's quality: H.264's constant rate factor, lower is better and larger (23: libx264's own
+// default, a good look at a small size).
+inline constexpr TRangeChoice kCrfChoice{"Crf", 0, 51, 23, "crf"};
 
 // Lossy LZW: how far a pixel may move in colour so that the coder's strings grow longer; 0 codes
 // exactly.
@@ -229,6 +233,7 @@ struct TGifControls {
   int32_t DirectionIndex = kDirectionChoice.Default;  // the More panel's direction list
   int32_t FitForIndex = kFitForChoice.Default;        // the More panel's "Fit for" list
   int32_t FitForKB = kFitForCustomChoice.Default;     // its typed size, with "Custom…"
+  int32_t Crf = kCrfChoice.Default;                   // MP4
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

@@ -92,11 +92,11 @@ std::string FitTargetsText() {
 
 std::string MakeUsage() {
   const TListChoice& keep = kFrameCountChoice;
-  return "Usage: clipmint-cli INPUT -o OUTPUT.gif|OUTPUT.webp [OPTION]...\n"
+  return "Usage: clipmint-cli INPUT -o OUTPUT.gif|OUTPUT.webp|OUTPUT.mp4 [OPTION]...\n"
          "  or:  clipmint-cli INPUT... -o FOLDER/ [--jobs N] [OPTION]...\n"
          "  or:  clipmint-cli INPUT... --estimate [OPTION]...\n"
          "  or:  clipmint-cli INPUT... --info\n"
-         "Turns a clip of a video into an animated GIF or WebP.\n"
+         "Turns a clip of a video into an animated GIF, an animated WebP or an MP4.\n"
          "\n"
          "Options:\n" +
          HelpEntry("-o, --output FILE",
@@ -104,11 +104,11 @@ std::string MakeUsage() {
                    "appears with its first frame, an existing one is replaced once the\n"
                    "new one is complete (its owner and group kept; other hard links\n"
                    "keep the old content); - writes it to standard output; an existing\n"
-                   "folder takes one INPUT-NAME.gif (or .webp) per input (never over an\n"
-                   "input)") +
+                   "folder takes one INPUT-NAME.gif (or .webp, .mp4) per input (never\n"
+                   "over an input)") +
          HelpEntry(ListSynopsis(kFormatChoice),
-                   "the format for -o -, a folder or a name without .gif or .webp\n"
-                   "(default " +
+                   "the format for -o -, a folder or a name without .gif, .webp or\n"
+                   ".mp4 (default " +
                        DefaultName(kFormatChoice) +
                        "); contradicting the name's extension is an error") +
          HelpEntry(
@@ -116,6 +116,14 @@ std::string MakeUsage() {
              "WebP: exact pixels, or smaller lossy ones (default " +
                  ToggleSpelling(kLosslessChoice, kLosslessChoice.Default) +
                  ");\nthe colours apply to the GIF only") +
+         HelpEntry(std::string("--") + kCrfChoice.Option + " N",
+                   "MP4: H.264's constant rate factor, " + std::to_string(kCrfChoice.Min) +
+                       " (best, largest) to " + std::to_string(kCrfChoice.Max) + " (default " +
+                       std::to_string(kCrfChoice.Default) +
+                       "); an MP4 is\nH.264 in yuv420p with the index in front and no "
+                       "sound, its sides\nrounded down to even, its pictures at their own "
+                       "times; it plays\nonce, and the colours and --loop mean nothing "
+                       "to it") +
          HelpEntry("-j, --jobs N",
                    "exports at once for several inputs, one decoder each (default: the\n"
                    "number of cores); a summary lists each input's result") +
@@ -345,6 +353,7 @@ enum TOptionCode : int {
   kCrop,
   kDirection,
   kFitFor,
+  kCrf,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -438,6 +447,7 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {"crop", required_argument, nullptr, kCrop},
       {kDirectionChoice.Option, required_argument, nullptr, kDirection},
       {kFitForChoice.Option, required_argument, nullptr, kFitFor},
+      {kCrfChoice.Option, required_argument, nullptr, kCrf},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -475,6 +485,17 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       else
         bad(Expected(choice));
       return p.has_value();
+    };
+    // Takes the value as a number in the choice's range, or says what the range is.
+    auto range = [&](const TRangeChoice& choice, int32_t& number) {
+      const auto n = ParseInt(value);
+      const bool ok = n && *n >= choice.Min && *n <= choice.Max;
+      if (ok)
+        number = static_cast<int32_t>(*n);
+      else
+        bad("expected a number from " + std::to_string(choice.Min) + " to " +
+            std::to_string(choice.Max));
+      return ok;
     };
 
     switch (code) {
@@ -590,14 +611,12 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       case kNoLossless:
         o.Controls.Lossless = code == kLossless;
         break;
-      case kLossy: {
-        const auto n = ParseInt(value);
-        if (!n || *n < kLossyChoice.Min || *n > kLossyChoice.Max)
-          return bad("expected a number from " + std::to_string(kLossyChoice.Min) + " to " +
-                     std::to_string(kLossyChoice.Max));
-        o.Controls.Lossy = static_cast<int32_t>(*n);
+      case kLossy:
+        if (!range(kLossyChoice, o.Controls.Lossy)) return std::nullopt;
         break;
-      }
+      case kCrf:
+        if (!range(kCrfChoice, o.Controls.Crf)) return std::nullopt;
+        break;
       case kQuality: {
         const auto& words = kBestQualityChoice.Words;
         if (value != words[0] && value != words[1])

@@ -32,10 +32,10 @@ struct TCliOptions {
 // explanation in `error`.
 std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, std::string& error);
 
-// The format an output name's extension names (".gif", ".webp", any case), as a kFormatChoice
-// position; nullopt for other names, "-" and folders.
+// The format an output name's extension names (".gif", ".webp", ".mp4", any case), as a
+// kFormatChoice position; nullopt for other names, "-" and folders.
 std::optional<int32_t> FormatOfName(const std::string& name);
-// ".gif" or ".webp": the extension of a format's files.
+// ".gif", ".webp" or ".mp4": the extension of a format's files.
 std::string FormatExtension(int32_t formatIndex);
 
 // "2.5", "90", "01:02:03.250" or "02:03.5" to microseconds; nullopt when malformed or negative.

@@ -33,6 +33,7 @@
 #include "export/size_limit.h"
 #include "gif/gif_summary.h"
 #include "video/ff_decoder.h"
+#include "video/mp4_encoder.h"
 #include "video/video_rules.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +125,15 @@ int CheckGifSize(const TExportPreparation& prepared) {
                  "(more than %d on a side)\n",
                  size.c_str(), kWidelyReadSide);
   return kExitOk;
+}
+
+// An MP4 needs an H.264 encoder, which not every FFmpeg build has; asked before any file is
+// touched, once the libraries are loaded.
+int CheckEncoder(const TExportParams& params) {
+  if (params.Format != TOutputFormat::Mp4 || TMp4Encoder::H264EncoderName()) return kExitOk;
+  return Fail(kExitLibraries,
+              "the FFmpeg libraries have no H.264 encoder, so no MP4 can be written (GIF and "
+              "WebP can)");
 }
 
 // The checked parameters of `controls` for the open video, its clip told by --start and --end
@@ -250,6 +260,8 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
   if (params.Format == TOutputFormat::Gif) o.Add("lossy", params.Lossy);
   if (params.Direction != TDirection::Forward)
     o.Add("direction", kDirectionChoice.Words[static_cast<size_t>(params.Direction)]);
+  if (params.Format == TOutputFormat::Mp4)
+    o.Add("crf", params.Crf).Add("rounded_to_even", params.RoundedToEven);
   return o;
 }
 
@@ -298,6 +310,7 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
   if (code = CheckGifSize(prepared); code != kExitOk) return code;
   const TExportParams& params = prepared.Params;
+  if (code = CheckEncoder(params); code != kExitOk) return code;
   bool endIsDuration = false;
   const std::optional<TClipMarks> marks = ClipMarksFor(decoder, options, true, endIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
@@ -359,9 +372,9 @@ std::string TooLargeText(const std::string& gif, int64_t limit) {
 int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
                    TExportChoice& choice) {
   if (const int code = CheckCrop(decoder, options); code != kExitOk) return code;
-  if (const int code = CheckGifSize(PrepareFor(decoder, options, options.Controls));
-      code != kExitOk)
-    return code;
+  const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
+  if (const int code = CheckGifSize(prepared); code != kExitOk) return code;
+  if (const int code = CheckEncoder(prepared.Params); code != kExitOk) return code;
 
   // Should a picture lie beyond the stated duration after all, the export is run again with the
   // exact end. A size limit needs the clip's length in advance.
@@ -459,6 +472,8 @@ int WriteGif(TFFDecoder& decoder, const TCliOptions& options, TExportChoice& cho
     }
   } catch (const std::bad_alloc&) {
     return Fail(kExitFailure, "out of memory; nothing written to " + outputName);
+  } catch (const TNoH264Encoder& e) {
+    return Fail(kExitLibraries, std::string(e.what()) + "; nothing written to " + outputName);
   } catch (const std::exception& e) {
     return Fail(kExitOutput, "cannot write " + outputName + ": " + e.what());
   }
@@ -501,6 +516,9 @@ void Report(const TCliOptions& options, const TJob& job, const TExportChoice& ch
     std::fprintf(stderr, "clipmint-cli: %s: wrote %s, %s, within %s\n", LimitOption(options),
                  ChoiceText(params).c_str(), SizeText(gif.Bytes).c_str(),
                  SizeText(choice.Search->Limit()).c_str());
+  if (params.RoundedToEven && !options.Quiet)
+    std::fprintf(stderr, "clipmint-cli: MP4: the size is rounded down to even sides: %dx%d\n",
+                 params.OutWidth, params.OutHeight);
   if (!json) return;
   TJsonObject result;
   result.Add("event", "result")

@@ -36,9 +36,9 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     // The pass loop decides which pictures are written and their delays; the writing side
     // only applies them.
-    TGifTimeLine timeLine(params.SpeedPercent, params.KeepEvery, info.FrameRateNum,
-                          info.FrameRateDen,
-                          ForwardLineLoops(params.Direction, road.HoldsLastFrame()));
+    TGifTimeLine timeLine(
+        params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
+        ForwardLineLoops(params.Direction, road.HoldsLastFrame()), road.Writer().KeepsExactTimes());
     // A frame's delay runs to the next written picture's place, so each picture waits here
     // until the next one arrives (or the export ends) and the file is complete after every write.
     std::unique_ptr<TFrameBitmap> pending;
@@ -47,21 +47,24 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     // until the last one is in (frame_direction.h).
     std::vector<TImageBitmap> held;
     std::vector<int32_t> heldDelays;
+    std::vector<int64_t> heldTimes;
     auto writeDirected = [&](TPictureHandoff::TItem& item) {
       if (!held.empty()) heldDelays.push_back(item.Delay);
       if (item.Kind == TPictureHandoff::TItem::Picture) {
         road.Shape(*item.Bitmap);
         held.push_back(view.Image);
+        heldTimes.push_back(item.Bitmap->Time);
         return;
       }
       // Ended or cancelled: the frames so far, in the direction's order.
       const std::vector<TDirectedFrame> frames =
           DirectedFrames(heldDelays, params.Direction, !road.HoldsLastFrame());
-      int32_t index = 0;
-      for (const TDirectedFrame& f : frames) {
+      const std::vector<int64_t> times = DirectedTimes(heldTimes, frames);
+      for (size_t i = 0; i < frames.size(); ++i) {
         // The writer may change the frame, and a picture may be shown twice.
-        TImageBitmap frame = held[f.Position];
-        if (road.WriteShaped(index++, frame, f.Delay)) ++framesInFile;
+        TImageBitmap frame = held[frames[i].Position];
+        if (road.WriteShaped(static_cast<int32_t>(i), frame, frames[i].Delay, times[i]))
+          ++framesInFile;
       }
     };
     TPictureHandoff handoff(
@@ -79,8 +82,11 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
         },
         !view.OneThread);
     int32_t reported = 0;
+    const bool atEnd = road.Writer().WritesAtEnd();
     auto report = [&] {
+      const int32_t before = reported;
       for (const int32_t n = framesInFile; reported < n;) host.FramesWritten(++reported);
+      if (reported > before && !atEnd) host.FileComplete();
     };
     const TExportPass pass =
         RunExportLoop(decoder, host, frameBitmap, clipStart, clipEnd, timeLine,
@@ -97,6 +103,7 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
       handoff.Finish(timeLine.ClosingDelay(), false);
     if (framesInFile > 0) road.Finish();
     report();
+    if (framesInFile > 0 && atEnd) host.FileComplete();
     view.PeakPictures = handoff.PeakPictures();
   } catch (...) {
     cleanUp();

@@ -15,7 +15,7 @@ namespace clipmint {
 enum TResizeRule : int32_t { rrStretch = 0, rrFit = 1, rrCut = 2, rrNone = 3 };
 
 // The file an export writes, in kFormatChoice's order.
-enum class TOutputFormat : int32_t { Gif = 0, Webp = 1 };
+enum class TOutputFormat : int32_t { Gif = 0, Webp = 1, Mp4 = 2 };
 
 // The order the GIF shows the clip's pictures in, in kDirectionChoice's order: as recorded,
 // backward, or forward and then backward (back and forth).
@@ -44,6 +44,10 @@ struct TExportParams {
   TDirection Direction = TDirection::Forward;
   // Written under a size limit (TSizeLimitSearch): repeated pictures merge (MergesRepeats).
   bool SizeLimited = false;
+  int32_t Crf = 23;  // MP4: H.264's constant rate factor
+  // MP4: the size asked for was odd on a side and is rounded down to even, as H.264's halved
+  // colour planes need (OutWidth and OutHeight are the even size).
+  bool RoundedToEven = false;
 };
 
 class TExportHost {
@@ -63,6 +67,9 @@ class TExportHost {
   virtual void ShowCurrentFrame() = 0;
   // The GIF file now holds `frames` frames (called after each frame written).
   virtual void FramesWritten(int32_t frames) { (void)frames; }
+  // The file is complete as it stands: after every frame of a GIF, and once a format that is
+  // assembled at the end (WebP, MP4) has ended.
+  virtual void FileComplete() {}
   // Export over (finished, cancelled or failed): Busy cleared, PanelGif enabled.
   virtual void EndExport() = 0;
 };

@@ -54,7 +54,10 @@ TExportPass RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitma
 
     // Pictures before the clip (from the key frame on) are decoded but neither counted nor kept.
     const bool written = time >= clipStart && timeLine.Picture(time);
-    if (written) decoder.RenderFrameTo(frameBitmap);
+    if (written) {
+      decoder.RenderFrameTo(frameBitmap);
+      frameBitmap.Time = time;
+    }
 
     const bool more = decoder.ReadNextFrame();
     if (!more || decoder.FrameTime() > clipEnd) pass.Ended = true;

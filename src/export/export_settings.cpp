@@ -49,6 +49,16 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
   p.Lossless = controls.Lossless;
   p.Lossy = kLossyChoice.Clamp(controls.Lossy);
   p.Direction = static_cast<TDirection>(kDirectionChoice.Clamp(controls.DirectionIndex));
+  p.Crf = kCrfChoice.Clamp(controls.Crf);
+  if (p.Format == TOutputFormat::Mp4) {
+    // Down to even, but never to nothing: a 1-pixel side becomes 2 (an empty one stays empty,
+    // for the size check to refuse).
+    auto even = [](int32_t side) { return side >= 1 ? std::max(side & ~1, 2) : side; };
+    const int32_t w = even(p.OutWidth), h = even(p.OutHeight);
+    p.RoundedToEven = w != p.OutWidth || h != p.OutHeight;
+    p.OutWidth = w;
+    p.OutHeight = h;
+  }
   return p;
 }
 

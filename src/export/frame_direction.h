@@ -28,6 +28,14 @@ struct TDirectedFrame {
 std::vector<TDirectedFrame> DirectedFrames(const std::vector<int32_t>& forwardDelays,
                                            TDirection direction, bool loop);
 
+// Where each of `frames` starts on the output's time line, for a format that keeps the pictures'
+// own times (MP4): each picture shows as long as it did going forward, until the next forward
+// picture's time (`forwardTimes`, µs; the last forward one as long as the step before it), so
+// the times rise whatever the order. The first frame starts at forwardTimes' first; the writer
+// shows the last frame as long as the step before it, as going forward.
+std::vector<int64_t> DirectedTimes(const std::vector<int64_t>& forwardTimes,
+                                   const std::vector<TDirectedFrame>& frames);
+
 // Whether the forward time line is that of a looping GIF (its last picture not held, its
 // delay the closing one): always unless the GIF goes forward and holds its last frame.
 inline bool ForwardLineLoops(TDirection direction, bool holdsLastFrame) {

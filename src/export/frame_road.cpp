@@ -1,8 +1,10 @@
 #include "export/frame_road.h"
 
+#include "base/numeric.h"
 #include "export/fit_stage.h"
 #include "export/gif_frame_writers.h"
 #include "export/gif_time_line.h"
+#include "export/mp4_frame_writer.h"
 #include "export/webp_frame_writer.h"
 
 namespace clipmint {
@@ -20,6 +22,8 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
       params.BestQuality ? TFitStage::TFilter::Lanczos : TFitStage::TFilter::Box));
   if (params.Format == TOutputFormat::Webp)
     writer_ = std::make_unique<TWebpFrameWriter>();
+  else if (params.Format == TOutputFormat::Mp4)
+    writer_ = std::make_unique<TMp4FrameWriter>();
   else if (params.BestQuality)
     writer_ = std::make_unique<TBestGifFrameWriter>();
   else
@@ -30,7 +34,7 @@ TFrameRoad::~TFrameRoad() = default;
 
 bool TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay) {
   Shape(picture);
-  return WriteShaped(index, view_.Image, delay);
+  return WriteShaped(index, view_.Image, delay, picture.Time);
 }
 
 void TFrameRoad::Shape(const TFrameBitmap& picture) {
@@ -38,7 +42,7 @@ void TFrameRoad::Shape(const TFrameBitmap& picture) {
   for (const std::unique_ptr<TPictureStage>& stage : stages_) stage->Apply(road);
 }
 
-bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay) {
+bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs) {
   if (index == 0) merged_ = 0;  // a new file
   if (mergesRepeats_) {
     // The held final frame repeats its picture on purpose (same index); a frame held for ever
@@ -57,7 +61,7 @@ bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay) 
     }
     previous_ = frame;  // before the writer, which may change it
   }
-  writer_->WriteFrame(params_, index - merged_, frame, delay);
+  writer_->WriteFrame(params_, index - merged_, frame, delay, timeUs);
   lastDelay_ = delay;
   return true;
 }
@@ -65,6 +69,18 @@ bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay) 
 void TFrameRoad::Finish() { writer_->Finish(params_); }
 
 std::optional<TGifSummary> SummarizeExportFile(const TExportParams& params) {
+  if (params.Format == TOutputFormat::Mp4) {
+    const std::optional<TMp4Summary> mp4 = SummarizeMp4File(params.FileName);
+    if (!mp4) return std::nullopt;
+    auto cs = [](int64_t us) { return DivideHalfEven(us, 10000); };
+    return TGifSummary{.Width = mp4->Width,
+                       .Height = mp4->Height,
+                       .Frames = mp4->Frames,
+                       .DurationCs = cs(mp4->DurationUs),
+                       .MinDelayCs = static_cast<int32_t>(cs(mp4->MinFrameUs)),
+                       .MaxDelayCs = static_cast<int32_t>(cs(mp4->MaxFrameUs)),
+                       .Loops = false};
+  }
   if (params.Format != TOutputFormat::Webp) return SummarizeGifFile(params.FileName);
   const std::optional<TWebpSummary> webp = SummarizeWebpFile(params.FileName);
   if (!webp) return std::nullopt;

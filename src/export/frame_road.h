@@ -26,15 +26,15 @@ class TFrameRoad {
   TFrameRoad& operator=(const TFrameRoad&) = delete;
 
   // Brings `picture` through every stage into view.Image and writes it as frame `index` with
-  // `delay` (TFrameWriter's contract). Where repeats merge (MergesRepeats), a picture that comes
-  // out of the stages as the one before it lengthens that frame instead; the frames after it
-  // move up one. Returns whether the file got a frame.
+  // `delay` at picture.Time (TFrameWriter's contract). Where repeats merge (MergesRepeats), a
+  // picture that comes out of the stages as the one before it lengthens that frame instead; the
+  // frames after it move up one. Returns whether the file got a frame.
   bool WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t delay);
   // The two halves of WriteFrame, for frames held between them (a GIF going backward): `picture`
   // through every stage into view.Image, and a frame at the output size to the writer, which
-  // may change it.
+  // may change it, at `timeUs` on the output's time line.
   void Shape(const TFrameBitmap& picture);
-  bool WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay);
+  bool WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs);
   // The export has ended: the file is complete after this (TFrameWriter::Finish).
   void Finish();
   const TFrameWriter& Writer() const { return *writer_; }

@@ -1,6 +1,6 @@
 // The frame writer: one output format, chosen once per export (frame_road.h), that gets every
 // frame at the output size. A GIF writer leaves a complete file after each frame; a writer whose
-// format is assembled at the end (WebP) leaves it complete after Finish.
+// format is assembled at the end (WebP, MP4) leaves it complete after Finish.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,14 @@ class TFrameWriter {
   virtual ~TFrameWriter() = default;
   // Writes `frame` as frame `index` of params.FileName: index 0 starts the file anew, a new index
   // appends, the last index again is the held final frame of a non-looping clip. `delay` in
-  // 1/100 s (kHeldFrameDelay: held). The writer may change `frame`.
+  // 1/100 s (kHeldFrameDelay: held) on the GIF's time line; `timeUs` is where the frame starts
+  // on the output's time line before the speed, for a format that keeps the video's times exactly
+  // (MP4): the picture's presentation time going forward (TFrameBitmap::Time), in another
+  // direction the forward durations of the frames before it added up (DirectedTimes). The
+  // writer may change `frame`.
   // File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
   virtual void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                          int32_t delay) = 0;
+                          int32_t delay, int64_t timeUs) = 0;
   // Makes the file's last frame last `delay` (1/100 s; kHeldFrameDelay: held) in place of its
   // own, for a picture that repeats it. False when this writer cannot: the picture is then
   // written as a frame of its own.
@@ -35,6 +39,18 @@ class TFrameWriter {
   virtual bool HoldsLastFrame() const { return true; }
   // Whether the file is written only by Finish (so its size is known only then).
   virtual bool WritesAtEnd() const { return false; }
+  // Whether every kept picture is written at its own time (TGifTimeLine's exact times), none
+  // left out as under the GIF's 2 cs.
+  virtual bool KeepsExactTimes() const { return false; }
+};
+
+// A writer of a format that is complete only after Finish and has its own play-once rule
+// (WebP, MP4): no held final frame. Such writers take pictures in index order and leave out an
+// index not above the last one (a held frame).
+class TAtEndFrameWriter : public TFrameWriter {
+ public:
+  bool HoldsLastFrame() const final { return false; }
+  bool WritesAtEnd() const final { return true; }
 };
 
 }  // namespace clipmint

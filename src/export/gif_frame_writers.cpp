@@ -5,7 +5,7 @@
 namespace clipmint {
 
 void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                                    int32_t delay) {
+                                    int32_t delay, int64_t /*timeUs*/) {
   TIOParams& io = view_.IO.Params();
   io.ResetInfo();
   io.ColorBits = params.OutColorBits;

@@ -13,8 +13,8 @@ namespace clipmint {
 class TStandardGifWriter final : public TFrameWriter {
  public:
   explicit TStandardGifWriter(TExportView& view) : view_(view) {}
-  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                  int32_t delay) override;
+  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
+                  int64_t timeUs) override;
   bool ExtendLastFrame(const TExportParams& params, int32_t delay) override;
 
  private:
@@ -24,8 +24,8 @@ class TStandardGifWriter final : public TFrameWriter {
 
 class TBestGifFrameWriter final : public TFrameWriter {
  public:
-  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                  int32_t delay) override {
+  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
+                  int64_t /*timeUs*/) override {
     writer_.SetLossy(params.Lossy);
     writer_.WriteFrame(params.FileName, frame, params.OutColorBits, delay, index);
   }

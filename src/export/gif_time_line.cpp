@@ -17,17 +17,19 @@ int32_t GifDelay(int64_t cs) {
 }  // namespace
 
 TGifTimeLine::TGifTimeLine(int32_t speedPercent, int32_t keepEvery, int32_t rateNum,
-                           int32_t rateDen, bool loop)
+                           int32_t rateDen, bool loop, bool exactTimes)
     : speedPercent_(std::max(speedPercent, 1)),
       keepEvery_(std::max(keepEvery, 1)),
       rateNum_(rateNum),
       rateDen_(rateDen),
-      loop_(loop) {}
+      loop_(loop),
+      exactTimes_(exactTimes) {}
 
 bool TGifTimeLine::Picture(int64_t timeUs) {
   if (!Kept(pictures_++)) return false;
   if (!firstTime_) {
     firstTime_ = timeUs;
+    lastWrittenTime_ = timeUs;
     written_ = 1;
     return true;
   }
@@ -36,7 +38,10 @@ bool TGifTimeLine::Picture(int64_t timeUs) {
       DivideHalfEven(SaturatingSub(timeUs, *firstTime_), int64_t{100} * speedPercent_);
   lastKeptPlace_ = place;
   // Also a picture whose time goes back is left out.
-  if (SaturatingSub(place, lastWrittenPlace_) < kMinFrameDelay) return false;
+  if (exactTimes_ ? timeUs <= lastWrittenTime_
+                  : SaturatingSub(place, lastWrittenPlace_) < kMinFrameDelay)
+    return false;
+  lastWrittenTime_ = timeUs;
   previous_ = GifDelay(place - lastWrittenPlace_);
   passCs_ += Counted(*previous_);
   lastWrittenPlace_ = place;

@@ -11,6 +11,8 @@
 // left out after it. A GIF that plays once holds its last written picture; when the clip's last
 // picture was not kept, that picture is written once more as a frame of its own, the held final
 // frame.
+// A format that keeps the pictures' own times (MP4) asks for exact times: then no kept picture
+// is left out as under 2 cs, only one whose time does not move on; the delays stay as above.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,8 @@ class TGifTimeLine {
  public:
   // speedPercent: 50 … 200 (100 = as recorded); keepEvery: one picture in that many is kept;
   // rateNum / rateDen: the video's nominal frame rate (numerator 0: unknown).
-  TGifTimeLine(int32_t speedPercent, int32_t keepEvery, int32_t rateNum, int32_t rateDen,
-               bool loop);
+  TGifTimeLine(int32_t speedPercent, int32_t keepEvery, int32_t rateNum, int32_t rateDen, bool loop,
+               bool exactTimes = false);
 
   int32_t KeepEvery() const { return keepEvery_; }
   bool Loop() const { return loop_; }
@@ -71,10 +73,12 @@ class TGifTimeLine {
   int32_t rateNum_;
   int32_t rateDen_;
   bool loop_;
+  bool exactTimes_;
   int64_t pictures_ = 0;
   std::optional<int64_t> firstTime_;
   int64_t lastKeptPlace_ = 0;     // 1/100 s from the clip's first picture
   int64_t lastWrittenPlace_ = 0;  // 1/100 s from the clip's first picture
+  int64_t lastWrittenTime_ = 0;   // µs, presentation time
   int64_t written_ = 0;
   std::optional<int32_t> previous_;  // the last delay between written pictures
   int64_t passCs_ = 0;               // the delays between written pictures, in a pass

@@ -298,11 +298,11 @@ void TOutputTarget::Discard() {
   if (kind_ == TKind::NewFile && published_ && SameFile(path_, dev_, ino_)) ::unlink(path_.c_str());
 }
 
-void TPublishingHost::FramesWritten(int32_t frames) {
+void TPublishingHost::FileComplete() {
   TOutputError error;
-  if (frames > 0 && !target_.Publish(error))
+  if (!target_.Publish(error))
     throw std::system_error(error.Errno, std::generic_category(), error.Name);
-  inner_.FramesWritten(frames);
+  inner_.FileComplete();
 }
 
 }  // namespace clipmint

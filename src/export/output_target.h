@@ -113,10 +113,11 @@ class TOutputTarget {
   bool committed_ = false;
 };
 
-// An export host that passes everything on to `inner` and publishes the target's file once its
-// first frame is written, so that a run killed from then on leaves a valid GIF under the
-// output's name. For writers whose file is valid after every frame (GIF); a failed Publish ends
-// the export with std::system_error.
+// An export host that passes everything on to `inner` and publishes the target's file as soon
+// as it is complete (a GIF with its first frame; a WebP or an MP4, which are valid only once
+// assembled, at their end), so that a run killed from then on leaves a valid file under the
+// output's name and never a partial one. A failed Publish ends the export with
+// std::system_error.
 class TPublishingHost final : public TExportHost {
  public:
   TPublishingHost(TExportHost& inner, TOutputTarget& target) : inner_(inner), target_(target) {}
@@ -126,7 +127,8 @@ class TPublishingHost final : public TExportHost {
   void ProcessPendingEvents() override { inner_.ProcessPendingEvents(); }
   bool CancelRequested() override { return inner_.CancelRequested(); }
   void ShowCurrentFrame() override { inner_.ShowCurrentFrame(); }
-  void FramesWritten(int32_t frames) override;
+  void FramesWritten(int32_t frames) override { inner_.FramesWritten(frames); }
+  void FileComplete() override;
   void EndExport() override { inner_.EndExport(); }
 
  private:

@@ -69,10 +69,11 @@ struct TClipFrames {
 // states them, or, where it cannot tell them without decoding, one frame length of the nominal
 // rate apart.
 TClipFrames ClipFrames(TVideoDecoder& decoder, const TEstimateClip& clip,
-                       const TExportParams& params, bool heldLast) {
+                       const TExportParams& params, const TFrameRoad& road) {
+  const bool heldLast = road.HoldsLastFrame();
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   TGifTimeLine line(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
-                    ForwardLineLoops(params.Direction, heldLast));
+                    ForwardLineLoops(params.Direction, heldLast), road.Writer().KeepsExactTimes());
   std::vector<int32_t> delays;  // of the forward frames but the last
   auto picture = [&](int64_t time) {
     if (line.Picture(time) && line.DelayBefore()) delays.push_back(*line.DelayBefore());
@@ -131,7 +132,7 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
   const int64_t runPictures = int64_t{kRunFrames - 1} * keepEvery + 1;
   try {
     TFrameRoad road(sample, view);
-    const TClipFrames frames = ClipFrames(decoder, clip, params, road.HoldsLastFrame());
+    const TClipFrames frames = ClipFrames(decoder, clip, params, road);
     const int64_t pictures = frames.Pictures;
     TGifEstimate result;
     result.Frames = frames.Frames;
@@ -175,12 +176,13 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       // The run's pictures are spaced as the export spaces the pictures it writes.
       const TVideoStreamInfo info = decoder.QueryVideoInfo();
       TGifTimeLine runLine(params.SpeedPercent, keepEvery, info.FrameRateNum, info.FrameRateDen,
-                           true);
+                           true, road.Writer().KeepsExactTimes());
       (void)runLine.Picture(start);
       TRunSizes run;
       for (;;) {
         if (stop()) return std::nullopt;
         decoder.RenderFrameTo(bitmap);
+        bitmap.Time = decoder.FrameTime();
         // The frame goes the way the export sends it.
         road.WriteFrame(run.Frames, bitmap, 0);
         if (run.Frames++ == 0) {

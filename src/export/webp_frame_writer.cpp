@@ -63,7 +63,7 @@ TWebpFrameWriter::TWebpFrameWriter() : impl_(std::make_unique<TImpl>()) {}
 TWebpFrameWriter::~TWebpFrameWriter() = default;
 
 void TWebpFrameWriter::WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                                  int32_t delay) {
+                                  int32_t delay, int64_t /*timeUs*/) {
   TImpl& s = *impl_;
   if (index == 0) {
     WebPAnimEncoderOptions options;

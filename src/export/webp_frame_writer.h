@@ -17,17 +17,14 @@ namespace clipmint {
 // best-quality GIF (bench/README.md has the measurements).
 inline constexpr float kWebpLossyQuality = 80.0f;
 
-class TWebpFrameWriter final : public TFrameWriter {
+class TWebpFrameWriter final : public TAtEndFrameWriter {
  public:
   TWebpFrameWriter();
   ~TWebpFrameWriter() override;
-  // Pictures are expected in index order; an index not above the last one (a held frame) is
-  // left out. `delay` in 1/100 s, written in milliseconds.
-  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                  int32_t delay) override;
+  // `delay` in 1/100 s, written in milliseconds.
+  void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
+                  int64_t timeUs) override;
   void Finish(const TExportParams& params) override;
-  bool HoldsLastFrame() const override { return false; }
-  bool WritesAtEnd() const override { return true; }
 
  private:
   struct TImpl;

@@ -1,5 +1,5 @@
-// The FFmpeg functions the decoder calls, resolved at run time from libraries loaded with dlopen.
-// Internal to src/video: nothing outside the decoder sees FFmpeg's types.
+// The FFmpeg functions the decoder and the MP4 encoder call, resolved at run time from libraries
+// loaded with dlopen. Internal to src/video: nothing outside it sees FFmpeg's types.
 #pragma once
 
 #include <memory>
@@ -22,50 +22,69 @@ namespace clipmint::ff {
 
 enum TAvLibrary { kAvUtil, kSwScale, kAvCodec, kAvFormat, kAvFilter, kAvLibraryCount };
 
-// Every function the decoder uses, with the library it comes from.
-#define CLIPMINT_AV_FUNCTIONS(X)             \
-  X(kAvUtil, av_log_set_level)               \
-  X(kAvUtil, av_frame_alloc)                 \
-  X(kAvUtil, av_frame_free)                  \
-  X(kAvUtil, av_frame_unref)                 \
-  X(kAvUtil, av_dict_set)                    \
-  X(kAvUtil, av_dict_free)                   \
-  X(kAvUtil, av_rescale_q)                   \
-  X(kAvUtil, av_pix_fmt_desc_get)            \
-  X(kAvUtil, av_strdup)                      \
-  X(kSwScale, sws_getCachedContext)          \
-  X(kSwScale, sws_freeContext)               \
-  X(kSwScale, sws_scale)                     \
-  X(kSwScale, sws_getCoefficients)           \
-  X(kSwScale, sws_setColorspaceDetails)      \
-  X(kAvCodec, av_packet_alloc)               \
-  X(kAvCodec, av_packet_free)                \
-  X(kAvCodec, av_packet_unref)               \
-  X(kAvCodec, avcodec_find_decoder)          \
-  X(kAvCodec, avcodec_alloc_context3)        \
-  X(kAvCodec, avcodec_free_context)          \
-  X(kAvCodec, avcodec_parameters_to_context) \
-  X(kAvCodec, avcodec_open2)                 \
-  X(kAvCodec, avcodec_send_packet)           \
-  X(kAvCodec, avcodec_receive_frame)         \
-  X(kAvCodec, avcodec_flush_buffers)         \
-  X(kAvFormat, av_demuxer_iterate)           \
-  X(kAvFormat, avformat_alloc_context)       \
-  X(kAvFormat, avformat_open_input)          \
-  X(kAvFormat, avformat_close_input)         \
-  X(kAvFormat, avformat_find_stream_info)    \
-  X(kAvFormat, av_read_frame)                \
-  X(kAvFormat, av_stream_get_side_data)      \
-  X(kAvFormat, av_seek_frame)                \
-  X(kAvFilter, avfilter_get_by_name)         \
-  X(kAvFilter, avfilter_graph_alloc)         \
-  X(kAvFilter, avfilter_graph_free)          \
-  X(kAvFilter, avfilter_graph_create_filter) \
-  X(kAvFilter, avfilter_graph_parse_ptr)     \
-  X(kAvFilter, avfilter_graph_config)        \
-  X(kAvFilter, avfilter_inout_alloc)         \
-  X(kAvFilter, avfilter_inout_free)          \
-  X(kAvFilter, av_buffersrc_add_frame_flags) \
+// Every function the decoder and the encoder use, with the library it comes from.
+#define CLIPMINT_AV_FUNCTIONS(X)               \
+  X(kAvUtil, av_log_set_level)                 \
+  X(kAvUtil, av_frame_alloc)                   \
+  X(kAvUtil, av_frame_free)                    \
+  X(kAvUtil, av_frame_unref)                   \
+  X(kAvUtil, av_dict_set)                      \
+  X(kAvUtil, av_dict_free)                     \
+  X(kAvUtil, av_rescale_q)                     \
+  X(kAvUtil, av_pix_fmt_desc_get)              \
+  X(kAvUtil, av_strdup)                        \
+  X(kAvUtil, av_malloc)                        \
+  X(kAvUtil, av_free)                          \
+  X(kAvUtil, av_strerror)                      \
+  X(kAvUtil, av_frame_get_buffer)              \
+  X(kAvUtil, av_frame_make_writable)           \
+  X(kSwScale, sws_getCachedContext)            \
+  X(kSwScale, sws_freeContext)                 \
+  X(kSwScale, sws_scale)                       \
+  X(kSwScale, sws_getCoefficients)             \
+  X(kSwScale, sws_setColorspaceDetails)        \
+  X(kAvCodec, av_packet_alloc)                 \
+  X(kAvCodec, av_packet_free)                  \
+  X(kAvCodec, av_packet_unref)                 \
+  X(kAvCodec, avcodec_find_decoder)            \
+  X(kAvCodec, avcodec_alloc_context3)          \
+  X(kAvCodec, avcodec_free_context)            \
+  X(kAvCodec, avcodec_parameters_to_context)   \
+  X(kAvCodec, avcodec_open2)                   \
+  X(kAvCodec, avcodec_send_packet)             \
+  X(kAvCodec, avcodec_receive_frame)           \
+  X(kAvCodec, avcodec_flush_buffers)           \
+  X(kAvCodec, avcodec_find_encoder_by_name)    \
+  X(kAvCodec, avcodec_find_encoder)            \
+  X(kAvCodec, avcodec_send_frame)              \
+  X(kAvCodec, avcodec_receive_packet)          \
+  X(kAvCodec, avcodec_parameters_from_context) \
+  X(kAvCodec, av_packet_rescale_ts)            \
+  X(kAvFormat, av_demuxer_iterate)             \
+  X(kAvFormat, avformat_alloc_context)         \
+  X(kAvFormat, avformat_open_input)            \
+  X(kAvFormat, avformat_close_input)           \
+  X(kAvFormat, avformat_find_stream_info)      \
+  X(kAvFormat, av_read_frame)                  \
+  X(kAvFormat, av_stream_get_side_data)        \
+  X(kAvFormat, av_seek_frame)                  \
+  X(kAvFormat, avformat_alloc_output_context2) \
+  X(kAvFormat, avformat_free_context)          \
+  X(kAvFormat, avformat_new_stream)            \
+  X(kAvFormat, avformat_write_header)          \
+  X(kAvFormat, av_interleaved_write_frame)     \
+  X(kAvFormat, av_write_trailer)               \
+  X(kAvFormat, avio_alloc_context)             \
+  X(kAvFormat, avio_context_free)              \
+  X(kAvFilter, avfilter_get_by_name)           \
+  X(kAvFilter, avfilter_graph_alloc)           \
+  X(kAvFilter, avfilter_graph_free)            \
+  X(kAvFilter, avfilter_graph_create_filter)   \
+  X(kAvFilter, avfilter_graph_parse_ptr)       \
+  X(kAvFilter, avfilter_graph_config)          \
+  X(kAvFilter, avfilter_inout_alloc)           \
+  X(kAvFilter, avfilter_inout_free)            \
+  X(kAvFilter, av_buffersrc_add_frame_flags)   \
   X(kAvFilter, av_buffersink_get_frame)
 
 struct TAvApi {

@@ -60,6 +60,9 @@ struct TFrameBitmap {
   int DisplayWidth = 0;
   int DisplayHeight = 0;
   std::vector<uint8_t> Pixels;
+  // The picture's presentation time (µs), set by the export's loops when they render it: a
+  // format that keeps the video's own times (MP4) takes it from here.
+  int64_t Time = 0;
 
   // Sizes the pixels for a writer that fills every one: the memory is reused, not cleared.
   void SetSizeForOverwrite(int width, int height) {

@@ -287,46 +287,59 @@ TEST_F(CliOutputTest, LostStandardOutputIsAWriteFailure) {
   EXPECT_TRUE(IsGif(dir_ / "gifs" / "mpeg4.gif"));
 }
 
-// SIGKILL at any stage of an export leaves nothing, a valid GIF or the old file: never an empty
+// SIGKILL at any stage of an export leaves nothing, a valid file or the old file: never an empty
 // or half-written file under the output's name, never a temporary beside it. Each stage is
-// reached by watching the files the run has open in the output's folder.
-TEST_F(CliOutputTest, KillsLeaveOnlyValidGifsOrTheOldFile) {
+// reached by watching the files the run has open in the output's folder. A GIF is valid after
+// every frame; an MP4 only once its index is written at the end, so it never shows early.
+TEST_F(CliOutputTest, KillsLeaveOnlyValidFilesOrTheOldFile) {
   fs::create_directory(dir_ / "in");
   const fs::path video = dir_ / "in" / "long.mp4";
   ASSERT_TRUE(test::MakeLongVideo(video));
   const fs::path folder = dir_ / "out";
-  const fs::path out = folder / "out.gif";
+  struct Format {
+    const char* name;
+    uintmax_t manyBytes;
+    std::function<bool(const fs::path&)> valid;
+  };
+  const Format formats[] = {
+      {"out.gif", 300000, [](const fs::path& file) { return IsGif(file); }},
+      {"out.mp4", 30000, [](const fs::path& file) { return test::ProbeFrames(file) > 0; }},
+  };
   struct Stage {
     const char* name;
-    std::function<bool(pid_t)> reached;
+    std::function<bool(pid_t, uintmax_t)> reached;
   };
   auto openSize = [&](pid_t pid) { return test::OpenFileSizeIn(pid, folder); };
   const std::vector<Stage> stages = {
-      {"at once", [](pid_t) { return true; }},
-      {"output open", [&](pid_t pid) { return openSize(pid).has_value(); }},
-      {"first bytes", [&](pid_t pid) { return openSize(pid).value_or(0) > 0; }},
-      {"many frames", [&](pid_t pid) { return openSize(pid).value_or(0) > 300000; }},
+      {"at once", [](pid_t, uintmax_t) { return true; }},
+      {"output open", [&](pid_t pid, uintmax_t) { return openSize(pid).has_value(); }},
+      {"first bytes", [&](pid_t pid, uintmax_t) { return openSize(pid).value_or(0) > 0; }},
+      {"many frames", [&](pid_t pid, uintmax_t many) { return openSize(pid).value_or(0) > many; }},
   };
-  for (const bool existing : {false, true}) {
-    for (const Stage& stage : stages) {
-      SCOPED_TRACE(std::string(existing ? "replacing, " : "new, ") + stage.name);
-      fs::remove_all(folder);
-      fs::create_directory(folder);
-      if (existing) test::WriteFileBytes(out, {'o', 'l', 'd'});
-      const pid_t pid = test::SpawnCli({video.string(), "-o", out.string(), "--size", "100",
-                                        "--keep-every", "1", "--colors", "256"},
-                                       "/dev/null", "/dev/null");
-      ASSERT_GT(pid, 0);
-      test::WaitFor(pid, [&] { return stage.reached(pid); });
-      kill(pid, SIGKILL);
-      test::WaitExit(pid);
-      const std::set<std::string> names = Names(folder);
-      if (existing) {
-        EXPECT_EQ(names, std::set<std::string>{"out.gif"});
-        EXPECT_EQ(ReadText(out), "old");
-      } else if (!names.empty()) {
-        EXPECT_EQ(names, std::set<std::string>{"out.gif"});
-        EXPECT_TRUE(IsGif(out)) << fs::file_size(out) << " bytes";
+  for (const Format& format : formats) {
+    const fs::path out = folder / format.name;
+    for (const bool existing : {false, true}) {
+      for (const Stage& stage : stages) {
+        SCOPED_TRACE(std::string(format.name) + (existing ? ", replacing, " : ", new, ") +
+                     stage.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        if (existing) test::WriteFileBytes(out, {'o', 'l', 'd'});
+        const pid_t pid = test::SpawnCli({video.string(), "-o", out.string(), "--size", "100",
+                                          "--keep-every", "1", "--colors", "256"},
+                                         "/dev/null", "/dev/null");
+        ASSERT_GT(pid, 0);
+        test::WaitFor(pid, [&] { return stage.reached(pid, format.manyBytes); });
+        kill(pid, SIGKILL);
+        test::WaitExit(pid);
+        const std::set<std::string> names = Names(folder);
+        if (existing) {
+          EXPECT_EQ(names, std::set<std::string>{format.name});
+          EXPECT_EQ(ReadText(out), "old");
+        } else if (!names.empty()) {
+          EXPECT_EQ(names, std::set<std::string>{format.name});
+          EXPECT_TRUE(format.valid(out)) << fs::file_size(out) << " bytes";
+        }
       }
     }
   }

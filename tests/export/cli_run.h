@@ -154,6 +154,20 @@ inline bool IsGif(const std::filesystem::path& path) {
   return gif && !gif->frames.empty();
 }
 
+// What ffprobe tells of `file` with the arguments `what`, one line per item, no headings.
+inline std::string Probe(const std::filesystem::path& file, const std::string& what) {
+  const std::vector<uint8_t> out = CommandOutput("ffprobe -v error " + what + " -of csv=p=0 '" +
+                                                 file.string() + "' 2>/dev/null");
+  return {out.begin(), out.end()};
+}
+
+// The video pictures ffprobe finds in `file` (0 where it reads none).
+inline int ProbeFrames(const std::filesystem::path& file) {
+  return std::atoi(
+      Probe(file, "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets")
+          .c_str());
+}
+
 // Runs clipmint-cli with `args` to its end.
 inline CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
                         const std::string& cwd = {},

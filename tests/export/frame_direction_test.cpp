@@ -56,6 +56,27 @@ TEST(FrameDirection, OrderAndDelays) {
     EXPECT_EQ(DirectedFrames(c.forward, c.direction, c.loop), c.frames) << c.name;
 }
 
+// For a format with the pictures' own times: each frame starts where the ones before it, shown
+// as long as going forward, end; the last forward picture shows as long as the step before it.
+TEST(FrameDirection, TimesRiseInEveryOrder) {
+  const std::vector<int64_t> forward = {1000, 1100, 1300, 1600};  // shows 100, 200, 300, 300
+  struct Case {
+    TDirection direction;
+    std::vector<int64_t> times;
+  } cases[] = {
+      {TDirection::Forward, {1000, 1100, 1300, 1600}},
+      {TDirection::Backward, {1000, 1300, 1600, 1800}},
+      {TDirection::Bounce, {1000, 1100, 1300, 1600, 1900, 2200}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t> delays(forward.size(), 10);
+    EXPECT_EQ(DirectedTimes(forward, DirectedFrames(delays, c.direction, true)), c.times)
+        << static_cast<int>(c.direction);
+  }
+  EXPECT_EQ(DirectedTimes({500}, DirectedFrames({10}, TDirection::Backward, true)),
+            std::vector<int64_t>{500});
+}
+
 // The mean difference of two shown pictures of the same size, per channel value.
 double Difference(const test::ShownPicture& a, const test::ShownPicture& b) {
   int64_t sum = 0;

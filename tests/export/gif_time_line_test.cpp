@@ -128,6 +128,20 @@ TEST(GifTimeLine, KeptPicturesAndTheHeldFinalFrame) {
   }
 }
 
+// With exact times (a video format) every kept picture under 2 cs after the last is written
+// too; one whose time does not move on is still left out.
+TEST(GifTimeLine, ExactTimesLeaveOutOnlyPicturesThatDoNotMoveOn) {
+  const int64_t times[] = {0, 5000, 10000, 10000, 9000, 16667, 100000};
+  const std::vector<bool> gif = {true, false, false, false, false, true, true};
+  const std::vector<bool> exact = {true, true, true, false, false, true, true};
+  for (const bool exactTimes : {false, true}) {
+    TGifTimeLine line(100, 1, 60, 1, true, exactTimes);
+    std::vector<bool> written;
+    for (const int64_t t : times) written.push_back(line.Picture(t));
+    EXPECT_EQ(written, exactTimes ? exact : gif);
+  }
+}
+
 TEST(GifTimeLine, ExportsKeepTheVideosTime) {
   struct Case {
     const char* file;

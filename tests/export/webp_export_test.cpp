@@ -1,5 +1,6 @@
 // Animated WebP from clipmint-cli, read back by decoders we did not write: libwebp's animation
-// decoder and, with the window built, Qt's image reader. And the command line's format rules.
+// decoder and, with the window built, Qt's image reader. And the command line's format rules and
+// estimates for every format.
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
@@ -139,25 +140,39 @@ TEST_F(WebpExportTest, ReadsBackWithLibwebpAndQt) {
 TEST_F(WebpExportTest, FormatFollowsTheNameOrTheOption) {
   const std::string video = FixturePath("fps30.mp4").string();
   fs::create_directory(dir_ / "folder");
-  auto isWebp = [](const fs::path& p) { return fs::exists(p) && DecodeWebp(p).has_value(); };
+  // What the file is, by its first bytes.
+  auto formatOf = [](const fs::path& p) -> std::string {
+    if (!fs::exists(p)) return "";
+    if (DecodeWebp(p)) return "webp";
+    if (IsGif(p)) return "gif";
+    const std::vector<uint8_t> bytes = ReadFileBytes(p);
+    if (bytes.size() > 8 && std::string(bytes.begin() + 4, bytes.begin() + 8) == "ftyp")
+      return "mp4";
+    return "?";
+  };
   struct Case {
     std::vector<std::string> args;
     int code;
     std::string written;  // under the test folder; empty: nothing
-    bool webp;
+    std::string format;
   } cases[] = {
-      {{"-o", "a.webp"}, 0, "a.webp", true},
-      {{"-o", "b.WEBP"}, 0, "b.WEBP", true},
-      {{"-o", "c.gif"}, 0, "c.gif", false},
-      {{"-o", "d", "--format", "webp"}, 0, "d", true},
-      {{"-o", "e.out"}, 0, "e.out", false},
-      {{"-o", "f.webp", "--format", "webp"}, 0, "f.webp", true},
-      {{"-o", "g.gif", "--format", "webp"}, 2, "", false},
-      {{"-o", "h.webp", "--format", "gif"}, 2, "", false},
-      {{"-o", "i.webp", "--format", "png"}, 2, "", false},
-      {{"-o", "j.webp", "--max-size", "1M"}, 2, "", false},
-      {{"-o", "folder", "--format", "webp"}, 0, "folder/fps30.webp", true},
-      {{"-o", "folder/"}, 0, "folder/fps30.gif", false},
+      {{"-o", "a.webp"}, 0, "a.webp", "webp"},
+      {{"-o", "b.WEBP"}, 0, "b.WEBP", "webp"},
+      {{"-o", "c.gif"}, 0, "c.gif", "gif"},
+      {{"-o", "d", "--format", "webp"}, 0, "d", "webp"},
+      {{"-o", "e.out"}, 0, "e.out", "gif"},
+      {{"-o", "f.webp", "--format", "webp"}, 0, "f.webp", "webp"},
+      {{"-o", "g.gif", "--format", "webp"}, 2, "", ""},
+      {{"-o", "h.webp", "--format", "gif"}, 2, "", ""},
+      {{"-o", "i.webp", "--format", "png"}, 2, "", ""},
+      {{"-o", "j.webp", "--max-size", "1M"}, 2, "", ""},
+      {{"-o", "folder", "--format", "webp"}, 0, "folder/fps30.webp", "webp"},
+      {{"-o", "folder/"}, 0, "folder/fps30.gif", "gif"},
+      {{"-o", "k.MP4"}, 0, "k.MP4", "mp4"},
+      {{"-o", "l", "--format", "mp4"}, 0, "l", "mp4"},
+      {{"-o", "m.mp4", "--format", "gif"}, 2, "", ""},
+      {{"-o", "n.gif", "--format", "mp4"}, 2, "", ""},
+      {{"-o", "folder", "--format", "mp4"}, 0, "folder/fps30.mp4", "mp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -170,42 +185,49 @@ TEST_F(WebpExportTest, FormatFollowsTheNameOrTheOption) {
       EXPECT_NE(r.err.find("clipmint-cli: "), std::string::npos);
       continue;
     }
-    const fs::path written = dir_ / c.written;
-    EXPECT_EQ(isWebp(written), c.webp);
-    if (!c.webp) {
-      EXPECT_TRUE(IsGif(written));
-    }
+    EXPECT_EQ(formatOf(dir_ / c.written), c.format);
   }
 }
 
-// The estimate of a WebP comes from encoding WebP: exact for a short clip, close for a sampled
-// one, and the JSON result names the format.
+// The estimate of a WebP or an MP4 comes from encoding that format: exact for a short clip,
+// close for a sampled one (rough for H.264, whose key frames take most of the bytes), and the
+// JSON result names the format.
 TEST_F(WebpExportTest, EstimateAndJsonKnowTheFormat) {
   const std::string video = FixturePath("hd720.mp4").string();
-  for (const std::string end : {"0.4", "2"}) {
-    SCOPED_TRACE(end);
-    const fs::path out = dir_ / "e.webp";
-    const std::vector<std::string> common = {video, "--end", end, "--size", "25", "--json", "-q"};
-    std::vector<std::string> estimateArgs = common;
-    estimateArgs.insert(estimateArgs.end(), {"--estimate", "--format", "webp"});
-    const CliResult e = RunCli(dir_, estimateArgs);
-    ASSERT_EQ(e.code, 0) << e.err;
-    std::vector<std::string> exportArgs = common;
-    exportArgs.insert(exportArgs.end(), {"-o", out.string()});
-    const CliResult x = RunCli(dir_, exportArgs);
-    ASSERT_EQ(x.code, 0) << x.err;
-    EXPECT_NE(e.out.find("\"format\":\"webp\""), std::string::npos) << e.out;
-    EXPECT_NE(x.out.find("\"format\":\"webp\""), std::string::npos) << x.out;
-    const auto number = [](const std::string& json, const std::string& key) {
-      const size_t at = json.find("\"" + key + "\":");
-      return at == std::string::npos ? -1.0 : std::stod(json.substr(at + key.size() + 3));
-    };
-    const double estimated = number(e.out, "bytes");
-    const auto actual = static_cast<double>(fs::file_size(out));
-    EXPECT_EQ(number(x.out, "bytes"), actual);
-    EXPECT_NEAR(estimated, actual, actual * 0.25);
-    EXPECT_EQ(number(e.out, "frames"), number(x.out, "frames"));
-    EXPECT_EQ(number(e.out, "frames"), static_cast<double>(DecodeWebp(out)->frames.size()));
+  const struct {
+    std::string format;
+    double sampledTolerance;
+  } formats[] = {{"webp", 0.25}, {"mp4", 0.5}};
+  for (const auto& f : formats) {
+    for (const std::string end : {"0.4", "2"}) {
+      SCOPED_TRACE(f.format + " to " + end);
+      const fs::path out = dir_ / ("e." + f.format);
+      const std::vector<std::string> common = {video, "--end", end, "--size", "25", "--json", "-q"};
+      std::vector<std::string> estimateArgs = common;
+      estimateArgs.insert(estimateArgs.end(), {"--estimate", "--format", f.format});
+      const CliResult e = RunCli(dir_, estimateArgs);
+      ASSERT_EQ(e.code, 0) << e.err;
+      std::vector<std::string> exportArgs = common;
+      exportArgs.insert(exportArgs.end(), {"-o", out.string()});
+      const CliResult x = RunCli(dir_, exportArgs);
+      ASSERT_EQ(x.code, 0) << x.err;
+      const std::string named = "\"format\":\"" + f.format + "\"";
+      EXPECT_NE(e.out.find(named), std::string::npos) << e.out;
+      EXPECT_NE(x.out.find(named), std::string::npos) << x.out;
+      const auto number = [](const std::string& json, const std::string& key) {
+        const size_t at = json.find("\"" + key + "\":");
+        return at == std::string::npos ? -1.0 : std::stod(json.substr(at + key.size() + 3));
+      };
+      const double estimated = number(e.out, "bytes");
+      const auto actual = static_cast<double>(fs::file_size(out));
+      EXPECT_EQ(number(x.out, "bytes"), actual);
+      const bool exact = e.out.find("\"exact\":true") != std::string::npos;
+      EXPECT_NEAR(estimated, actual, exact ? 0 : actual * f.sampledTolerance);
+      EXPECT_EQ(number(e.out, "frames"), number(x.out, "frames"));
+      if (f.format == "webp") {
+        EXPECT_EQ(number(e.out, "frames"), static_cast<double>(DecodeWebp(out)->frames.size()));
+      }
+    }
   }
 }
 
