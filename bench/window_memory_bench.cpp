@@ -23,8 +23,8 @@ namespace {
 // The boxes answered without a person: the save dialog names a file that must never be asked for.
 class TBenchDialogs final : public TWindowDialogs {
  public:
-  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override { return {}; }
-  QString AskSaveFile(QWidget*, const TFileDialogProxy&) override {
+  QString AskOpenFile(QWidget*, TFileDialogProxy&) override { return {}; }
+  QString AskSaveFile(QWidget*, TFileDialogProxy&) override {
     ++SaveAsked;
     return {};
   }

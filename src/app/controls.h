@@ -350,6 +350,7 @@ class TFileDialogProxy : public QObject {
   Q_PROPERTY(QString Title READ Title WRITE SetTitle)
   Q_PROPERTY(QString DefaultExt READ DefaultExt WRITE SetDefaultExt)
   Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+  Q_PROPERTY(int FilterIndex READ FilterIndex WRITE SetFilterIndex)
  public:
   explicit TFileDialogProxy(QObject* parent = nullptr) : QObject(parent) {}
   QString Filter() const { return filter_; }
@@ -360,6 +361,12 @@ class TFileDialogProxy : public QObject {
   void SetDefaultExt(const QString& v) { defaultExt_ = v; }
   QString FileName() const { return fileName_; }
   void SetFileName(const QString& v) { fileName_ = v; }
+  // The filter entry shown first and, after the dialog, the one chosen: 1 for the first.
+  int FilterIndex() const { return filterIndex_; }
+  void SetFilterIndex(int v) { filterIndex_ = v; }
+  // The extension each filter entry adds to a name typed without one (none: DefaultExt).
+  QStringList FilterExts() const { return filterExts_; }
+  void SetFilterExts(const QStringList& v) { filterExts_ = v; }
   // The filter as Qt's dialogs take it, one entry per description. File systems here tell
   // case apart, so every letter of a pattern becomes a class of both cases ("*.MP4" offers
   // clip.mp4 too), and "*.*" becomes "*" so that names without a dot are offered as well.
@@ -373,6 +380,8 @@ class TFileDialogProxy : public QObject {
   QString title_;
   QString defaultExt_;
   QString fileName_;
+  int filterIndex_ = 1;
+  QStringList filterExts_;
 };
 
 // A menu item whose text is its Caption.

@@ -44,6 +44,12 @@ std::string NativePath(const QString& fileName) {
   return QFile::encodeName(fileName).toStdString();
 }
 
+// A format's extension, without the dot.
+QString FormatWord(int32_t formatIndex) {
+  return QString::fromLatin1(
+      kFormatChoice.Words[static_cast<size_t>(kFormatChoice.Clamp(formatIndex))]);
+}
+
 QString TimeText(int64_t timeUs) { return QString::fromStdString(FormatTime(timeUs)); }
 
 QString OrBuiltIn(const QString& text, const char* builtIn) {
@@ -126,8 +132,17 @@ void TFrmVideoToGif::CreateControls() {
       "*.HEVC;*.M2TS;*.M2V;*.M4V;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.MTS;*.MXF;*.NSV;*.OGM;*.OGV;*.RM;"
       "*.RMVB;*.TP;*.TS;*.VOB;*.WEBM;*.WMV;*.Y4M;|All Files|*.*"));
   SaveDialog1 = named(new TFileDialogProxy(this), "SaveDialog1");
-  SaveDialog1->SetFilter(QStringLiteral("GIF Image (*.gif)|*.gif"));
-  SaveDialog1->SetDefaultExt(QStringLiteral("gif"));
+  // One entry a format, in kFormatChoice's order (language files keep that order).
+  QStringList saveFilter, saveExts;
+  for (int32_t i = 0; i < kFormatChoice.Count(); ++i) {
+    const QString word = FormatWord(i);
+    saveFilter << QString::fromUtf8(kFormatChoice.Items[static_cast<size_t>(i)]) + " (*." + word +
+                      ")|*." + word;
+    saveExts << word;
+  }
+  SaveDialog1->SetFilter(saveFilter.join(QLatin1Char('|')));
+  SaveDialog1->SetFilterExts(saveExts);
+  SaveDialog1->SetDefaultExt(FormatWord(kFormatChoice.Default));
   PopupMenuLanguage = named(new QMenu(this), "PopupMenuLanguage");
   for (size_t i = 0; i < kLanguages.size(); ++i) {
     const TLanguageRow& row = kLanguages[i];
@@ -193,12 +208,12 @@ void TFrmVideoToGif::ConnectHandlers() {
   for (TComboBoxEx* c :
        {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor, ComboBoxDirection})
     connect(c, &QComboBox::currentIndexChanged, this, &TFrmVideoToGif::UpdateEstimate);
-  for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight})
+  for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight, SpinEditCrf})
     connect(e, &QSpinBox::valueChanged, this, &TFrmVideoToGif::UpdateEstimate);
   for (int i = 0; i < RadioGroupResize->Items().size(); ++i)
     connect(RadioGroupResize->Button(i), &QRadioButton::toggled, this,
             &TFrmVideoToGif::UpdateEstimate);
-  for (TCheckBoxEx* c : {LabelGifLoop, CheckBoxBestQuality})
+  for (TCheckBoxEx* c : {LabelGifLoop, CheckBoxBestQuality, CheckBoxLossless})
     connect(c, &QCheckBox::toggled, this, &TFrmVideoToGif::UpdateEstimate);
   connect(TrackBarPlay, &TTrackBar::keyDown, this, [this](QKeyEvent* event, bool* consumed) {
     RunHandler([&] { TrackBarPlayKeyDown(event, consumed); });
@@ -245,6 +260,10 @@ void TFrmVideoToGif::FormCreate() {
 void TFrmVideoToGif::SetLastFolders(const QString& openFolder, const QString& saveFolder) {
   LastOpenFolder = openFolder;
   LastSaveFolder = saveFolder;
+}
+
+void TFrmVideoToGif::SetSaveFormat(int32_t formatIndex) {
+  SaveFormatIndex = kFormatChoice.Clamp(formatIndex);
 }
 
 void TFrmVideoToGif::FormClose() {
@@ -295,7 +314,7 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
            LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor, ComboBoxCropAspect,
-           BtnCropReset, CropFields, ComboBoxDirection})
+           BtnCropReset, CropFields, ComboBoxDirection, CheckBoxLossless, SpinEditCrf})
     w->setEnabled(enabled);
   ComboBoxSizeChange();
   if (!enabled) {
@@ -735,17 +754,31 @@ void TFrmVideoToGif::BtnSaveClick() {
   TExportPreparation prepared = PrepareGif();
   if (ShowSizeRefusal(prepared)) return;
 
-  // The video's name as a GIF, in the folder saved to last (at first, the video's own).
+  // The video's name in the type saved last, in the folder saved to last (at first, the
+  // video's own).
   const QFileInfo video(VideoFileName);
   const QString folder = LastSaveFolder.isEmpty() ? video.absolutePath() : LastSaveFolder;
+  const QString lastWord = FormatWord(SaveFormatIndex);
   SaveDialog1->SetFileName(
-      QDir(folder).filePath(video.completeBaseName() + QStringLiteral(".gif")));
+      QDir(folder).filePath(video.completeBaseName() + QLatin1Char('.') + lastWord));
+  SaveDialog1->SetFilterIndex(SaveFormatIndex + 1);
+  SaveDialog1->SetDefaultExt(lastWord);
   QString fileName = dialogs_->AskSaveFile(this, *SaveDialog1);
   if (fileName.isEmpty()) return;
-  if (QFileInfo(fileName).suffix().isEmpty() && !SaveDialog1->DefaultExt().isEmpty())
-    fileName += QLatin1Char('.') + SaveDialog1->DefaultExt();
+  // The name's extension chooses the format; any other name takes the type chosen, and a name
+  // without an extension gets that type's.
+  const QString suffix = QFileInfo(fileName).suffix();
+  int32_t format = FormatOfExtension(suffix.toStdString());
+  if (format < 0) format = kFormatChoice.Clamp(SaveDialog1->FilterIndex() - 1);
+  if (suffix.isEmpty()) fileName += QLatin1Char('.') + FormatWord(format);
   SaveDialog1->SetFileName(fileName);
   LastSaveFolder = QFileInfo(fileName).absolutePath();
+  if (format != SaveFormatIndex) {
+    SaveFormatIndex = format;
+    UpdateEstimate();
+    prepared = PrepareGif();
+    if (ShowSizeRefusal(prepared)) return;
+  }
 
   // The engine's target: an existing GIF is replaced only by a complete one (also after Cancel),
   // and one that fails or writes nothing leaves no file behind.
@@ -790,13 +823,15 @@ void TFrmVideoToGif::ShowOutputError(const QString& fileName, const TOutputError
 }
 
 TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
-  return {ComboBoxSize,        SpinEditWidth,      SpinEditHeight, RadioGroupResize,
-          ComboBoxSpeed,       ComboBoxFrameCount, ComboBoxColor,  LabelGifLoop,
-          CheckBoxBestQuality, ComboBoxDirection};
+  return {ComboBoxSize,        SpinEditWidth,      SpinEditHeight,   RadioGroupResize,
+          ComboBoxSpeed,       ComboBoxFrameCount, ComboBoxColor,    LabelGifLoop,
+          CheckBoxBestQuality, ComboBoxDirection,  CheckBoxLossless, SpinEditCrf};
 }
 
 TGifControls TFrmVideoToGif::GifControls() const {
-  return ReadGifChoicesForExport(GifChoiceControls());
+  TGifControls choices = ReadGifChoicesForExport(GifChoiceControls());
+  choices.FormatIndex = SaveFormatIndex;
+  return choices;
 }
 
 void TFrmVideoToGif::UpdateEstimate() {

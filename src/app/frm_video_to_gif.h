@@ -62,6 +62,7 @@ struct TWindowState {
   QString VideoFileName;   // the open video, empty while none is
   QString LastOpenFolder;  // where Open and Save were used last (Options.ini keeps them)
   QString LastSaveFolder;
+  int32_t SaveFormatIndex = kFormatChoice.Default;  // the type saved last (Options.ini keeps it)
 };
 
 // The state is a private base, so that the window's own code names its fields directly.
@@ -157,6 +158,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TCropFields* CropFields;
   TLabelEx* LabelGifDirection;
   TComboBoxEx* ComboBoxDirection;
+  TCheckBoxEx* CheckBoxLossless;
+  TLabelEx* LabelGifCrf;
+  TSpinEditEx* SpinEditCrf;
   TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
@@ -173,6 +177,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   [[nodiscard]] TFlagGuard HoldChangeHandlers() { return TFlagGuard(Applying); }
   // Where Open and Save were used last, as Options.ini keeps them.
   void SetLastFolders(const QString& openFolder, const QString& saveFolder);
+  // The file type the save dialog offers first (a kFormatChoice position), as Options.ini keeps it.
+  void SetSaveFormat(int32_t formatIndex);
   // Opens a file named outside the Open dialog (the command line, a drop) by the rules of Open;
   // refused while an export runs.
   void OpenFile(const QString& fileName);

@@ -27,6 +27,9 @@ void SetUpGifChoices(const TGifChoiceControls& c) {
   c.Resize->SetItemIndex(kResizeChoice.Default);
   c.Loop->setChecked(kLoopChoice.Default);
   c.BestQuality->setChecked(kBestQualityChoice.Default);
+  c.Lossless->setChecked(kLosslessChoice.Default);
+  c.Crf->setRange(kCrfChoice.Min, kCrfChoice.Max);
+  c.Crf->setValue(kCrfChoice.Default);
 }
 
 TGifControls ReadGifChoices(const TGifChoiceControls& c) {
@@ -39,6 +42,8 @@ TGifControls ReadGifChoices(const TGifChoiceControls& c) {
   choices.Loop = c.Loop->isChecked();
   choices.BestQuality = c.BestQuality->isChecked();
   choices.DirectionIndex = c.Direction->currentIndex();
+  choices.Lossless = c.Lossless->isChecked();
+  choices.Crf = c.Crf->value();
   choices.CustomWidth = c.Width->value();
   choices.CustomHeight = c.Height->value();
   return choices;
@@ -61,6 +66,8 @@ void WriteGifChoices(const TGifChoiceControls& c, const TGifControls& choices) {
   c.Loop->setChecked(choices.Loop);
   c.BestQuality->setChecked(choices.BestQuality);
   c.Direction->setCurrentIndex(choices.DirectionIndex);
+  c.Lossless->setChecked(choices.Lossless);
+  c.Crf->setValue(choices.Crf);
 }
 
 }  // namespace clipmint

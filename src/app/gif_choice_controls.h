@@ -25,6 +25,8 @@ struct TGifChoiceControls {
   TCheckBoxEx* Loop;
   TCheckBoxEx* BestQuality;
   TComboBoxEx* Direction;
+  TCheckBoxEx* Lossless;  // WebP
+  TSpinEditEx* Crf;       // MP4
 };
 
 // A list's design texts as the controls take them.

@@ -7,10 +7,12 @@
 namespace clipmint {
 
 TOptions OptionsFromControls(const TFrmVideoToGif& w) {
-  return {.Gif = ReadGifChoices(w.GifChoiceControls()),
-          .Language = LanguageIndex,
-          .LastOpenFolder = w.State().LastOpenFolder,
-          .LastSaveFolder = w.State().LastSaveFolder};
+  TOptions o{.Gif = ReadGifChoices(w.GifChoiceControls()),
+             .Language = LanguageIndex,
+             .LastOpenFolder = w.State().LastOpenFolder,
+             .LastSaveFolder = w.State().LastSaveFolder};
+  o.Gif.FormatIndex = w.State().SaveFormatIndex;
+  return o;
 }
 
 void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
@@ -18,6 +20,7 @@ void OptionsToControls(TFrmVideoToGif& w, const TOptions& o) {
   LanguageIndex = o.Language;
   WriteGifChoices(w.GifChoiceControls(), o.Gif);
   w.SetLastFolders(o.LastOpenFolder, o.LastSaveFolder);
+  w.SetSaveFormat(o.Gif.FormatIndex);
 }
 
 void LoadOptions(TFrmVideoToGif& window) {

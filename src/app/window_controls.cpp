@@ -289,6 +289,11 @@ const std::vector<TMoreRow> kMoreRows = {
     {CLIPMINT_MORE_ROW(LabelCropRect, CropFields), .caption = "X, Y, W, H", .wide = true,
      .look = kDisabled, .hint = "The crop in the video's pixels: left, top, width, height"},
     {CLIPMINT_MORE_ROW(LabelGifDirection, ComboBoxDirection), .caption = "Direction"},
+    // Choices of the other formats the save dialog offers.
+    {CLIPMINT_MORE_ROW(LabelGifCrf, SpinEditCrf), .caption = "MP4 quality",
+     .hint = "H.264's constant rate factor, 0 to 51: lower is better and larger (23 by default)"},
+    {CLIPMINT_MORE_CONTROL(CheckBoxLossless), .caption = "Lossless WebP", .wide = true,
+     .hint = "WebP with exact pixels instead of smaller lossy ones"},
 };
 
 #undef CLIPMINT_MORE_ROW

@@ -11,30 +11,44 @@ namespace clipmint {
 
 namespace {
 
-QString RunFileDialog(QWidget* parent, const TFileDialogProxy& proxy, bool save) {
+QString RunFileDialog(QWidget* parent, TFileDialogProxy& proxy, bool save) {
   QFileDialog dialog(parent, proxy.Title());
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // The entries carry case-blind patterns that would read badly; the descriptions say enough.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(proxy.QtFilters());
+  const QStringList filters = proxy.QtFilters();
+  dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(proxy.DefaultExt());
+  // A name typed without an extension takes the chosen entry's.
+  const QStringList exts = proxy.FilterExts();
+  auto follow = [&](const QString& filter) {
+    const qsizetype i = filters.indexOf(filter);
+    if (i >= 0 && i < exts.size()) dialog.setDefaultSuffix(exts[i]);
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+  if (proxy.FilterIndex() >= 1 && proxy.FilterIndex() <= filters.size()) {
+    dialog.selectNameFilter(filters[proxy.FilterIndex() - 1]);
+    follow(filters[proxy.FilterIndex() - 1]);
+  }
   if (!proxy.FileName().isEmpty()) {
     const QFileInfo previous(proxy.FileName());
     if (previous.dir().exists()) dialog.setDirectory(previous.dir());
     dialog.selectFile(previous.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (const qsizetype i = filters.indexOf(dialog.selectedNameFilter()); i >= 0)
+    proxy.SetFilterIndex(static_cast<int>(i) + 1);
   return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace
 
-QString TQtWindowDialogs::AskOpenFile(QWidget* parent, const TFileDialogProxy& dialog) {
+QString TQtWindowDialogs::AskOpenFile(QWidget* parent, TFileDialogProxy& dialog) {
   return RunFileDialog(parent, dialog, false);
 }
 
-QString TQtWindowDialogs::AskSaveFile(QWidget* parent, const TFileDialogProxy& dialog) {
+QString TQtWindowDialogs::AskSaveFile(QWidget* parent, TFileDialogProxy& dialog) {
   return RunFileDialog(parent, dialog, true);
 }
 

@@ -18,10 +18,11 @@ class TWindowDialogs {
  public:
   virtual ~TWindowDialogs() = default;
   // The chosen file, or an empty text when the user cancelled. The dialog's filter, title,
-  // default extension and previous file name come from `dialog`.
-  virtual QString AskOpenFile(QWidget* parent, const TFileDialogProxy& dialog) = 0;
+  // default extension and previous file name come from `dialog`, and the filter entry chosen
+  // goes back into it (FilterIndex).
+  virtual QString AskOpenFile(QWidget* parent, TFileDialogProxy& dialog) = 0;
   // As AskOpenFile, asking before an existing file is replaced.
-  virtual QString AskSaveFile(QWidget* parent, const TFileDialogProxy& dialog) = 0;
+  virtual QString AskSaveFile(QWidget* parent, TFileDialogProxy& dialog) = 0;
   // A box with a stop icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
   // A question with Yes and No; true for Yes.
@@ -30,8 +31,8 @@ class TWindowDialogs {
 
 class TQtWindowDialogs final : public TWindowDialogs {
  public:
-  QString AskOpenFile(QWidget* parent, const TFileDialogProxy& dialog) override;
-  QString AskSaveFile(QWidget* parent, const TFileDialogProxy& dialog) override;
+  QString AskOpenFile(QWidget* parent, TFileDialogProxy& dialog) override;
+  QString AskSaveFile(QWidget* parent, TFileDialogProxy& dialog) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;
 };

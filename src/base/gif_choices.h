@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <string_view>
 
 namespace clipmint {
 
@@ -143,6 +144,17 @@ inline constexpr TListChoice kFormatChoice{.IniKey = "Format",
 inline constexpr int32_t kFormatGif = 0;
 inline constexpr int32_t kFormatWebp = 1;
 inline constexpr int32_t kFormatMp4 = 2;
+// The format a file name's extension (after its last dot, any case) names, as a kFormatChoice
+// position; -1 for any other.
+inline int32_t FormatOfExtension(std::string_view extension) {
+  for (int32_t i = 0; i < kFormatChoice.Count(); ++i) {
+    const std::string_view word = kFormatChoice.Words[static_cast<size_t>(i)];
+    if (std::equal(extension.begin(), extension.end(), word.begin(), word.end(),
+                   [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
+      return i;
+  }
+  return -1;
+}
 // Lossless instead of lossy pictures, for the formats that offer both (WebP).
 inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false};
 // The MP4's quality: H.264's constant rate factor, lower is better and larger (23: libx264's own

@@ -398,12 +398,11 @@ std::optional<int32_t> FormatOfName(const std::string& name) {
   std::error_code ec;
   if (name.empty() || name.back() == '/' || std::filesystem::is_directory(name, ec))
     return std::nullopt;
-  std::string extension = std::filesystem::path(name).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  for (int32_t i = 0; i < kFormatChoice.Count(); ++i)
-    if (extension == std::string(".") + kFormatChoice.Words[static_cast<size_t>(i)]) return i;
-  return std::nullopt;
+  const std::string extension = std::filesystem::path(name).extension().string();
+  if (extension.empty()) return std::nullopt;
+  const int32_t format = FormatOfExtension(std::string_view(extension).substr(1));
+  if (format < 0) return std::nullopt;
+  return format;
 }
 
 std::string FormatExtension(int32_t formatIndex) {

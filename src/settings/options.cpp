@@ -81,6 +81,9 @@ TOptions LoadOptions(const QString& fileName) {
   list(kDirectionChoice, g.DirectionIndex);
   list(kFitForChoice, g.FitForIndex);
   range(kFitForCustomChoice, g.FitForKB);
+  list(kFormatChoice, g.FormatIndex);
+  toggle(kLosslessChoice, g.Lossless);
+  range(kCrfChoice, g.Crf);
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -104,15 +107,19 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   ini.WriteBool(kGif, Key(kLoopChoice.IniKey), g.Loop);
   ini.WriteInteger(kLanguage, QStringLiteral("Default"), o.Language);
   // An untouched box leaves the file as it always was; a stored tick is cleared, not left on.
-  const QString bestQuality = Key(kBestQualityChoice.IniKey);
-  if (g.BestQuality || ini.Value(kGif, bestQuality))
-    ini.WriteBool(kGif, bestQuality, g.BestQuality);
+  for (const auto& [key, value] : {std::pair{kBestQualityChoice.IniKey, g.BestQuality},
+                                   {kLosslessChoice.IniKey, g.Lossless}}) {
+    const QString name = Key(key);
+    if (value || ini.Value(kGif, name)) ini.WriteBool(kGif, name, value);
+  }
   // Choices added since the first version are written once set, so an untouched file stays.
   for (const auto& [key, value, unset] :
        {std::tuple{kLossyChoice.IniKey, g.Lossy, kLossyChoice.Default},
         {kDirectionChoice.IniKey, g.DirectionIndex, kDirectionChoice.Default},
         {kFitForChoice.IniKey, g.FitForIndex, kFitForChoice.Default},
-        {kFitForCustomChoice.IniKey, g.FitForKB, kFitForCustomChoice.Default}}) {
+        {kFitForCustomChoice.IniKey, g.FitForKB, kFitForCustomChoice.Default},
+        {kFormatChoice.IniKey, g.FormatIndex, kFormatChoice.Default},
+        {kCrfChoice.IniKey, g.Crf, kCrfChoice.Default}}) {
     const QString name = Key(key);
     if (value != unset || ini.Value(kGif, name)) ini.WriteInteger(kGif, name, value);
   }

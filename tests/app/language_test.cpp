@@ -29,8 +29,8 @@ namespace {
 class TRecordingDialogs final : public TWindowDialogs {
  public:
   explicit TRecordingDialogs(QStringList* errors) : errors_(errors) {}
-  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override { return {}; }
-  QString AskSaveFile(QWidget*, const TFileDialogProxy&) override { return {}; }
+  QString AskOpenFile(QWidget*, TFileDialogProxy&) override { return {}; }
+  QString AskSaveFile(QWidget*, TFileDialogProxy&) override { return {}; }
   void ShowError(QWidget*, const QString& title, const QString& text) override {
     errors_->append(title + QLatin1Char('|') + text);
   }

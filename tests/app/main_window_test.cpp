@@ -346,6 +346,70 @@ class MainWindowTest : public QObject {
     SetOptionsFileForTesting(QString());
   }
 
+  // The name's extension, or else the type chosen in the save dialog, makes the file (the MP4
+  // read back by ffprobe); the type saved last is offered first, also after a restart
+  // (Options.ini); the MP4's quality sits on the More page and is kept too.
+  void saveDialogWritesTheThreeFormatsAndRemembersTheLast() {
+    ct::TempDir dir;
+    SetOptionsFileForTesting(QString::fromStdString((dir / "Options.ini").string()));
+    auto probe = [](const std::filesystem::path& file) {
+      const std::vector<uint8_t> out = ct::CommandOutput(
+          "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+          "-of csv=p=0 '" +
+          file.string() + "' 2>/dev/null");
+      return QString::fromUtf8(reinterpret_cast<const char*>(out.data()),
+                               static_cast<qsizetype>(out.size()))
+          .trimmed();
+    };
+    // The clip from the first picture to the next key frame.
+    auto openWithClip = [](TWindowUnderTest& w) {
+      w.Open(Fixture("h264_gop10.mp4"));
+      w.Key(Qt::Key_Home);
+      QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+      w.Key(Qt::Key_Right);
+      QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+    };
+    {
+      TWindowUnderTest w;
+      QVERIFY(w->PanelMore->isAncestorOf(w->CheckBoxLossless));
+      QVERIFY(w->PanelMore->isAncestorOf(w->SpinEditCrf));
+      QCOMPARE(w->SpinEditCrf->value(), 23);
+
+      openWithClip(w);
+      TWindowUnderTest::Choose(w->ComboBoxSize, 0);  // the video's own size
+
+      // MP4 chosen in the dialog for a name without an extension.
+      w->SpinEditCrf->setValue(30);
+      w.Dialogs->SaveFilterAnswers << 3;
+      w.Save(dir / "clip");
+      QCOMPARE(w.Dialogs->Errors, QStringList());
+      QCOMPARE(probe(dir / "clip.mp4"), QString("h264,160,120"));
+      QCOMPARE(w->GifControls().FormatIndex, 2);
+      QCOMPARE(w->GifControls().Crf, 30);
+
+      // Offered first next time; an extension of ours wins over the type shown.
+      w.Save(dir / "clip.webp");
+      QCOMPARE(w.Dialogs->SaveStartFilter, 3);
+      QVERIFY(w.Dialogs->SaveStartName.endsWith(".mp4"));
+      const std::vector<uint8_t> webp = ct::ReadFileBytes(dir / "clip.webp");
+      QVERIFY(webp.size() > 12);
+      QCOMPARE(QByteArray(reinterpret_cast<const char*>(webp.data()) + 8, 4), QByteArray("WEBP"));
+      QCOMPARE(w->GifControls().FormatIndex, 1);
+    }
+    {
+      TWindowUnderTest again;
+      QCOMPARE(again->GifControls().FormatIndex, 1);
+      QCOMPARE(again->SpinEditCrf->value(), 30);
+      openWithClip(again);
+      again.Dialogs->SaveAnswers << QString();
+      QTest::mouseClick(again->BtnSave, Qt::LeftButton);
+      QCOMPARE(again.Dialogs->SaveStartFilter, 2);
+      QVERIFY(again.Dialogs->SaveStartName.endsWith(".webp"));
+      QCOMPARE(again->BtnSave->Caption(), QString("Save as GIF"));
+    }
+    SetOptionsFileForTesting(QString());
+  }
+
   void propertiesAreSetByName() {
     TWindowUnderTest w;
     auto set = [&](const char* component, const char* property, const QVariant& value) {
@@ -405,9 +469,11 @@ class MainWindowTest : public QObject {
     QVERIFY(QDir::match(all, "README"));
     QVERIFY(QDir::match(all, "clip.mp4"));
 
-    const QStringList gif = w->SaveDialog1->QtFilters();
-    QCOMPARE(gif.size(), 1);
-    QVERIFY(QDir::match(TFileDialogProxy::PatternsOf(gif[0]), "out.GIF"));
+    const QStringList saved = w->SaveDialog1->QtFilters();
+    QCOMPARE(saved.size(), 3);
+    for (int i = 0; i < 3; ++i)
+      QVERIFY(QDir::match(TFileDialogProxy::PatternsOf(saved[i]),
+                          QStringList{"out.GIF", "out.webp", "out.Mp4"}[i]));
     QCOMPARE(w->SaveDialog1->DefaultExt(), QString("gif"));
   }
 

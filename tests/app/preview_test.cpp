@@ -24,8 +24,8 @@ namespace {
 class TSilentDialogs final : public TWindowDialogs {
  public:
   QStringList Errors;
-  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override { return {}; }
-  QString AskSaveFile(QWidget*, const TFileDialogProxy&) override { return {}; }
+  QString AskOpenFile(QWidget*, TFileDialogProxy&) override { return {}; }
+  QString AskSaveFile(QWidget*, TFileDialogProxy&) override { return {}; }
   void ShowError(QWidget*, const QString& title, const QString& text) override {
     Errors << title + '|' + text;
   }

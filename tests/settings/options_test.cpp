@@ -142,6 +142,30 @@ TEST(Options, DirectionWrittenOnceSet) {
   EXPECT_EQ(LoadOptions(file).Gif.DirectionIndex, 2);
 }
 
+// The save dialog's type and the WebP and MP4 choices: not written while untouched, kept once
+// set (also back to the default), clamped on read.
+TEST(Options, FormatChoicesWrittenOnceSet) {
+  TempDir dir;
+  const QString file = Q(dir / "Options.ini");
+  TOptions o;
+  SaveOptions(file, o);
+  for (const char* key : {"Format=", "Lossless=", "Crf="})
+    EXPECT_EQ(ReadText(dir / "Options.ini").find(key), std::string::npos) << key;
+  o.Gif.FormatIndex = 2;
+  o.Gif.Lossless = true;
+  o.Gif.Crf = 30;
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  o.Gif = TGifControls{};
+  SaveOptions(file, o);
+  EXPECT_EQ(LoadOptions(file), o);
+  for (const char* line : {"Format=0\n", "Lossless=0\n", "Crf=23\n"})
+    EXPECT_NE(ReadText(dir / "Options.ini").find(line), std::string::npos) << line;
+  WriteText(dir / "Options.ini", "[GIF]\nFormat=9\nCrf=99\n");
+  EXPECT_EQ(LoadOptions(file).Gif.FormatIndex, 2);
+  EXPECT_EQ(LoadOptions(file).Gif.Crf, 51);
+}
+
 TEST(Options, LastFoldersAreWrittenOnlyOnceKnown) {
   TempDir dir;
   TOptions o;

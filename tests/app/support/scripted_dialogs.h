@@ -17,17 +17,21 @@ class TScriptedDialogs final : public TWindowDialogs {
   QList<bool> YesNoAnswers;
   int OpenAsked = 0;
   int SaveAsked = 0;
-  QString SaveStartName;  // the name the save dialog was offered last
-  QStringList Errors;     // "title|text"
-  QStringList Questions;  // "title|text"
+  QString SaveStartName;         // the name the save dialog was offered last
+  int SaveStartFilter = 0;       // the filter entry it showed first (1: the first)
+  QList<int> SaveFilterAnswers;  // the entry chosen with each answer; none: the one shown
+  QStringList Errors;            // "title|text"
+  QStringList Questions;         // "title|text"
 
-  QString AskOpenFile(QWidget*, const TFileDialogProxy&) override {
+  QString AskOpenFile(QWidget*, TFileDialogProxy&) override {
     ++OpenAsked;
     return OpenAnswers.isEmpty() ? QString() : OpenAnswers.takeFirst();
   }
-  QString AskSaveFile(QWidget*, const TFileDialogProxy& dialog) override {
+  QString AskSaveFile(QWidget*, TFileDialogProxy& dialog) override {
     ++SaveAsked;
     SaveStartName = dialog.FileName();
+    SaveStartFilter = dialog.FilterIndex();
+    if (!SaveFilterAnswers.isEmpty()) dialog.SetFilterIndex(SaveFilterAnswers.takeFirst());
     return SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
   }
   void ShowError(QWidget*, const QString& title, const QString& text) override {
