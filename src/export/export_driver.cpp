@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_limits.h"
 #include "export/frame_direction.h"
 #include "export/frame_road.h"
+#include "export/frames_ahead.h"
 #include "export/gif_time_line.h"
 #include "export/picture_handoff.h"
 
@@ -30,19 +32,16 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     TFrameRoad road(params, view);
     // Counted on the writing side, reported to the host on the caller's.
     std::atomic<int32_t> framesInFile = 0;
-    auto write = [&](int32_t index, const TFrameBitmap& bitmap, int32_t delay) {
-      if (road.WriteFrame(index, bitmap, delay)) ++framesInFile;
-    };
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     // The pass loop decides which pictures are written and their delays; the writing side
     // only applies them.
     TGifTimeLine timeLine(
         params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
         ForwardLineLoops(params.Direction, road.HoldsLastFrame()), road.Writer().KeepsExactTimes());
-    // A frame's delay runs to the next written picture's place, so each picture waits here
-    // until the next one arrives (or the export ends) and the file is complete after every write.
-    std::unique_ptr<TFrameBitmap> pending;
-    int32_t pendingIndex = -1;
+    // A frame's delay runs to the next written picture's place, so each frame waits until the
+    // next picture arrives (or the export ends) and the file is complete after every write;
+    // meanwhile the frames to come are prepared on the other cores.
+    TFramesAhead ahead(road, view.OneThread ? 0 : FramesAhead(params, road.PreparesAhead()));
     // Backward and back and forth: the frames at the GIF's size and their forward delays, held
     // until the last one is in (frame_direction.h).
     std::vector<TImageBitmap> held;
@@ -70,15 +69,10 @@ int32_t ExportGif(TVideoDecoder& decoder, TExportHost& host, TExportView& view,
     TPictureHandoff handoff(
         [&](TPictureHandoff::TItem& item) {
           if (params.Direction != TDirection::Forward) return writeDirected(item);
-          if (pendingIndex >= 0) write(pendingIndex, *pending, item.Delay);
-          if (item.Kind == TPictureHandoff::TItem::End) {
-            // The held final frame goes in front of the picture's first copy, which stays the
-            // file's last frame and keeps its delay.
-            if (item.HoldAgain && pendingIndex >= 0) write(pendingIndex, *pending, kHeldFrameDelay);
-            return;
-          }
-          std::swap(pending, item.Bitmap);
-          pendingIndex = item.Index;
+          if (item.Kind == TPictureHandoff::TItem::End)
+            framesInFile += ahead.Finish(item.Delay, item.HoldAgain);
+          else
+            framesInFile += ahead.Add(item.Index, *item.Bitmap, item.Delay);
         },
         !view.OneThread);
     int32_t reported = 0;

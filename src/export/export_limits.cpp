@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "export/export_settings.h"
 #include "export/fit_stage.h"
@@ -28,7 +29,18 @@ uint64_t Pixels(int64_t width, int64_t height) {
          static_cast<uint64_t>(std::max<int64_t>(height, 1));
 }
 
+// Frames prepared ahead hold no more than this together.
+constexpr uint64_t kAheadBytes = 64ull << 20;
+
 }  // namespace
+
+int32_t FramesAhead(const TExportParams& params, bool writerPrepares) {
+  if (!writerPrepares || params.Direction != TDirection::Forward) return 0;
+  const uint64_t frame =
+      Pixels(params.OutWidth, params.OutHeight) * (kRgbBytes + kBytesPerGifPixel);
+  const auto cores = static_cast<uint64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return static_cast<int32_t>(std::min(cores, kAheadBytes / frame));
+}
 
 bool GifSizeFits(const TExportParams& params) {
   return params.OutWidth >= 1 && params.OutHeight >= 1 && params.OutWidth <= kGifMaxSide &&
@@ -60,7 +72,9 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
                            ? 0
                            : (std::max<int64_t>(clipPictures, 1) + params.KeepEvery - 1) /
                                  std::max(params.KeepEvery, 1);
-  return video + std::max(resample, write) +
+  const uint64_t ahead = static_cast<uint64_t>(FramesAhead(params, !params.BestQuality)) *
+                         Pixels(outW, outH) * (kRgbBytes + kBytesPerGifPixel);
+  return video + std::max(resample, write) + ahead +
          static_cast<uint64_t>(held) * Pixels(outW, outH) * kBytesPerHeldPixel;
 }
 

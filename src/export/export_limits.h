@@ -19,11 +19,16 @@ inline constexpr uint64_t kExportMemoryCap = 4ULL << 30;
 // Whether params.OutWidth x params.OutHeight fits the GIF format (1 ... 65535 a side).
 bool GifSizeFits(const TExportParams& params);
 
+// How many frames a forward export prepares ahead on other threads (frames_ahead.h): one a core
+// where the writer has such work, fewer where their planes would pass 64 MiB, none for frames
+// that large.
+int32_t FramesAhead(const TExportParams& params, bool writerPrepares);
+
 // An estimate, on the high side, of the bytes an export holds at its peak for these sizes: the
 // decoder's pictures and our copy of one, the resampled stages of the resize rule, the
-// writer's planes and coded frame (more for the best-quality writer), and for a GIF that goes
-// backward the kept pictures of a clip of `clipPictures` held at the GIF's size. Pure
-// arithmetic; nothing is allocated.
+// writer's planes and coded frame (more for the best-quality writer) with the frames prepared
+// ahead, and for a GIF that goes backward the kept pictures of a clip of `clipPictures` held
+// at the GIF's size. Pure arithmetic; nothing is allocated.
 uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExportParams& params,
                             int64_t clipPictures = 1);
 

@@ -37,12 +37,13 @@ bool TFrameRoad::WriteFrame(int32_t index, const TFrameBitmap& picture, int32_t 
   return WriteShaped(index, view_.Image, delay, picture.Time);
 }
 
-void TFrameRoad::Shape(const TFrameBitmap& picture) {
-  TRoadPicture road{picture, view_.Image};
+void TFrameRoad::Shape(const TFrameBitmap& picture, TImageBitmap& frame) {
+  TRoadPicture road{picture, frame};
   for (const std::unique_ptr<TPictureStage>& stage : stages_) stage->Apply(road);
 }
 
-bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs) {
+bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs,
+                             const std::any& prepared) {
   if (index == 0) merged_ = 0;  // a new file
   if (mergesRepeats_) {
     // The held final frame repeats its picture on purpose (same index); a frame held for ever
@@ -61,7 +62,7 @@ bool TFrameRoad::WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, 
     }
     previous_ = frame;  // before the writer, which may change it
   }
-  writer_->WriteFrame(params_, index - merged_, frame, delay, timeUs);
+  writer_->WritePrepared(params_, index - merged_, frame, delay, timeUs, prepared);
   lastDelay_ = delay;
   return true;
 }

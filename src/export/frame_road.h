@@ -4,6 +4,7 @@
 // TFrameRoad's constructor.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,8 +34,17 @@ class TFrameRoad {
   // The two halves of WriteFrame, for frames held between them (a GIF going backward): `picture`
   // through every stage into view.Image, and a frame at the output size to the writer, which
   // may change it, at `timeUs` on the output's time line.
-  void Shape(const TFrameBitmap& picture);
-  bool WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs);
+  void Shape(const TFrameBitmap& picture) { Shape(picture, view_.Image); }
+  void Shape(const TFrameBitmap& picture, TImageBitmap& frame);
+  // `prepared`: what Prepare made for this frame, if anything (TFrameWriter::WritePrepared).
+  bool WriteShaped(int32_t index, TImageBitmap& frame, int32_t delay, int64_t timeUs,
+                   const std::any& prepared = {});
+  // The writer's picture-only work for a shaped frame, ahead of WriteShaped and on any thread
+  // (TFrameWriter::Prepare); empty where the writer has none.
+  bool PreparesAhead() const { return writer_->PreparesAhead(); }
+  std::any Prepare(int32_t index, const TImageBitmap& frame) const {
+    return writer_->Prepare(params_, index, frame);
+  }
   // The export has ended: the file is complete after this (TFrameWriter::Finish).
   void Finish();
   const TFrameWriter& Writer() const { return *writer_; }

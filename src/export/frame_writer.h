@@ -3,6 +3,7 @@
 // format is assembled at the end (WebP, MP4) leaves it complete after Finish.
 #pragma once
 
+#include <any>
 #include <cstdint>
 
 #include "export/export_host.h"
@@ -23,6 +24,25 @@ class TFrameWriter {
   // File-layer errors (std::runtime_error / std::system_error) and std::bad_alloc propagate.
   virtual void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
                           int32_t delay, int64_t timeUs) = 0;
+  // Whether the writer has costly work that depends on a frame's pixels alone (Prepare), which
+  // the export then does ahead, on other threads, for the frames still to be written.
+  virtual bool PreparesAhead() const { return false; }
+  // That work for `frame`, to be written as frame `index`; safe to run on any thread, for
+  // several frames at once, while WriteFrame runs. Errors propagate as in WriteFrame.
+  virtual std::any Prepare(const TExportParams& params, int32_t index,
+                           const TImageBitmap& frame) const {
+    (void)params;
+    (void)index;
+    (void)frame;
+    return {};
+  }
+  // WriteFrame with what Prepare made for this frame (empty: nothing made ahead). The bytes are
+  // those WriteFrame alone writes.
+  virtual void WritePrepared(const TExportParams& params, int32_t index, TImageBitmap& frame,
+                             int32_t delay, int64_t timeUs, const std::any& prepared) {
+    (void)prepared;
+    WriteFrame(params, index, frame, delay, timeUs);
+  }
   // Makes the file's last frame last `delay` (1/100 s; kHeldFrameDelay: held) in place of its
   // own, for a picture that repeats it. False when this writer cannot: the picture is then
   // written as a frame of its own.

@@ -1,12 +1,15 @@
 #include "export/gif_frame_writers.h"
 
+#include <memory>
+
 #include "gif/gif_writer.h"
 
 namespace clipmint {
 
-void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame,
-                                    int32_t delay, int64_t /*timeUs*/) {
-  TIOParams& io = view_.IO.Params();
+namespace {
+
+// The fields of the GIF record that an export sets for every frame.
+void SetFrameParams(TIOParams& io, const TExportParams& params, int32_t delay) {
   io.ResetInfo();
   io.ColorBits = params.OutColorBits;
   io.ChannelCount = 1;
@@ -15,16 +18,35 @@ void TStandardGifWriter::WriteFrame(const TExportParams& params, int32_t index, 
   io.GifScreenWidth = params.OutWidth;
   io.GifScreenHeight = params.OutHeight;
   io.GifLossy = params.Lossy;
+}
 
+using TCodedPtr = std::shared_ptr<const TCodedGifFrame>;
+
+}  // namespace
+
+std::any TStandardGifWriter::Prepare(const TExportParams& params, int32_t index,
+                                     const TImageBitmap& frame) const {
+  TIOParams io = coding_;
+  SetFrameParams(io, params, 0);
+  return TCodedPtr(std::make_shared<TCodedGifFrame>(CodeGifFrame(frame, io, index == 0)));
+}
+
+void TStandardGifWriter::WritePrepared(const TExportParams& params, int32_t index,
+                                       TImageBitmap& frame, int32_t delay, int64_t /*timeUs*/,
+                                       const std::any& prepared) {
+  SetFrameParams(view_.IO.Params(), params, delay);
+  const auto* coded = std::any_cast<TCodedPtr>(&prepared);
   // Frame 0 starts a new file; a later frame goes in at its index.
-  view_.IO.AttachImage(&frame);
-  if (index != 0) io.GifFrameIndex = index;
+  view_.IO.AttachImage(&frame, coded ? coded->get() : nullptr);
+  if (index != 0) view_.IO.Params().GifFrameIndex = index;
   if (view_.Route == TGifWriteRoute::Linear)
     linear_.WriteFrame(view_.IO, params.FileName, index);
   else if (index == 0)
     view_.IO.SaveGifFile(params.FileName);
   else
     view_.IO.InsertGifFrame(params.FileName);
+  // The coding and the frame may go once written.
+  view_.IO.AttachImage(&view_.Image);
 }
 
 bool TStandardGifWriter::ExtendLastFrame(const TExportParams& params, int32_t delay) {

@@ -12,13 +12,24 @@ namespace clipmint {
 
 class TStandardGifWriter final : public TFrameWriter {
  public:
-  explicit TStandardGifWriter(TExportView& view) : view_(view) {}
+  // Reads the view's GIF parameters now: frames coded ahead use these, while WriteFrame changes
+  // the view's record.
+  explicit TStandardGifWriter(TExportView& view) : view_(view), coding_(view.IO.Params()) {}
   void WriteFrame(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
-                  int64_t timeUs) override;
+                  int64_t timeUs) override {
+    WritePrepared(params, index, frame, delay, timeUs, {});
+  }
   bool ExtendLastFrame(const TExportParams& params, int32_t delay) override;
+  // The palette, the mapping and the LZW coding of a frame.
+  bool PreparesAhead() const override { return true; }
+  std::any Prepare(const TExportParams& params, int32_t index,
+                   const TImageBitmap& frame) const override;
+  void WritePrepared(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
+                     int64_t timeUs, const std::any& prepared) override;
 
  private:
   TExportView& view_;
+  const TIOParams coding_;
   TGifExportWriter linear_;
 };
 

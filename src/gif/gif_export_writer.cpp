@@ -61,8 +61,9 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
   };
   io.Progress(0);
   if (io.AbortFlag) return stop();
-  TGifInsertFrame frame;
-  PrepareInsertedImage(image, params, frame);
+  std::optional<TCodedGifFrame> own;
+  const TCodedGifFrame& frame =
+      GifFrameCoding(image, params, /*first=*/false, io.AttachedCoding(), own);
   io.Progress(30);
   if (io.AbortFlag) return stop();
   io.Progress(70);

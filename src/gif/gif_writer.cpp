@@ -63,6 +63,18 @@ TImageBitmap TwoColourBits(const TImageBitmap& image, const TBgr colours[2]) {
   return bits;
 }
 
+// A frame on its way to being coded: its working picture besides the coding's fields.
+struct TGifInsertFrame {
+  const TImageBitmap* source = nullptr;
+  std::optional<TImageBitmap> converted;  // set when the picture had to change format
+  int bits = 8;
+  int colorCount = 256;
+  bool alpha = false;
+  std::array<TBgr, 256> palette{};
+
+  const TImageBitmap& Work() const { return converted ? *converted : *source; }
+};
+
 // Index width and working picture of a frame. An insertion keeps a 1-bit request on a picture
 // that is neither 1-bit nor two-coloured as it is and codes it with 8-bit indices.
 void PlanFrame(const TImageBitmap& image, TIOParams& params, bool insertion,
@@ -170,7 +182,7 @@ uint8_t HeaderColourIndex(const TGifInsertFrame& frame, const TColorQuantizer* q
 }
 
 // 2^bits entries in file order (red, green, blue); the reserved and unfilled ones are zero.
-void AppendColourTable(std::vector<uint8_t>& out, const TGifInsertFrame& frame) {
+void AppendColourTable(std::vector<uint8_t>& out, const TCodedGifFrame& frame) {
   const int entries = 1 << frame.bits;
   for (int i = 0; i < entries; ++i) {
     const TBgr c = i < frame.colorCount ? frame.palette[i] : TBgr{};
@@ -243,8 +255,59 @@ void CheckGifFrameLimits(const TImageBitmap& image, const TIOParams& params, boo
     if (line.empty() || line.size() > 255) refuse("a comment line must hold 1..255 bytes");
 }
 
+TCodedGifFrame CodeGifFrame(const TImageBitmap& image, TIOParams& params, bool first) {
+  TGifInsertFrame frame;
+  PlanFrame(image, params, /*insertion=*/!first, frame);
+  std::vector<uint8_t> indices;
+  const std::unique_ptr<TColorQuantizer> quantizer = MapColours(frame, indices);
+
+  TCodedGifFrame coded;
+  coded.First = first;
+  coded.Width = image.Width();
+  coded.Height = image.Height();
+  if (first)
+    coded.background = HeaderColourIndex(frame, quantizer.get(), params.GifBackgroundColor);
+  coded.transparent = frame.alpha
+                          ? static_cast<uint8_t>(frame.colorCount)
+                          : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
+  // The defaults are installed at start-up; should both be cleared, the built-in coder still
+  // keeps a rewritten file whole, while a new file is refused.
+  TGifLzwEncoder encoder = EncoderOf(params);
+  if (!encoder && !first) encoder = GifLzwCompress;
+  if (encoder) {
+    TByteOStream data;
+    EncodeImage(data, image, frame, indices, params, encoder);
+    coded.data = std::move(data.Bytes());
+    coded.coded = true;
+  }
+  coded.bits = frame.bits;
+  coded.colorCount = frame.colorCount;
+  coded.alpha = frame.alpha;
+  coded.palette = frame.palette;
+  return coded;
+}
+
+const TCodedGifFrame& GifFrameCoding(const TImageBitmap& image, TIOParams& params, bool first,
+                                     const TCodedGifFrame* ahead,
+                                     std::optional<TCodedGifFrame>& own) {
+  if (ahead && ahead->Fits(image, first)) {
+    if (ahead->alpha) params.GifUseTransparency = true;
+    return *ahead;
+  }
+  return own.emplace(CodeGifFrame(image, params, first));
+}
+
+namespace {
+
+void PutData(std::ostream& stream, const TCodedGifFrame& frame) {
+  stream.write(reinterpret_cast<const char*>(frame.data.data()),
+               static_cast<std::streamsize>(frame.data.size()));
+}
+
+}  // namespace
+
 void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params,
-              TGifProgress& progress) {
+              TGifProgress& progress, const TCodedGifFrame* ahead) {
   CheckGifFrameLimits(image, params, /*newFile=*/true);
   bool ownFlag = false;
   bool& abort = AbortFlagOf(progress, ownFlag);
@@ -252,21 +315,15 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
   if (abort) return;
 
   {
-    TGifInsertFrame frame;
-    PlanFrame(image, params, /*insertion=*/false, frame);
-    std::vector<uint8_t> indices;
-    const std::unique_ptr<TColorQuantizer> quantizer = MapColours(frame, indices);
+    std::optional<TCodedGifFrame> own;
+    const TCodedGifFrame& frame = GifFrameCoding(image, params, /*first=*/true, ahead, own);
 
     Report(progress, 30);
     if (abort) return;
 
-    const uint8_t background = HeaderColourIndex(frame, quantizer.get(), params.GifBackgroundColor);
-    const uint8_t transparent =
-        frame.alpha ? static_cast<uint8_t>(frame.colorCount)
-                    : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
-
     std::vector<uint8_t> bytes(params.GifSignature.begin(), params.GifSignature.begin() + 6);
-    PutGifScreen(bytes, image.Width(), image.Height(), GifScreenPacked(frame.bits), background);
+    PutGifScreen(bytes, image.Width(), image.Height(), GifScreenPacked(frame.bits),
+                 frame.background);
     Put(stream, bytes, abort);
 
     bytes.clear();
@@ -274,7 +331,7 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
     Put(stream, bytes, abort);
 
     bytes.clear();
-    AppendGraphicControl(bytes, params, transparent);
+    AppendGraphicControl(bytes, params, frame.transparent);
     Put(stream, bytes, abort);
 
     bytes.clear();
@@ -284,12 +341,11 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
     Report(progress, 70);
     if (abort) return;
 
-    const TGifLzwEncoder encoder = EncoderOf(params);
-    if (!encoder) {
+    if (!frame.coded) {
       abort = true;
       return;
     }
-    EncodeImage(stream, image, frame, indices, params, encoder);
+    PutData(stream, frame);
   }
 
   // A comment extension without a single sub-block trips giflib's DGifSlurp (and every reader
@@ -308,30 +364,17 @@ void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params
   Report(progress, 100);
 }
 
-void PrepareInsertedImage(const TImageBitmap& image, TIOParams& params, TGifInsertFrame& frame) {
-  PlanFrame(image, params, /*insertion=*/true, frame);
-}
-
-void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOParams& params) {
-  std::vector<uint8_t> indices;
-  const std::unique_ptr<TColorQuantizer> quantizer = MapColours(frame, indices);
-  const uint8_t transparent =
-      frame.alpha ? static_cast<uint8_t>(frame.colorCount)
-                  : HeaderColourIndex(frame, quantizer.get(), params.GifTransparencyColor);
-  const TImageBitmap& image = *frame.source;
-
+void WriteInsertedImage(std::ostream& buffer, const TCodedGifFrame& frame,
+                        const TIOParams& params) {
   std::vector<uint8_t> bytes;
-  AppendGraphicControl(bytes, params, transparent);
-  AppendImageDescriptor(
-      bytes, params, image,
+  AppendGraphicControl(bytes, params, frame.transparent);
+  PutGifImageDescriptor(
+      bytes, params.GifFrameLeft, params.GifFrameTop, frame.Width, frame.Height,
       static_cast<uint8_t>(GifLocalTablePacked(frame.bits) | (params.GifInterlace ? 0x40 : 0)));
   AppendColourTable(bytes, frame);
   buffer.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-  // The defaults are installed at start-up; should both be cleared, the built-in coder still
-  // keeps the rewritten file whole.
-  const TGifLzwEncoder encoder = EncoderOf(params) ? EncoderOf(params) : GifLzwCompress;
-  EncodeImage(buffer, image, frame, indices, params, encoder);
+  PutData(buffer, frame);
 }
 
 bool SetLastGifDelay(const std::string& fileName, int32_t delay) {
@@ -355,7 +398,7 @@ bool SetLastGifDelay(const std::string& fileName, int32_t delay) {
 }
 
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
-                       TGifProgress& progress) {
+                       TGifProgress& progress, const TCodedGifFrame* ahead) {
   CheckGifFrameLimits(image, params, /*newFile=*/false);
   TGifFile file(fileName, TGifFile::TMode::ReadWrite);
   bool ownFlag = false;
@@ -383,8 +426,8 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   out.write("89a", 3);
   copy(6, layout->TableEnd);
 
-  TGifInsertFrame frame;
-  PrepareInsertedImage(image, params, frame);
+  std::optional<TCodedGifFrame> own;
+  const TCodedGifFrame& frame = GifFrameCoding(image, params, /*first=*/false, ahead, own);
   Report(progress, 30);
   if (abort) return 0;
 
@@ -422,7 +465,7 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
   }
   out.put(static_cast<char>(kGifTrailer));
 
-  frame.converted.reset();
+  own.reset();
   file.WriteAt(0, out.Bytes());
   file.Truncate(out.Bytes().size());
   Report(progress, 100);

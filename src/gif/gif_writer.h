@@ -28,34 +28,51 @@ namespace clipmint {
 void CheckGifFrameLimits(const TImageBitmap& image, const TIOParams& params, bool newFile);
 
 // Appends a complete single-frame GIF for `image` to `stream`. May set Params.GifUseTransparency.
+// `coded`, when it fits the picture, is its coding made ahead.
 void WriteGif(std::ostream& stream, const TImageBitmap& image, TIOParams& params,
-              TGifProgress& progress);
+              TGifProgress& progress, const TCodedGifFrame* coded = nullptr);
 
-// One frame made ready for insertion: its index width, colour count and working picture.
-struct TGifInsertFrame {
-  const TImageBitmap* source = nullptr;
-  std::optional<TImageBitmap> converted;  // set when the picture had to change format
-  int bits = 8;                           // index width
-  int colorCount = 256;                   // colours the quantizer may use
-  bool alpha = false;                     // transparent pixels get index colorCount
-  std::array<TBgr, 256> palette{};        // blue, green, red; unfilled entries stay zero
+// A frame's costly part: its index width, palette, header colour indices and LZW-coded image
+// data. It depends only on the picture and the coding fields of the parameters (ColorBits,
+// GifLossy, GifInterlace, the LZW coder, the transparency and background colours), so the frames
+// of an export can be coded on other threads while the file is written in order.
+struct TCodedGifFrame {
+  bool First = false;  // coded as a new file's only frame (global table) or for insertion
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int bits = 8;                     // index width
+  int colorCount = 256;             // colours the quantizer may use
+  bool alpha = false;               // transparent pixels get index colorCount
+  std::array<TBgr, 256> palette{};  // blue, green, red; unfilled entries stay zero
+  uint8_t background = 0;           // First only
+  uint8_t transparent = 0;
+  bool coded = false;         // false: there was no LZW coder for a new file
+  std::vector<uint8_t> data;  // code size byte, sub-blocks, terminator
 
-  const TImageBitmap& Work() const { return converted ? *converted : *source; }
+  // Whether this coding stands for `image` written as a new file (`first`) or inserted.
+  bool Fits(const TImageBitmap& image, bool first) const {
+    return First == first && Width == image.Width() && Height == image.Height();
+  }
 };
 
-// Chooses index width and working picture for an inserted frame; sets GifUseTransparency for a
-// picture with an alpha channel.
-void PrepareInsertedImage(const TImageBitmap& image, TIOParams& params, TGifInsertFrame& frame);
+// Codes `image` for a new file (`first`) or for insertion. Sets GifUseTransparency for a picture
+// with an alpha channel, as writing it does.
+TCodedGifFrame CodeGifFrame(const TImageBitmap& image, TIOParams& params, bool first);
+
+// The coding of `image`: `ahead` when it fits, otherwise made now into `own`.
+const TCodedGifFrame& GifFrameCoding(const TImageBitmap& image, TIOParams& params, bool first,
+                                     const TCodedGifFrame* ahead,
+                                     std::optional<TCodedGifFrame>& own);
 
 // Appends the frame's graphic control extension, image descriptor, local colour table and image
 // data (no comment, no trailer).
-void WriteInsertedImage(std::ostream& buffer, TGifInsertFrame& frame, const TIOParams& params);
+void WriteInsertedImage(std::ostream& buffer, const TCodedGifFrame& frame, const TIOParams& params);
 
 // Inserts `image` as frame Params.GifFrameIndex of the GIF file and rewrites the file. Returns the
 // number of images in the rewritten file, or 0 when the file was left as it was (not a GIF,
 // aborted, damaged image data; the last two set AbortFlag).
 int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, TIOParams& params,
-                       TGifProgress& progress);
+                       TGifProgress& progress, const TCodedGifFrame* coded = nullptr);
 
 // Makes the last image of the GIF file show for `delay` (1/100 s, low 16 bits): the delay of the
 // graphic control extension in front of it. False, the file unchanged, when it does not read as

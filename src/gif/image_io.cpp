@@ -39,7 +39,7 @@ void TImageIO::SaveGifFile(const std::string& fileName, std::vector<uint8_t>* wr
   }
   TGifProgress progress = MakeProgress();
   TByteOStream stream;
-  WriteGif(stream, *image_, params_, progress);
+  WriteGif(stream, *image_, params_, progress, coded_);
   file.WriteAt(0, stream.Bytes());
   file.Close();
   if (written) *written = std::move(stream.Bytes());
@@ -54,7 +54,7 @@ int32_t TImageIO::InsertGifFrame(const std::string& fileName) {
   params_.GifScreenHeight =
       std::max(params_.GifScreenHeight, params_.GifFrameTop + image_->Height());
   TGifProgress progress = MakeProgress();
-  const int32_t count = InsertGifImage(fileName, *image_, params_, progress);
+  const int32_t count = InsertGifImage(fileName, *image_, params_, progress, coded_);
   if (!AbortFlag) SetGifLoop(fileName, 0, params_.GifScreenWidth, params_.GifScreenHeight);
   FinishWork();
   return count;

@@ -56,6 +56,7 @@ struct TIOParams {
 };
 
 class TImageIO;
+struct TCodedGifFrame;
 
 struct TGifProgress {
   std::function<void(int percent)> ProgressProc;  // may be empty: no progress reports
@@ -67,8 +68,13 @@ class TImageIO {
  public:
   TImageIO() = default;
 
-  void AttachImage(const TImageBitmap* image) { image_ = image; }
+  // `coded`: the picture's coding made ahead (gif_writer.h), used where it fits the picture.
+  void AttachImage(const TImageBitmap* image, const TCodedGifFrame* coded = nullptr) {
+    image_ = image;
+    coded_ = coded;
+  }
   const TImageBitmap* AttachedImage() const { return image_; }
+  const TCodedGifFrame* AttachedCoding() const { return coded_; }
 
   TIOParams& Params() { return params_; }
   const TIOParams& Params() const { return params_; }
@@ -95,6 +101,7 @@ class TImageIO {
 
  private:
   const TImageBitmap* image_ = nullptr;
+  const TCodedGifFrame* coded_ = nullptr;
   TIOParams params_;
 };
 

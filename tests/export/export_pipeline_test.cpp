@@ -1,12 +1,13 @@
-// The export decodes on the calling thread and writes on a second one. Whichever side is the
-// slower, the file must hold the bytes of the one-thread export, and the pictures in flight
-// must stay a fixed few however long the clip.
+// The export decodes on the calling thread, writes on a second one and codes frames ahead on
+// others. Whichever side is the slower, the file must hold the bytes of the one-thread export,
+// and the pictures in flight must stay a fixed few however long the clip.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include "export/export_driver.h"
 #include "export/picture_handoff.h"
@@ -134,6 +135,32 @@ TEST(ExportPipeline, SameBytesWhicheverSideIsSlowerAndFewPicturesInFlight) {
         EXPECT_EQ(run.view.PeakPictures, TPictureHandoff::kMaxPictures);
       }
     }
+  }
+}
+
+// A frame coded ahead on another thread that fails ends the export with that error, the frames
+// before it in the file, as when the writing thread codes it itself.
+int codedBeforeFailure = 0;
+void FailingCoder(std::ostream& stream, int width, int height, int bits, const uint8_t* indices,
+                  bool interlaced) {
+  if (codedBeforeFailure-- == 0) throw std::runtime_error("coder failed");
+  GifLzwCompress(stream, width, height, bits, indices, interlaced);
+}
+
+TEST(ExportPipeline, AFrameThatFailsToCodeEndsTheExportWithItsError) {
+  for (const bool oneThread : {true, false}) {
+    SCOPED_TRACE(oneThread ? "one thread" : "coded ahead");
+    test::TempDir dir;
+    ScriptedDecoder decoder(ScriptedDecoder::Regular(40, kStep, 25));
+    test::ExportRun run;
+    run.view.OneThread = oneThread;
+    run.view.IO.Params().GifLzwEncoder = FailingCoder;
+    codedBeforeFailure = 6;
+    const TExportParams params = test::SmallGif(dir / "out.gif", 40, 30, 4);
+    EXPECT_THROW(run.Run(decoder, params), std::runtime_error);
+    const auto gif = test::ReadGifWithGiflib(params.FileName);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->frames.size(), 6u);
   }
 }
 
