@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace clipmint {
@@ -90,6 +92,9 @@ static_assert(std::size(kColor) == std::size(kColors));
 static_assert(std::size(kResize) == std::size(kResizeWords));
 static_assert(std::size(kFormat) == std::size(kFormatWords));
 static_assert(std::size(kDirection) == std::size(kDirectionWords));
+inline constexpr const char* kCaptionPosition[] = {"Top", "Bottom"};
+inline constexpr const char* kCaptionPositionWords[] = {"top", "bottom"};
+static_assert(std::size(kCaptionPosition) == std::size(kCaptionPositionWords));
 }  // namespace gif_choice_lists
 
 // ComboBoxSize: the video's size divided by 1 ... 5, or "Custom" (always the last item).
@@ -225,6 +230,65 @@ inline constexpr const TFitTarget* FitTargetAt(int32_t position) {
 }
 // The typed size of "Custom…", in kB (1000 bytes) as the window's field shows it.
 inline constexpr TRangeChoice kFitForCustomChoice{"FitForKB", 1, 1'000'000, 10'000};
+// The caption: where it stands, its size as a share of the GIF's height, and its colour (its
+// outline takes the opposite brightness, so that it reads on any picture). The text itself
+// belongs to one GIF and is never kept in Options.ini.
+inline constexpr TListChoice kCaptionPositionChoice{
+    .IniKey = "CaptionPosition",
+    .Option = "caption-position",
+    .Items = gif_choice_lists::kCaptionPosition,
+    .Words = gif_choice_lists::kCaptionPositionWords,
+    .Default = 1};
+inline constexpr int32_t kCaptionTop = 0;
+inline constexpr TRangeChoice kCaptionSizeChoice{"CaptionSize", 3, 30, 10, "caption-size"};
+// A colour as 0xRRGGBB, kept in Options.ini as #RRGGBB.
+struct TColorChoice {
+  const char* IniKey;
+  const char* Option;
+  uint32_t Default;
+};
+inline constexpr TColorChoice kCaptionColorChoice{"CaptionColor", "caption-color", 0xFFFFFF};
+
+// The colour names a caption colour may be given by, besides #RRGGBB.
+struct TNamedColor {
+  const char* Name;
+  uint32_t Rgb;
+};
+inline constexpr TNamedColor kNamedColors[] = {
+    {"white", 0xFFFFFF},   {"black", 0x000000},  {"red", 0xFF0000},    {"green", 0x00C000},
+    {"blue", 0x0000FF},    {"yellow", 0xFFFF00}, {"orange", 0xFFA500}, {"cyan", 0x00FFFF},
+    {"magenta", 0xFF00FF}, {"gray", 0x808080},   {"grey", 0x808080},
+};
+
+// "#RRGGBB" (any case) or one of kNamedColors (any case) as 0xRRGGBB; nullopt otherwise.
+inline std::optional<uint32_t> ParseColor(std::string_view text) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (text.size() == 7 && text[0] == '#') {
+    uint32_t rgb = 0;
+    for (const char c : text.substr(1)) {
+      const char l = lower(c);
+      const int digit = l >= '0' && l <= '9' ? l - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      rgb = rgb << 4 | static_cast<uint32_t>(digit);
+    }
+    return rgb;
+  }
+  for (const TNamedColor& named : kNamedColors) {
+    const std::string_view name = named.Name;
+    if (name.size() == text.size() && std::equal(name.begin(), name.end(), text.begin(),
+                                                 [&](char a, char b) { return a == lower(b); }))
+      return named.Rgb;
+  }
+  return std::nullopt;
+}
+
+// "#RRGGBB" of 0xRRGGBB.
+inline std::string ColorText(uint32_t rgb) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) text += kHex[(rgb >> shift) & 0xF];
+  return text;
+}
 
 // Positions of the GIF controls, as the window, Options.ini and clipmint-cli hold them; the
 // defaults are those of a first run. A negative position means "nothing chosen"; the export
@@ -246,6 +310,10 @@ struct TGifControls {
   int32_t FitForIndex = kFitForChoice.Default;        // the More panel's "Fit for" list
   int32_t FitForKB = kFitForCustomChoice.Default;     // its typed size, with "Custom…"
   int32_t Crf = kCrfChoice.Default;                   // MP4
+  std::string CaptionText{};                          // none: no caption; never kept
+  int32_t CaptionPositionIndex = kCaptionPositionChoice.Default;
+  int32_t CaptionSize = kCaptionSizeChoice.Default;  // percent of the GIF's height
+  uint32_t CaptionColor = kCaptionColorChoice.Default;
 
   friend bool operator==(const TGifControls&, const TGifControls&) = default;
 };

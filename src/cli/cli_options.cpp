@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -90,6 +91,27 @@ std::string FitTargetsText() {
   return text;
 }
 
+// "expected a number from 0 to 100".
+std::string NumberRange(const TRangeChoice& range) {
+  return "expected a number from " + std::to_string(range.Min) + " to " + std::to_string(range.Max);
+}
+
+// "white, black, ..., grey": the caption colour's names, a line break before a name that would
+// take a line past `lineWidth` (0: one line).
+std::string ColorNames(size_t lineWidth = 0) {
+  std::string names;
+  size_t lineStart = 0;
+  for (const TNamedColor& named : kNamedColors) {
+    if (!names.empty()) names += ", ";
+    if (lineWidth > 0 && names.size() - lineStart + std::strlen(named.Name) + 1 > lineWidth) {
+      names.back() = '\n';
+      lineStart = names.size();
+    }
+    names += named.Name;
+  }
+  return names;
+}
+
 std::string MakeUsage() {
   const TListChoice& keep = kFrameCountChoice;
   return "Usage: clipmint-cli INPUT -o OUTPUT.gif|OUTPUT.webp|OUTPUT.mp4 [OPTION]...\n"
@@ -157,6 +179,21 @@ std::string MakeUsage() {
                    "(bounce: a loop without a jump; played once, backward and bounce\n"
                    "end on the first picture) (default " +
                        DefaultName(kDirectionChoice) + ")") +
+         HelpEntry("--caption TEXT",
+                   "a line of text on every frame (a line break in TEXT starts\n"
+                   "another line), drawn at the GIF's size in a font that covers\n"
+                   "Chinese and Japanese too") +
+         HelpEntry(
+             ListSynopsis(kCaptionPositionChoice),
+             "where the caption stands (default " + DefaultName(kCaptionPositionChoice) + ")") +
+         HelpEntry(std::string("--") + kCaptionSizeChoice.Option + " PERCENT",
+                   "the caption's height as a share of the GIF's, from " +
+                       std::to_string(kCaptionSizeChoice.Min) + " to " +
+                       std::to_string(kCaptionSizeChoice.Max) + "\n(default " +
+                       std::to_string(kCaptionSizeChoice.Default) + ")") +
+         HelpEntry(std::string("--") + kCaptionColorChoice.Option + " COLOUR",
+                   "#RRGGBB or " + ColorNames(47) +
+                       "\n(default white, with a dark outline; a dark colour gets a\nlight one)") +
          HelpEntry(std::string("--") + kBestQualityChoice.Option + " " +
                        kBestQualityChoice.Words[0] + "|" + kBestQualityChoice.Words[1],
                    ToggleWords(kBestQualityChoice) +
@@ -354,6 +391,10 @@ enum TOptionCode : int {
   kDirection,
   kFitFor,
   kCrf,
+  kCaption,
+  kCaptionPosition,
+  kCaptionSize,
+  kCaptionColor,
 };
 
 // The item of `list` that `text` names, or nullopt. A named number may carry a percent sign
@@ -447,6 +488,10 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       {kDirectionChoice.Option, required_argument, nullptr, kDirection},
       {kFitForChoice.Option, required_argument, nullptr, kFitFor},
       {kCrfChoice.Option, required_argument, nullptr, kCrf},
+      {"caption", required_argument, nullptr, kCaption},
+      {kCaptionPositionChoice.Option, required_argument, nullptr, kCaptionPosition},
+      {kCaptionSizeChoice.Option, required_argument, nullptr, kCaptionSize},
+      {kCaptionColorChoice.Option, required_argument, nullptr, kCaptionColor},
       {nullptr, 0, nullptr, 0},
   };
   // getopt_long takes the arguments in order ("-"), every argument that is no option coming
@@ -602,6 +647,26 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
       case kFitFor:
         if (!list(kFitForChoice, o.Controls.FitForIndex)) return std::nullopt;
         break;
+      case kCaption:
+        o.Controls.CaptionText = value;
+        break;
+      case kCaptionPosition:
+        if (!list(kCaptionPositionChoice, o.Controls.CaptionPositionIndex)) return std::nullopt;
+        break;
+      case kCaptionSize: {
+        const auto n = ParseInt(
+            value.empty() || value.back() != '%' ? value : value.substr(0, value.size() - 1));
+        if (!n || *n < kCaptionSizeChoice.Min || *n > kCaptionSizeChoice.Max)
+          return bad(NumberRange(kCaptionSizeChoice));
+        o.Controls.CaptionSize = static_cast<int32_t>(*n);
+        break;
+      }
+      case kCaptionColor: {
+        const auto rgb = ParseColor(value);
+        if (!rgb) return bad("expected #RRGGBB or a colour name (" + ColorNames() + ")");
+        o.Controls.CaptionColor = *rgb;
+        break;
+      }
       case kFormat:
         if (!list(kFormatChoice, o.Controls.FormatIndex)) return std::nullopt;
         formatGiven = true;

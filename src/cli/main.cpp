@@ -23,6 +23,7 @@
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
 #include "cli/terminal_host.h"
+#include "export/caption_stage.h"
 #include "export/clip_range.h"
 #include "export/export_driver.h"
 #include "export/export_limits.h"
@@ -32,6 +33,7 @@
 #include "export/size_estimate.h"
 #include "export/size_limit.h"
 #include "gif/gif_summary.h"
+#include "video/caption_renderer.h"
 #include "video/ff_decoder.h"
 #include "video/mp4_encoder.h"
 #include "video/video_rules.h"
@@ -161,6 +163,18 @@ int CheckCrop(TFFDecoder& decoder, const TCliOptions& options) {
                               std::to_string(video.FrameHeight) + " pixels");
 }
 
+// A caption needs libavfilter's subtitle renderer: missing, it is a library failure of its own,
+// told before anything is written.
+int CheckCaption(const TCliOptions& options) {
+  if (options.Controls.CaptionText.empty()) return kExitOk;
+  try {
+    TCaptionRenderer probe(ProgramCodecLibraryDir());
+  } catch (const std::runtime_error& e) {
+    return Fail(kExitLibraries, e.what());
+  }
+  return kExitOk;
+}
+
 std::string OutputErrorText(const TOutputError& error) {
   const std::string prefix = "cannot write '" + error.Name + "': ";
   switch (error.Problem) {
@@ -262,6 +276,12 @@ TJsonObject SettingsJson(const TCliOptions& options, const TGifControls& control
     o.Add("direction", kDirectionChoice.Words[static_cast<size_t>(params.Direction)]);
   if (params.Format == TOutputFormat::Mp4)
     o.Add("crf", params.Crf).Add("rounded_to_even", params.RoundedToEven);
+  if (HasCaption(params)) {
+    o.Add("caption", params.CaptionText);
+    o.Add("caption_position", kCaptionPositionChoice.Words[params.CaptionTop ? 0 : 1]);
+    o.Add("caption_size", params.CaptionSizePercent);
+    o.Add("caption_color", ColorText(params.CaptionColor));
+  }
   return o;
 }
 
@@ -307,6 +327,7 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   if (code != kExitOk) return code;
   const TVideoStreamInfo video = decoder.QueryVideoInfo();
   if (code = CheckCrop(decoder, options); code != kExitOk) return code;
+  if (code = CheckCaption(options); code != kExitOk) return code;
   const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
   if (code = CheckGifSize(prepared); code != kExitOk) return code;
   const TExportParams& params = prepared.Params;
@@ -372,6 +393,7 @@ std::string TooLargeText(const std::string& gif, int64_t limit) {
 int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
                    TExportChoice& choice) {
   if (const int code = CheckCrop(decoder, options); code != kExitOk) return code;
+  if (const int code = CheckCaption(options); code != kExitOk) return code;
   const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
   if (const int code = CheckGifSize(prepared); code != kExitOk) return code;
   if (const int code = CheckEncoder(prepared.Params); code != kExitOk) return code;

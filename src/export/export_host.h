@@ -48,6 +48,11 @@ struct TExportParams {
   // MP4: the size asked for was odd on a side and is rounded down to even, as H.264's halved
   // colour planes need (OutWidth and OutHeight are the even size).
   bool RoundedToEven = false;
+  // Text drawn on every frame at the GIF's size (none when empty): lines apart by '\n'.
+  std::string CaptionText;
+  bool CaptionTop = false;
+  int32_t CaptionSizePercent = 10;   // of the frame's height
+  uint32_t CaptionColor = 0xFFFFFF;  // 0xRRGGBB
 };
 
 class TExportHost {

@@ -59,6 +59,10 @@ TExportParams ExportParamsFromControls(const TGifControls& controls, int32_t vid
     p.OutWidth = w;
     p.OutHeight = h;
   }
+  p.CaptionText = controls.CaptionText;
+  p.CaptionTop = kCaptionPositionChoice.Clamp(controls.CaptionPositionIndex) == kCaptionTop;
+  p.CaptionSizePercent = kCaptionSizeChoice.Clamp(controls.CaptionSize);
+  p.CaptionColor = controls.CaptionColor & 0xFFFFFF;
   return p;
 }
 

@@ -1,6 +1,7 @@
 #include "export/frame_road.h"
 
 #include "base/numeric.h"
+#include "export/caption_stage.h"
 #include "export/fit_stage.h"
 #include "export/gif_frame_writers.h"
 #include "export/gif_time_line.h"
@@ -20,6 +21,7 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
   stages_.push_back(std::make_unique<TFitStage>(
       params, view.BackgroundColor,
       params.BestQuality ? TFitStage::TFilter::Lanczos : TFitStage::TFilter::Box));
+  if (HasCaption(params)) stages_.push_back(std::make_unique<TCaptionStage>(params));
   if (params.Format == TOutputFormat::Webp)
     writer_ = std::make_unique<TWebpFrameWriter>();
   else if (params.Format == TOutputFormat::Mp4)

@@ -84,6 +84,10 @@ TOptions LoadOptions(const QString& fileName) {
   list(kFormatChoice, g.FormatIndex);
   toggle(kLosslessChoice, g.Lossless);
   range(kCrfChoice, g.Crf);
+  list(kCaptionPositionChoice, g.CaptionPositionIndex);
+  range(kCaptionSizeChoice, g.CaptionSize);
+  const QString color = ini.ReadString(kGif, Key(kCaptionColorChoice.IniKey), {});
+  if (const std::optional<uint32_t> rgb = ParseColor(color.toStdString())) g.CaptionColor = *rgb;
   o.LastOpenFolder = ini.ReadString(kGif, kLastOpenFolder, {});
   o.LastSaveFolder = ini.ReadString(kGif, kLastSaveFolder, {});
   return o;
@@ -119,10 +123,15 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
         {kFitForChoice.IniKey, g.FitForIndex, kFitForChoice.Default},
         {kFitForCustomChoice.IniKey, g.FitForKB, kFitForCustomChoice.Default},
         {kFormatChoice.IniKey, g.FormatIndex, kFormatChoice.Default},
-        {kCrfChoice.IniKey, g.Crf, kCrfChoice.Default}}) {
+        {kCrfChoice.IniKey, g.Crf, kCrfChoice.Default},
+        {kCaptionPositionChoice.IniKey, g.CaptionPositionIndex, kCaptionPositionChoice.Default},
+        {kCaptionSizeChoice.IniKey, g.CaptionSize, kCaptionSizeChoice.Default}}) {
     const QString name = Key(key);
     if (value != unset || ini.Value(kGif, name)) ini.WriteInteger(kGif, name, value);
   }
+  const QString color = Key(kCaptionColorChoice.IniKey);
+  if (g.CaptionColor != kCaptionColorChoice.Default || ini.Value(kGif, color))
+    ini.WriteString(kGif, color, QString::fromStdString(ColorText(g.CaptionColor)));
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);

@@ -39,10 +39,11 @@ struct TOptions {
 TOptions LoadOptions(const QString& fileName);
 
 // Writes the eight GIF values and the language in place, keeping everything else in the file, one
-// value at a time; then BestQuality, Lossy and Direction, when set or already in the file, and
-// the last folders once they are known (so that a first run writes no more). A missing folder of
-// the file is made first. Throws TIniWriteError ("Unable to write to <file>") at the first value
-// that cannot be written; the values after it are not written.
+// value at a time; then BestQuality, Lossy, Direction and the caption's position, size and
+// colour (never its text), when set or already in the file, and the last folders once they are
+// known (so that a first run writes no more). A missing folder of the file is made first. Throws
+// TIniWriteError ("Unable to write to <file>") at the first value that cannot be written; the
+// values after it are not written.
 void SaveOptions(const QString& fileName, const TOptions& options);
 
 // Where the options are kept: beside the executable for a portable copy, in the user's

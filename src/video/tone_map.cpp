@@ -1,8 +1,6 @@
 #include "video/tone_map.h"
 
-#include <cstdio>
-
-#include "video/ff_library.h"
+#include "video/ff_filter_chain.h"
 
 namespace clipmint {
 namespace {
@@ -25,42 +23,19 @@ bool IsHdrPicture(const AVFrame& picture) {
 }
 
 struct TToneMapper::TGraph {
-  ff::TAvPtr<AVFilterGraph> graph;
-  AVFilterContext* source = nullptr;  // owned by the graph
-  AVFilterContext* sink = nullptr;
+  ff::TFilterChain chain;
   ff::TAvPtr<AVFrame> toned;  // receives the graph's output
   TToneKey key;
 
   // The graph for pictures like `f`; null when FFmpeg refuses any step.
   static std::unique_ptr<TGraph> Make(const ff::TAvApi& av, const AVFrame& f) {
+    std::optional<ff::TFilterChain> chain =
+        ff::MakeFilterChain(av, f.width, f.height, f.format, kToneMapChain);
+    if (!chain) return nullptr;
     auto made = std::make_unique<TGraph>();
-    made->graph = ff::AvOwn(av, av.avfilter_graph_alloc());
+    made->chain = std::move(*chain);
     made->toned = ff::AvOwn(av, av.av_frame_alloc());
-    if (!made->graph || !made->toned) return nullptr;
-    char args[160];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
-                  f.width, f.height, f.format);
-    if (av.avfilter_graph_create_filter(&made->source, av.avfilter_get_by_name("buffer"), "in",
-                                        args, nullptr, made->graph.get()) < 0 ||
-        av.avfilter_graph_create_filter(&made->sink, av.avfilter_get_by_name("buffersink"), "out",
-                                        nullptr, nullptr, made->graph.get()) < 0)
-      return nullptr;
-    // The chain's open ends: its input is fed by the source, its output feeds the sink.
-    AVFilterInOut* outputs = av.avfilter_inout_alloc();
-    AVFilterInOut* inputs = av.avfilter_inout_alloc();
-    bool parsed = false;
-    if (outputs && inputs) {
-      outputs->name = av.av_strdup("in");
-      outputs->filter_ctx = made->source;
-      inputs->name = av.av_strdup("out");
-      inputs->filter_ctx = made->sink;
-      parsed = outputs->name && inputs->name &&
-               av.avfilter_graph_parse_ptr(made->graph.get(), kToneMapChain, &inputs, &outputs,
-                                           nullptr) >= 0;
-    }
-    av.avfilter_inout_free(&inputs);
-    av.avfilter_inout_free(&outputs);
-    if (!parsed || av.avfilter_graph_config(made->graph.get(), nullptr) < 0) return nullptr;
+    if (!made->toned) return nullptr;
     made->key = TToneKey::Of(f);
     return made;
   }
@@ -79,9 +54,9 @@ const AVFrame* TToneMapper::Map(const AVFrame& hdr) {
   }
   AVFrame* toned = graph_->toned.get();
   api_.av_frame_unref(toned);
-  if (api_.av_buffersrc_add_frame_flags(graph_->source, const_cast<AVFrame*>(&hdr),
+  if (api_.av_buffersrc_add_frame_flags(graph_->chain.source, const_cast<AVFrame*>(&hdr),
                                         AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-      api_.av_buffersink_get_frame(graph_->sink, toned) < 0) {
+      api_.av_buffersink_get_frame(graph_->chain.sink, toned) < 0) {
     // A graph that took the picture but gave nothing back is in an unknown state: start anew.
     graph_.reset();
     return nullptr;

@@ -343,6 +343,13 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
       {"lossy out of range", {video, "-o", Out(), "--lossy", "101"}, 2},
       {"lossy not a number", {video, "-o", Out(), "--lossy", "strong"}, 2},
       {"bad direction", {video, "-o", Out(), "--direction", "sideways"}, 2},
+      {"bad caption colour",
+       {video, "-o", Out(), "--caption", "a", "--caption-color", "#12345"},
+       2},
+      {"unknown colour name", {video, "-o", Out(), "--caption", "a", "--caption-color", "teal"}, 2},
+      {"caption too small", {video, "-o", Out(), "--caption", "a", "--caption-size", "2"}, 2},
+      {"caption too large", {video, "-o", Out(), "--caption", "a", "--caption-size", "31%"}, 2},
+      {"bad caption position", {video, "-o", Out(), "--caption-position", "middle"}, 2},
       {"bad time", {video, "-o", Out(), "--start", "1:2:3:4"}, 2},
       {"start after end", {video, "-o", Out(), "--start", "1.5", "--end", "1"}, 2},
       {"resize without WxH", {video, "-o", Out(), "--resize", "fit"}, 2},
@@ -369,6 +376,26 @@ TEST_F(CliTest, FailuresHaveTheirOwnExitCodes) {
   const CliResult help = RunCli(dir_, {"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("Usage: clipmint-cli"), std::string::npos);
+}
+
+// The caption's choices reach the export and are named in the JSON settings; without --caption
+// none is named and the bytes are those of no caption.
+TEST_F(CliTest, CaptionChoicesAreNamedInTheSettings) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  CliResult r = RunCli(dir_, {video, "-o", Out("caption.gif"), "--end", "0.2", "--caption",
+                              "字幕 ok", "--caption-position", "top", "--caption-size", "25",
+                              "--caption-color", "Orange", "--json", "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* said : {"\"caption\":\"字幕 ok\"", "\"caption_position\":\"top\"",
+                           "\"caption_size\":25", "\"caption_color\":\"#FFA500\""})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << " in " << r.out;
+  r = RunCli(dir_, {video, "-o", Out("plain.gif"), "--end", "0.2", "--json", "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("\"caption"), std::string::npos) << r.out;
+  r = RunCli(dir_, {video, "-o", Out("empty.gif"), "--end", "0.2", "--caption", ""});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(test::ReadFileBytes(Out("empty.gif")), test::ReadFileBytes(Out("plain.gif")));
+  EXPECT_NE(test::ReadFileBytes(Out("caption.gif")), test::ReadFileBytes(Out("plain.gif")));
 }
 
 // --crop is in the pixels the video shows, every size works on it, and a crop not wholly inside

@@ -166,6 +166,33 @@ TEST(Options, FormatChoicesWrittenOnceSet) {
   EXPECT_EQ(LoadOptions(file).Gif.Crf, 51);
 }
 
+// The caption's position, size and colour: written once set, read back within their ranges; the
+// text never reaches the file.
+TEST(Options, CaptionChoicesWrittenOnceSetButNeverItsText) {
+  TempDir dir;
+  const QString file = Q(dir / "Options.ini");
+  TOptions o;
+  SaveOptions(file, o);
+  EXPECT_EQ(ReadText(dir / "Options.ini").find("Caption"), std::string::npos);
+  o.Gif.CaptionPositionIndex = 0;
+  o.Gif.CaptionSize = 25;
+  o.Gif.CaptionColor = 0xFFA500;
+  o.Gif.CaptionText = "secret";
+  SaveOptions(file, o);
+  const std::string text = ReadText(dir / "Options.ini");
+  for (const char* line : {"CaptionPosition=0\n", "CaptionSize=25\n", "CaptionColor=#FFA500\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  o.Gif.CaptionText.clear();
+  EXPECT_EQ(LoadOptions(file), o);
+  WriteText(dir / "Options.ini",
+            "[GIF]\nCaptionSize=99\nCaptionColor=nonsense\nCaptionPosition=7\n");
+  const TGifControls read = LoadOptions(file).Gif;
+  EXPECT_EQ(read.CaptionSize, 30);
+  EXPECT_EQ(read.CaptionColor, 0xFFFFFFu);
+  EXPECT_EQ(read.CaptionPositionIndex, 1);
+}
+
 TEST(Options, LastFoldersAreWrittenOnlyOnceKnown) {
   TempDir dir;
   TOptions o;
