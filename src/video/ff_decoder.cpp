@@ -74,6 +74,10 @@ struct TFFDecoder::TImpl {
   ff::TAvPtr<AVCodecContext> codec;
   ff::TAvPtr<AVFrame> picture;  // the current picture
   ff::TAvPtr<AVFrame> scratch;  // receives the next picture, so a failed read keeps the current one
+  // The picture after the current one, already decoded by a step back, for the next read.
+  ff::TAvPtr<AVFrame> ahead;
+  bool haveAhead = false;
+  int64_t aheadTime = NoTime;
   ff::TAvPtr<AVPacket> packet;
   int videoIndex = -1;
   int32_t videoTracks = 0;
@@ -124,6 +128,8 @@ struct TFFDecoder::TImpl {
     toneMapper.Reset();
     renderer.Reset();
     packet.reset();
+    ahead.reset();
+    haveAhead = false;
     scratch.reset();
     picture.reset();
     codec.reset();
@@ -135,7 +141,7 @@ struct TFFDecoder::TImpl {
     seekReference = 0;
     inputEnded = false;
     nextPicture = 0;
-    index = {};
+    index = TStreamIndex();
   }
 
   bool Open(const std::string& fileName) {
@@ -196,8 +202,9 @@ struct TFFDecoder::TImpl {
 
     picture = ff::AvOwn(av, av.av_frame_alloc());
     scratch = ff::AvOwn(av, av.av_frame_alloc());
+    ahead = ff::AvOwn(av, av.av_frame_alloc());
     packet = ff::AvOwn(av, av.av_packet_alloc());
-    if (!picture || !scratch || !packet) return false;
+    if (!picture || !scratch || !ahead || !packet) return false;
 
     renderer.ReadGeometry(*st);
     // A damaged header can leave a video's pictures without a size: no picture could be shown
@@ -216,6 +223,7 @@ struct TFFDecoder::TImpl {
   // deadline; then goes back to the start of the file.
   void BuildIndex() {
     const ff::TAvApi& av = api();
+    index = TStreamIndex(Stream()->codecpar->codec_id);
     const TClock::time_point openDeadline = deadline;
     deadline = std::min(deadline, TClock::now() + kIndexBudget);
     int read = 0;
@@ -237,7 +245,7 @@ struct TFFDecoder::TImpl {
     const TStreamIndex::TKeyPacket* key = index.KeyFor(timeUs, backward, RateInfo());
     if (!key || api().av_seek_frame(format.get(), -1, key->position, AVSEEK_FLAG_BYTE) < 0)
       return false;
-    nextPicture = key->picture;
+    nextPicture = key->FirstShown();
     return true;
   }
 
@@ -276,6 +284,10 @@ struct TFFDecoder::TImpl {
 
   int64_t PictureTime(const AVFrame* frame) const {
     const int64_t ts = frame->best_effort_timestamp;
+    // A container may stamp only some pictures (MPEG program streams): one without a stamp
+    // follows the picture before it by a frame.
+    if (ts == AV_NOPTS_VALUE && !index.NoTimes() && havePicture && frameTime != NoTime)
+      return SaturatingAdd(frameTime, FrameDurationUs());
     if (ts == AV_NOPTS_VALUE || index.NoTimes()) {
       // A stream without time stamps (a raw elementary stream): pictures are counted from the
       // start of the file or from the key frame a seek went to.
@@ -296,6 +308,14 @@ struct TFFDecoder::TImpl {
   bool ReadNext() {
     if (!HasVideo()) return false;
     const ff::TAvApi& av = api();
+    if (haveAhead) {
+      std::swap(picture, ahead);
+      av.av_frame_unref(ahead.get());
+      haveAhead = false;
+      havePicture = true;
+      frameTime = aheadTime;
+      return true;
+    }
     int errorsInRow = 0;
     for (;;) {
       if (DeadlinePassed()) return false;
@@ -342,6 +362,8 @@ struct TFFDecoder::TImpl {
     havePicture = false;
     frameTime = NoTime;
     av.av_frame_unref(picture.get());
+    av.av_frame_unref(ahead.get());
+    haveAhead = false;
     av.avcodec_flush_buffers(codec.get());
     inputEnded = false;
     seekReference = timeUs;
@@ -362,6 +384,12 @@ struct TFFDecoder::TImpl {
           SaturatingAdd(MicrosecondsToStream(t, Stream()->time_base, !backward), StreamStart());
       return av.av_seek_frame(format.get(), videoIndex, ts, seekFlags) >= 0;
     };
+    // The start: the first key frame is decoded before pictures shown ahead of it, so its decode
+    // time lies before 0 where it has B-frames, and a demuxer that seeks by decode times (MPEG
+    // program streams) passes it when asked for the first key frame at or after a time.
+    if (timeUs == 0 && !index.NoTimes() &&
+        av.av_seek_frame(format.get(), videoIndex, StreamStart(), AVSEEK_FLAG_BACKWARD) >= 0)
+      return true;
     return attempt(flags) || attempt(flags ^ AVSEEK_FLAG_BACKWARD);
   }
 
@@ -435,22 +463,31 @@ struct TFFDecoder::TImpl {
   bool StepBack() {
     if (!HasVideo() || !havePicture || frameTime == NoTime) return false;
     const int64_t reference = frameTime;
-    const int64_t window = SaturatingAdd(reference, -2 * FrameDurationUs());
     if (!KeyFrameBefore(reference)) return false;
     if (frameTime >= reference) return true;  // the first picture: stay there
-    int64_t lastBefore = frameTime;
-    while (frameTime <= window) {
-      lastBefore = frameTime;
-      if (!ReadNext()) return false;
+    // Decode on until the reference comes again: the picture before it becomes current and the
+    // reference waits for the next read. No frame length is trusted to say where the picture
+    // before lies: stated rates are often wrong, and time stamps need not be regular.
+    const ff::TAvApi& av = api();
+    for (;;) {
+      std::swap(picture, ahead);  // the latest picture before the reference waits in `ahead`
+      const int64_t before = frameTime;
+      const bool read = ReadNext();
+      if (read && frameTime != NoTime && frameTime < reference) {
+        av.av_frame_unref(ahead.get());
+        continue;
+      }
+      std::swap(picture, ahead);
+      if (read) {
+        aheadTime = frameTime;
+        haveAhead = true;
+      } else {
+        av.av_frame_unref(ahead.get());  // the video ended before the reference came again
+      }
+      frameTime = before;
+      havePicture = true;
+      return true;
     }
-    if (frameTime < reference) return true;
-    // The picture before the reference lay further back than two frame lengths: decode up to it
-    // once more.
-    if (!KeyFrameBefore(reference)) return false;
-    while (frameTime < lastBefore) {
-      if (!ReadNext()) return false;
-    }
-    return frameTime < reference;
   }
 
   bool Render(TFrameBitmap& bitmap) {

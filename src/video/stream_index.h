@@ -1,7 +1,8 @@
 // TStreamIndex: what one pass over a video stream's packets (no decoding) tells about a stream
 // that lacks time stamps or a duration: its picture count, its duration and, where the packets
-// carry no presentation times (raw elementary streams), where its key frames start, so that such
-// a stream is timed by counting its pictures and can still be sought. Internal to src/video.
+// carry no presentation times (raw elementary streams), where its key frames start and which
+// picture a seek to each shows first, so that such a stream is timed by counting its pictures and
+// can still be sought. Internal to src/video.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,17 @@ int64_t StreamStart(const AVStream& stream);
 class TStreamIndex {
  public:
   struct TKeyPacket {
-    int64_t picture;
+    int64_t picture;   // packets before it: its number in decoding order
     int64_t position;  // the byte where the key frame's packet starts
+    // Pictures decoded after it but shown before it that a decoder starting at it cannot decode
+    // and drops (open groups of pictures: HEVC's RASL pictures, MPEG-2's first B-frames): the
+    // first picture a seek to it shows is number `picture + skipped`.
+    int64_t skipped = 0;
+    int64_t FirstShown() const { return picture + skipped; }
   };
+
+  // `codec` tells how to read the packets' pictures for the open groups of pictures above.
+  explicit TStreamIndex(AVCodecID codec = AV_CODEC_ID_NONE) : codec_(codec) {}
 
   // Takes the next packet of the video stream, in file order.
   void Add(const AVPacket& packet);
@@ -38,10 +47,13 @@ class TStreamIndex {
   const TKeyPacket* KeyFor(int64_t timeUs, bool backward, const TVideoStreamInfo& rate) const;
 
  private:
+  AVCodecID codec_;
   bool built_ = false;
+  bool firstPacket_ = true;
+  bool countingSkipped_ = false;  // the packets since the last key frame are all dropped ones
   bool noTimes_ = false;
-  bool anyPts_ = false;
-  int64_t pictures_ = 0;  // packets of the video stream
+  bool firstPts_ = false;  // the stream's first packet has a presentation time
+  int64_t pictures_ = 0;   // packets of the video stream
   int64_t endTs_ = AV_NOPTS_VALUE;
   int64_t durationUs_ = -1;
   std::vector<TKeyPacket> keys_;
