@@ -90,6 +90,8 @@ struct TFFDecoder::TImpl {
   // known from the start of the file or from a key frame of the index; -1 when unknown.
   int64_t nextPicture = 0;
 
+  // The end of the last picture where the container's duration is only an estimate; -1 unknown.
+  int64_t measuredEndUs = -1;
   // One pass over the packets at open, for streams that lack time stamps or a duration.
   TStreamIndex index;
   TToneMapper toneMapper{libs.Api()};
@@ -141,6 +143,7 @@ struct TFFDecoder::TImpl {
     seekReference = 0;
     inputEnded = false;
     nextPicture = 0;
+    measuredEndUs = -1;
     index = TStreamIndex();
   }
 
@@ -216,6 +219,7 @@ struct TFFDecoder::TImpl {
     // Raw elementary streams state no duration (their packets carry no time stamps), nor do
     // files written to a pipe.
     if (VideoInfo().DurationUs < 0 && format->duration == AV_NOPTS_VALUE) BuildIndex();
+    MeasureEnd();
     return true;
   }
 
@@ -273,7 +277,9 @@ struct TFFDecoder::TImpl {
     info.AspectDen = renderer.Aspect().den;
     info.Rotation = renderer.Orientation().Rotation();
     info.Mirrored = renderer.Orientation().Mirrored();
-    if (index.NoTimes() || (index.Built() && index.DurationUs() >= 0))
+    if (measuredEndUs >= 0)
+      info.DurationUs = measuredEndUs;
+    else if (index.NoTimes() || (index.Built() && index.DurationUs() >= 0))
       info.DurationUs = index.DurationUs();
     else if (st->duration != AV_NOPTS_VALUE && st->duration >= 0)
       info.DurationUs = api().av_rescale_q(st->duration, st->time_base, ff::kMicroseconds);
@@ -385,11 +391,17 @@ struct TFFDecoder::TImpl {
       return av.av_seek_frame(format.get(), videoIndex, ts, seekFlags) >= 0;
     };
     // The start: the first key frame is decoded before pictures shown ahead of it, so its decode
-    // time lies before 0 where it has B-frames, and a demuxer that seeks by decode times (MPEG
-    // program streams) passes it when asked for the first key frame at or after a time.
-    if (timeUs == 0 && !index.NoTimes() &&
-        av.av_seek_frame(format.get(), videoIndex, StreamStart(), AVSEEK_FLAG_BACKWARD) >= 0)
-      return true;
+    // time lies before 0 where it has B-frames, and a seek for the first key frame at or after a
+    // time passes it. MPEG program and transport streams, searched by decode time from any byte,
+    // even land past it going backward: their start is their first byte.
+    if (timeUs == 0 && !index.NoTimes()) {
+      const std::string name = format->iformat->name;
+      if ((name == "mpeg" || name == "mpegts") &&
+          av.av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return true;
+      if (av.av_seek_frame(format.get(), videoIndex, StreamStart(), AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    }
     return attempt(flags) || attempt(flags ^ AVSEEK_FLAG_BACKWARD);
   }
 
@@ -458,6 +470,48 @@ struct TFFDecoder::TImpl {
       if (frameTime == NoTime || frameTime < reference || frameTime <= 0 || target < 0) return true;
       if (DeadlinePassed()) return false;
     }
+  }
+
+  // A backward seek that keeps its word: the first picture read after it lies at or before
+  // `timeUs`. Demuxers that seek by decode times or by searching the file (MPEG program and
+  // transport streams, Flash Video) may land on the key frame after it, or where no picture
+  // follows; then the seek goes further back. The first picture is decoded here and kept for the
+  // next read, which would decode it anyway.
+  bool SeekAtOrBefore(uint8_t flags, int64_t timeUs) {
+    if (!HasVideo() || index.NoTimes() || timeUs <= 0) return Seek(flags, timeUs);
+    const int64_t duration = FrameDurationUs();
+    for (int64_t k = 0;; k = k == 0 ? 1 : k * 2) {
+      const int64_t target = SaturatingAdd(timeUs, -SaturatingMul(k, duration));
+      if (!Seek(flags, target)) return false;
+      if (target <= 0) break;  // the start of the video: nothing lies before it
+      if (ReadNext() && (frameTime == NoTime || frameTime <= timeUs)) {
+        std::swap(picture, ahead);
+        aheadTime = frameTime;
+        haveAhead = true;
+        havePicture = false;
+        frameTime = NoTime;
+        break;
+      }
+      if (DeadlinePassed()) return false;
+    }
+    seekReference = timeUs;
+    return true;
+  }
+
+  // Program and transport streams state a duration estimated from the last time stamps near the
+  // end of the file, which misses the pictures that carry none and the last picture's own length:
+  // the end of the last picture is found by decoding the last group of pictures once at open, so
+  // that the end of the track bar is the last picture.
+  void MeasureEnd() {
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_PTS ||
+        format->duration == AV_NOPTS_VALUE || format->duration <= 0)
+      return;
+    int64_t last = NoTime;
+    if (SeekAtOrBefore(kSeekBackward, format->duration)) {
+      while (ReadNext()) last = frameTime;
+    }
+    if (last != NoTime && last >= 0) measuredEndUs = SaturatingAdd(last, FrameDurationUs());
+    Seek(kSeekDefault, 0);
   }
 
   bool StepBack() {
@@ -538,8 +592,10 @@ TFileStreamInfo TFFDecoder::QueryFileInfo() {
   // A stream without time stamps has only the duration its pictures make up: the container's
   // figure, where there is one, is an estimate from the bit rate.
   const TStreamIndex& index = impl_->index;
-  if (index.NoTimes() ||
-      (index.Built() && index.DurationUs() >= 0 && impl_->format->duration == AV_NOPTS_VALUE))
+  if (impl_->measuredEndUs >= 0)
+    info.DurationUs = impl_->measuredEndUs;
+  else if (index.NoTimes() ||
+           (index.Built() && index.DurationUs() >= 0 && impl_->format->duration == AV_NOPTS_VALUE))
     info.DurationUs = index.DurationUs();
   else if (impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration >= 0)
     info.DurationUs = impl_->format->duration;  // already in AV_TIME_BASE, microseconds
@@ -555,6 +611,7 @@ bool TFFDecoder::ReadNextFrame() {
 
 bool TFFDecoder::SeekTo(uint8_t flags, int64_t timeUs) {
   TImpl::TDeadline deadline(*impl_);
+  if (flags & kSeekBackward) return impl_->SeekAtOrBefore(flags, timeUs);
   return impl_->Seek(flags, timeUs);
 }
 
@@ -565,10 +622,13 @@ bool TFFDecoder::JumpToNextKeyFrame() {
   const int64_t time = impl_->frameTime;
   const int64_t origin = impl_->havePicture ? time : NoTime;
   const int64_t target = time > 0 ? SaturatingAdd(time, duration) : duration;
-  if (!impl_->Seek(kSeekDefault, target) || !impl_->ReadNext()) return false;
-  if (origin == NoTime || impl_->frameTime == NoTime || impl_->frameTime > origin) return true;
-  // No key frame lies after the current picture, so the seek fell back to the last one at or
-  // before it. Decode forward to where we were: the jump fails and the picture stays.
+  const bool landed = impl_->Seek(kSeekDefault, target) && impl_->ReadNext();
+  if (landed && (origin == NoTime || impl_->frameTime == NoTime || impl_->frameTime > origin))
+    return true;
+  if (origin == NoTime) return false;
+  // No key frame lies after the current picture: the seek fell back to the last one at or
+  // before it, or went to the end of the file. The jump fails and the picture stays.
+  if (!landed || impl_->frameTime > origin) impl_->KeyFrameBefore(SaturatingAdd(origin, 1));
   while (impl_->frameTime < origin && impl_->ReadNext()) {
   }
   return false;
