@@ -22,6 +22,10 @@ QString WindowByteSize(int64_t bytes) {
   return QString::fromStdString(FormatByteSize(bytes, sign));
 }
 
+QString WindowFrameCount(int64_t frames, const TMessageTexts& texts) {
+  return CountText(texts.MS_Frames, frames, LanguageIndex);
+}
+
 TEstimateLabel::TEstimateLabel(QWidget* parent, TEstimateWorker::TDecoderFactory decoderFactory)
     : TLabelEx(parent) {
   // The answer comes on the worker thread; the label takes it on its own.
@@ -108,9 +112,9 @@ void TEstimateLabel::ShowEstimate() {
   }
   const QLocale locale = LanguageLocale();
   const TGifEstimate& e = *estimate_;
-  SetCaption(format_.arg(WindowByteSize(e.Bytes), locale.toString(e.Frames)));
+  SetCaption(format_.arg(WindowByteSize(e.Bytes), WindowFrameCount(e.Frames)));
   QString hint =
-      hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), locale.toString(e.Frames),
+      hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), WindowFrameCount(e.Frames),
                       QString::number(e.Width), QString::number(e.Height),
                       locale.toString(e.DurationCs / 100.0, 'f', 2));
   if (wholeVideo_) hint += QLatin1Char('\n') + wholeVideoHint_;

@@ -14,18 +14,22 @@
 #include "app/controls.h"
 #include "export/estimate_worker.h"
 #include "export/export_host.h"
+#include "settings/message_texts.h"
 
 namespace clipmint {
 
 // A size as the window shows it, here and in the result: the one SI rule (FormatByteSize) with
 // the interface language's decimal sign.
 QString WindowByteSize(int64_t bytes);
+// A number of frames as the window shows it, here, in the progress and in the result: the
+// interface language's MS_Frames in its plural rule.
+QString WindowFrameCount(int64_t frames, const TMessageTexts& texts = MessageTexts);
 
 class TEstimateLabel : public TLabelEx {
   Q_OBJECT
-  // %1 the size ("2.4 MB"), %2 the number of frames.
+  // %1 the size ("2.4 MB"), %2 the frames ("84 frames").
   Q_PROPERTY(QString Format READ Format WRITE SetFormat)
-  // %1 bytes, %2 frames, %3 width, %4 height, %5 seconds.
+  // %1 bytes, %2 the frames ("84 frames"), %3 width, %4 height, %5 seconds.
   Q_PROPERTY(QString HintFormat READ HintFormat WRITE SetHintFormat)
   // Added to the hint while no clip is marked.
   Q_PROPERTY(QString WholeVideoHint READ WholeVideoHint WRITE SetWholeVideoHint)
@@ -69,9 +73,8 @@ class TEstimateLabel : public TLabelEx {
   void Drop();
   void ShowEstimate();
 
-  QString format_ = QStringLiteral("≈ %1 · %2 frames");
-  QString hintFormat_ =
-      QStringLiteral("Estimated GIF: %1 bytes, %2 frames of %3 × %4 pixels, %5 s");
+  QString format_ = QStringLiteral("≈ %1 · %2");
+  QString hintFormat_ = QStringLiteral("Estimated GIF: %1 bytes, %2 of %3 × %4 pixels, %5 s");
   QString wholeVideoHint_ =
       QStringLiteral("The whole video, for information: mark a clip to save it.");
   QString refusedCaption_ = QStringLiteral("Cannot be made");

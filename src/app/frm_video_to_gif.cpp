@@ -22,6 +22,7 @@
 #include "app/wayland_window.h"
 #include "app/web_links.h"
 #include "app/window_controls.h"
+#include "app/window_keys.h"
 #include "export/export_limits.h"
 #include "export/export_settings.h"
 #include "export/output_target.h"
@@ -124,6 +125,7 @@ void TFrmVideoToGif::CreateControls() {
       [this] { RunHandler([this] { PlayClick(); }); },
       [this](const TPlayFrame& frame) { ShowPlayFrame(frame); }, [] {});
   PlayControl->SetKeyActive([this] { return !Busy; });
+  new TVideoKeys(this, TrackBarPlay, [this] { return !Busy; });
 
   // Components without a place on screen.
   OpenDialogVideo = named(new TFileDialogProxy(this), "OpenDialogVideo");
@@ -340,7 +342,12 @@ void TFrmVideoToGif::BtnSysMinSizeClick() { showMinimized(); }
 
 void TFrmVideoToGif::LabelTitleClick() { OpenURL(AboutPageAddress(AppPaths().HelpDir)); }
 
-void TFrmVideoToGif::BtnHelpClick() { OpenURL(GuideAddress(AppPaths().HelpDir, LanguageIndex)); }
+void TFrmVideoToGif::BtnHelpClick() {
+  const QString guide = GuideAddress(AppPaths().HelpDir, LanguageIndex);
+  if (!OpenURL(guide))
+    dialogs_->ShowError(this, ApplicationTitle(),
+                        MessageTexts.MS_HelpFailed.arg(QFileInfo(guide).absoluteFilePath()));
+}
 
 void TFrmVideoToGif::BtnSysCloseClick() {
   if (Busy) return;
@@ -380,9 +387,13 @@ void TFrmVideoToGif::BtnOpenClick() {
 }
 
 void TFrmVideoToGif::ShowOpenOutcome(const QString& fileName, TMediaKind kind) {
-  if (kind != mkVideo)
-    progressBox_->ShowNotice(
-        OrBuiltIn(MessageTexts.MS_NotVideo, "Not a video: %1").arg(QFileInfo(fileName).fileName()));
+  if (kind == mkVideo) return;
+  const QString why = kind == mkImage   ? MessageTexts.MS_RefusedPicture
+                      : kind == mkAudio ? MessageTexts.MS_RefusedSound
+                                        : MessageTexts.MS_RefusedUnreadable;
+  progressBox_->ShowNotice(
+      OrBuiltIn(MessageTexts.MS_NotVideo, "Not a video: %1").arg(QFileInfo(fileName).fileName()),
+      why);
 }
 
 TMediaKind TFrmVideoToGif::ClassifyMedia(const QString& fileName) {
@@ -392,6 +403,15 @@ TMediaKind TFrmVideoToGif::ClassifyMedia(const QString& fileName) {
 }
 
 TMediaKind TFrmVideoToGif::OpenVideo(const QString& fileName) {
+  // With a video open, a file is looked at on a decoder of its own first: one that is refused
+  // leaves the open video, its place and its marks as they were.
+  if (!VideoFileName.isEmpty()) {
+    const std::unique_ptr<TVideoDecoder> probe = decoderFactory_();
+    if (!probe->HasCodecLibraries()) probe->BindCodecLibraries(ProgramCodecLibraryDir());
+    const TMediaKind kind = clipmint::ClassifyMedia(*probe, NativePath(fileName));
+    probe->CloseMedia();
+    if (kind != mkVideo) return kind;
+  }
   const TMediaKind kind = ClassifyMedia(fileName);
   VideoWidth = VideoHeight = FrameDelay = -1;
   LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, -1, -1));
@@ -724,20 +744,28 @@ void TFrmVideoToGif::ComboBoxSizeChange() {
   RadioGroupResize->setEnabled(OwnEnabled(SpinEditWidth));
   const bool pickedCustom = customItem && !sizeWasCustom_;
   sizeWasCustom_ = customItem;
-  if (Applying || !OwnEnabled(ComboBoxSize)) return;
-  if (custom) {
-    // Picked just now with a video open: the fields start from the video's own size.
-    if (pickedCustom && VideoWidth > 0 && VideoHeight > 0) {
-      SpinEditWidth->setValue(shown.Width);
-      SpinEditHeight->setValue(shown.Height);
+  // The greyed fields are no choice but a reading of the preset: they follow every change of
+  // the video, its crop and the list, also while code sets the controls.
+  if (!customItem && VideoWidth > 0) {
+    if (const auto fields =
+            CustomFieldsForPreset(ComboBoxSize->currentIndex(), shown.Width, shown.Height)) {
+      const bool changed = RadioGroupResize->ItemIndex() != fields->ResizeIndex ||
+                           SpinEditWidth->value() != fields->Width ||
+                           SpinEditHeight->value() != fields->Height;
+      {
+        const TFlagGuard applying(Applying);
+        RadioGroupResize->SetItemIndex(fields->ResizeIndex);
+        SpinEditWidth->setValue(fields->Width);
+        SpinEditHeight->setValue(fields->Height);
+      }
+      if (changed) UpdateEstimate();
     }
     return;
   }
-  if (const auto fields =
-          CustomFieldsForPreset(ComboBoxSize->currentIndex(), shown.Width, shown.Height)) {
-    RadioGroupResize->SetItemIndex(fields->ResizeIndex);
-    SpinEditWidth->setValue(fields->Width);
-    SpinEditHeight->setValue(fields->Height);
+  // Picked just now with a video open: the fields start from the video's own size.
+  if (custom && pickedCustom && !Applying && VideoWidth > 0 && VideoHeight > 0) {
+    SpinEditWidth->setValue(shown.Width);
+    SpinEditHeight->setValue(shown.Height);
   }
 }
 
@@ -911,7 +939,7 @@ void TFrmVideoToGif::SetProgress(int32_t partsComplete, int32_t totalParts) {
   progressBox_->SetProgress(partsComplete, totalParts);
 }
 
-void TFrmVideoToGif::FramesWritten(int32_t frames) { progressBox_->SetFramesWritten(frames); }
+void TFrmVideoToGif::PicturesKept(int32_t pictures) { progressBox_->SetPicturesKept(pictures); }
 
 void TFrmVideoToGif::ProcessPendingEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

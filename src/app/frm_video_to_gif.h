@@ -196,7 +196,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void BeginExport() override;
   void ShowProgressBox(bool visible) override;
   void SetProgress(int32_t partsComplete, int32_t totalParts) override;
-  void FramesWritten(int32_t frames) override;
+  void PicturesKept(int32_t pictures) override;
   void ShowCurrentFrame() override;
   void ProcessPendingEvents() override;
   bool CancelRequested() override { return FCancelRequested; }

@@ -1,13 +1,10 @@
 #include "app/play_control.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
+
+#include "app/window_keys.h"
 
 namespace clipmint {
 
@@ -15,15 +12,6 @@ namespace {
 
 // Timer period while playing: well below the shortest GIF delay (2 cs).
 constexpr int kTickMs = 5;
-
-// Where Space types a blank or a digit field expects typing: there it stays the control's.
-bool TakesTyping(const QWidget* focus) {
-  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
-      qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus))
-    return true;
-  const auto* combo = qobject_cast<const QComboBox*>(focus);
-  return combo && combo->isEditable();
-}
 
 }  // namespace
 
@@ -40,7 +28,7 @@ TPlayControl::TPlayControl(QWidget* window, std::initializer_list<QWidget*> pict
   // Space is the play key wherever the focus is in the window, so it is caught on its way to the
   // focused control: a button would click, a box tick and a list drop down.
   qApp->installEventFilter(this);
-  for (QWidget* picture : pictures) picture->installEventFilter(this);
+  for (QWidget* picture : pictures) pictures_.append(picture);
 }
 
 TPlayControl::~TPlayControl() { Stop(); }
@@ -73,7 +61,8 @@ void TPlayControl::Tick() {
 }
 
 bool TPlayControl::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick && watched != window_) {
+  // Only on the picture: a quick second click on a button is a second click.
+  if (event->type() == QEvent::MouseButtonDblClick && pictures_.contains(watched)) {
     toggle_();
     return true;
   }

@@ -4,6 +4,7 @@
 // decoder. The clock can be replaced, so tests drive the timing.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -41,6 +42,7 @@ class TPlayControl : public QObject {
 
  private:
   QWidget* window_;
+  QList<QObject*> pictures_;
   std::function<void()> toggle_;
   TShow show_;
   std::function<void()> finished_;

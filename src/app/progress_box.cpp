@@ -22,7 +22,7 @@ double RelativeLuminance(const QColor& c) {
 }  // namespace
 
 QString ProgressText(const TMessageTexts& texts, int percent, int32_t frames) {
-  return texts.MS_Progress.arg(percent).arg(frames);
+  return texts.MS_Progress.arg(QString::number(percent), WindowFrameCount(frames, texts));
 }
 
 QString ResultTitle(const TMessageTexts& texts, const QString& fileName, bool cancelled) {
@@ -31,7 +31,7 @@ QString ResultTitle(const TMessageTexts& texts, const QString& fileName, bool ca
 
 QString ResultDetail(const TMessageTexts& texts, int32_t frames, qint64 bytes) {
   // Written as the estimate wrote it, so the two agree.
-  return texts.MS_SavedDetail.arg(frames).arg(WindowByteSize(bytes));
+  return texts.MS_SavedDetail.arg(WindowFrameCount(frames, texts), WindowByteSize(bytes));
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {
@@ -77,7 +77,7 @@ void TProgressBox::SetProgress(int32_t partsComplete, int32_t totalParts) {
   UpdateProgressText();
 }
 
-void TProgressBox::SetFramesWritten(int32_t frames) {
+void TProgressBox::SetPicturesKept(int32_t frames) {
   frames_ = frames;
   UpdateProgressText();
 }

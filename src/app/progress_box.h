@@ -18,7 +18,7 @@ class TLabelEx;
 class TProgressBarEx;
 class TBitmapButton;
 
-// "42 % · 12 frames" from MS_Progress.
+// "42 % · 12 frames" from MS_Progress and MS_Frames.
 QString ProgressText(const TMessageTexts& texts, int percent, int32_t frames);
 // The two lines after an export of `frames` frames into `fileName` (`bytes` long): what was
 // saved, and the frame count with the size. A cancelled export says that the file holds the
@@ -41,7 +41,7 @@ class TProgressBox : public QObject {
   // The export's face: shown with the bar at 0 %, or hidden.
   void ShowProgress(bool visible);
   void SetProgress(int32_t partsComplete, int32_t totalParts);
-  void SetFramesWritten(int32_t frames);
+  void SetPicturesKept(int32_t frames);
   // A notice of one or two lines, until the next click or kNoticeMs.
   void ShowNotice(const QString& line, const QString& detail = {});
   void HideNotice();

@@ -1,5 +1,6 @@
 #include "app/web_links.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -52,12 +53,13 @@ class TSystemDesktopServices : public TDesktopServices {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
   }
 
-  void OfferOpenWith(const QString& address) override {
-    const QString program = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open with"),
-                                                         QStringLiteral("/usr/bin"));
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) return;
+  bool OfferOpenWith(const QString& address) override {
+    // Over the window that asked, so that a compositor places it there.
+    const QString program = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), QStringLiteral("Open with"), QStringLiteral("/usr/bin"));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) return false;
     const QString path = LocalPath(address);
-    QProcess::startDetached(program, {path.isEmpty() ? address : path});
+    return QProcess::startDetached(program, {path.isEmpty() ? address : path});
   }
 };
 
@@ -80,11 +82,12 @@ QString AddressExtension(const QString& address) {
   return dot > slash ? address.mid(dot) : QString();
 }
 
-void OpenURL(const QString& address) {
-  if (address.trimmed().isEmpty()) return;
+bool OpenURL(const QString& address) {
+  if (address.trimmed().isEmpty()) return true;
   TDesktopServices& services = gServices ? *gServices : SystemDesktopServices();
-  if (services.OpenAddress(address)) return;
-  if (AddressExtension(address).toUpper() == QLatin1String(".HTM")) services.OfferOpenWith(address);
+  if (services.OpenAddress(address)) return true;
+  return AddressExtension(address).toUpper() == QLatin1String(".HTM") &&
+         services.OfferOpenWith(address);
 }
 
 QString AboutPageAddress(const QString& helpDir) { return helpDir + QStringLiteral("about.htm"); }

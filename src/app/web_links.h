@@ -1,7 +1,7 @@
 // The window's two links: the title opens the About page and Help opens the usage guide in the
 // interface language. Both are local pages shipped beside the executable and go through one
 // opener, OpenURL, which hands the address to the desktop and, for a ".htm" page nothing
-// opens, lets the user pick a program for it. Nothing here ever shows an error.
+// opens, lets the user pick a program for it. The caller says so when nothing opened it.
 #pragma once
 
 #include <QString>
@@ -14,8 +14,9 @@ class TDesktopServices {
   virtual ~TDesktopServices() = default;
   // Opens the address in the program the desktop has for it; false when nothing can.
   virtual bool OpenAddress(const QString& address) = 0;
-  // Lets the user choose a program and opens the page with it (the "Open With" of a desktop).
-  virtual void OfferOpenWith(const QString& address) = 0;
+  // Lets the user choose a program and opens the page with it (the "Open With" of a desktop);
+  // false when none was chosen or it could not start.
+  virtual bool OfferOpenWith(const QString& address) = 0;
 };
 
 // The desktop's own services: the default browser through QDesktopServices (after checking
@@ -31,9 +32,9 @@ void SetDesktopServices(TDesktopServices* services);
 QString AddressExtension(const QString& address);
 
 // Blank (after trimming): nothing. Otherwise the untrimmed address is opened; when that fails
-// and the extension is ".htm" in any case, the user is offered to choose a program. Any other
-// failure ends silently.
-void OpenURL(const QString& address);
+// and the extension is ".htm" in any case, the user is offered to choose a program. False when
+// the address was not blank and nothing opened it.
+bool OpenURL(const QString& address);
 
 // The three pages, in `helpDir` (TAppPaths::HelpDir, ending in a separator).
 QString AboutPageAddress(const QString& helpDir);

@@ -185,8 +185,9 @@ constexpr TControlRow kRows[] = {
     {CLIPMINT_CONTROL(LabelWait), .parent = &TWindow::PanelState, .bounds = {26, 7, 0, 0},
      .caption = "Processing......", .look = kAutoSize, .ink = TWindow::kBoxInkColor},
     {CLIPMINT_CONTROL(RzProgressBar1), .parent = &TWindow::PanelState, .bounds = {26, 24, 219, 7}},
-    {CLIPMINT_CONTROL(LabelProgress), .parent = &TWindow::PanelState, .bounds = {26, 44, 0, 0},
-     .look = kAutoSize, .ink = TWindow::kBoxInkColor},
+    // Beside Cancel, in two lines when a long count needs them.
+    {CLIPMINT_CONTROL(LabelProgress), .parent = &TWindow::PanelState, .bounds = {26, 36, 118, 30},
+     .look = kWordWrap, .ink = TWindow::kBoxInkColor},
     {CLIPMINT_CONTROL(BtnCancel), .parent = &TWindow::PanelState, .bounds = {147, 38, 100, 26},
      .caption = "Cancel"},
     {CLIPMINT_CONTROL(LabelNotice), .parent = &TWindow::PanelState, .bounds = {8, 4, 255, 63},

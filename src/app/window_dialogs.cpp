@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "app/controls.h"
+#include "app/window_box.h"
 
 namespace clipmint {
 
@@ -52,11 +53,27 @@ QString TQtWindowDialogs::AskSaveFile(QWidget* parent, TFileDialogProxy& dialog)
   return RunFileDialog(parent, dialog, true);
 }
 
+namespace {
+
+// The window on screen the box belongs in; none (a box without a window, or one while the
+// window closes) gets a box of its own.
+QWidget* ShownWindow(QWidget* parent) {
+  QWidget* window = parent ? parent->window() : nullptr;
+  return window && window->isVisible() && !window->isMinimized() ? window : nullptr;
+}
+
+}  // namespace
+
 void TQtWindowDialogs::ShowError(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+  if (QWidget* window = ShownWindow(parent))
+    TWindowBox::Ask(window, TWindowBox::TKind::Message, title, text);
+  else
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
 bool TQtWindowDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
+  if (QWidget* window = ShownWindow(parent))
+    return TWindowBox::Ask(window, TWindowBox::TKind::Question, title, text);
   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }

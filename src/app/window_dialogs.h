@@ -23,9 +23,10 @@ class TWindowDialogs {
   virtual QString AskOpenFile(QWidget* parent, TFileDialogProxy& dialog) = 0;
   // As AskOpenFile, asking before an existing file is replaced.
   virtual QString AskSaveFile(QWidget* parent, TFileDialogProxy& dialog) = 0;
-  // A box with a stop icon and an OK button.
+  // A box with an OK button, inside the parent's window while that is on screen.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
-  // A question with Yes and No; true for Yes.
+  // A question with Yes and No, inside the parent's window while that is on screen; true for
+  // Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 

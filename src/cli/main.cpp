@@ -354,9 +354,9 @@ int Estimate(const TCliOptions& options, const std::string& input) {
         .Add("exact", e->Exact)
         .WriteLine(stdout);
   } else {
-    std::printf("%s%s, %d frames of %d x %d, %s s\n", e->Exact ? "" : "about ",
-                SizeText(e->Bytes).c_str(), e->Frames, e->Width, e->Height,
-                DurationText(e->DurationCs).c_str());
+    std::printf("%s%s, %d %s of %d x %d, %s s\n", e->Exact ? "" : "about ",
+                SizeText(e->Bytes).c_str(), e->Frames, e->Frames == 1 ? "frame" : "frames",
+                e->Width, e->Height, DurationText(e->DurationCs).c_str());
   }
   return kExitOk;
 }

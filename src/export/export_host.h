@@ -75,6 +75,9 @@ class TExportHost {
   // The file is complete as it stands: after every frame of a GIF, and once a format that is
   // assembled at the end (WebP, MP4) has ended.
   virtual void FileComplete() {}
+  // The clip's pictures the GIF shows, counted up to the picture of the last SetProgress, as
+  // the export's result counts its frames: a progress line shows both, and they agree.
+  virtual void PicturesKept(int32_t pictures) { (void)pictures; }
   // Export over (finished, cancelled or failed): Busy cleared, PanelGif enabled.
   virtual void EndExport() = 0;
 };

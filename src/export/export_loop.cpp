@@ -29,13 +29,19 @@ TExportPass RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitma
                           int64_t clipStart, int64_t clipEnd, TGifTimeLine& timeLine,
                           const TGifFrameSink& sink) {
   PositionBefore(decoder, clipStart);
-  // Progress counts from the picture the decoder stands on; without one, from the first
-  // picture it delivers.
-  int64_t startTime = decoder.FrameTime();
+  // Progress runs over the clip, from its start or, when the decoder stands on no picture or
+  // the clip starts before the first one, from the first picture it delivers. The pictures
+  // decoded on the way from the key frame count as 0 %, so the percentage and the pictures kept
+  // so far tell the same story.
+  auto progressStart = [clipStart](int64_t time) {
+    return time == NoTime ? NoTime : std::max(time, clipStart);
+  };
+  int64_t startTime = progressStart(decoder.FrameTime());
 
   host.ShowProgressBox(true);
   host.SetProgress(
       0, startTime == NoTime ? 0 : ScaleProgress(0, SaturatingSub(clipEnd, startTime)).Total);
+  host.PicturesKept(0);
   host.ProcessPendingEvents();
 
   TExportPass pass;
@@ -44,11 +50,12 @@ TExportPass RunExportLoop(TVideoDecoder& decoder, TExportHost& host, TFrameBitma
     const int64_t time = decoder.FrameTime();
     if (time > clipEnd) break;
 
-    if (startTime == NoTime) startTime = time;
+    if (startTime == NoTime) startTime = progressStart(time);
     if (time != NoTime) {
       const TProgressParts p =
           ScaleProgress(SaturatingSub(time, startTime), SaturatingSub(clipEnd, startTime));
       host.SetProgress(p.Done, p.Total);
+      host.PicturesKept(pass.Written);
     }
     host.ProcessPendingEvents();
 

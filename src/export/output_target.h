@@ -129,6 +129,7 @@ class TPublishingHost final : public TExportHost {
   void ShowCurrentFrame() override { inner_.ShowCurrentFrame(); }
   void FramesWritten(int32_t frames) override { inner_.FramesWritten(frames); }
   void FileComplete() override;
+  void PicturesKept(int32_t pictures) override { inner_.PicturesKept(pictures); }
   void EndExport() override { inner_.EndExport(); }
 
  private:

@@ -256,7 +256,10 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   }
   try {
     if (!FitWithinLimit(section)) throw TIniWriteError(QFileInfo(fileName_).absoluteFilePath());
-    Save();
+    if (held_)
+      unsaved_ = true;
+    else
+      Save();
   } catch (...) {
     lines_ = before;
     Parse();
@@ -305,6 +308,13 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t 
 
 void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
   WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::Flush() {
+  held_ = false;
+  if (!unsaved_) return;
+  unsaved_ = false;
+  Save();
 }
 
 void TIniFile::Save() const {

@@ -69,6 +69,12 @@ class TIniFile {
   void WriteInteger(const QString& section, const QString& key, int32_t value);
   void WriteBool(const QString& section, const QString& key, bool value);
 
+  // Writes from Hold on change the file's text only; Flush writes it once, throwing as a write
+  // would (the file on disk is then unchanged). Every write ends in a sync to the disk, which
+  // on a slow disk costs a noticeable moment: a program saving ten keys as it ends pays one.
+  void Hold() { held_ = true; }
+  void Flush();
+
  private:
   // One line of the file: its bytes without the line end, and the line end itself
   // ("\n", "\r\n" or empty for a last line without one).
@@ -102,6 +108,8 @@ class TIniFile {
   std::vector<TLine> lines_;
   std::vector<TSection> sections_;
   QStringList writtenSections_;  // the sections this object has written: never made room from
+  bool held_ = false;
+  bool unsaved_ = false;  // written while held
 };
 
 }  // namespace clipmint

@@ -18,6 +18,26 @@ const TLanguageRow& LanguageRow(int32_t index) {
   return kLanguages[0];
 }
 
+QString CountText(const QString& forms, int64_t count, int32_t languageIndex) {
+  const TLanguageRow& row = LanguageRow(languageIndex);
+  bool singular = true;
+  switch (row.Plural) {
+    case TPluralRule::OneAlone:
+      singular = count == 1;
+      break;
+    case TPluralRule::ZeroAndOne:
+      singular = count == 0 || count == 1;
+      break;
+    case TPluralRule::OneForm:
+      break;
+  }
+  QStringList list;
+  SplitText(forms, QStringLiteral("||"), list);
+  const QString form =
+      list.isEmpty() ? QStringLiteral("%1") : list.value(singular ? 0 : 1, list[0]);
+  return form.arg(QLocale(row.Locale).toString(static_cast<qlonglong>(count)));
+}
+
 QString LanguageAppTitle(int32_t index) {
   return index == kChineseIndex ? QStringLiteral(u"剪薄荷 1.3.0.0")
                                 : QStringLiteral("Clipmint 1.3.0.0");

@@ -15,8 +15,12 @@
 
 namespace clipmint {
 
-// The one list of the interface languages: the menu, the flags, the number format and the files
-// all come from it.
+// Which form of a counted word a language takes: the singular for 1 alone (English, German,
+// Italian, Spanish), for 0 and 1 (French), or one form for every number (Chinese, Japanese).
+enum class TPluralRule { OneAlone, ZeroAndOne, OneForm };
+
+// The one list of the interface languages: the menu, the flags, the number and plural rules
+// and the files all come from it.
 struct TLanguageRow {
   int32_t Index;             // LanguageIndex
   const char* MenuItem;      // objectName of the pop-up menu item
@@ -24,21 +28,35 @@ struct TLanguageRow {
   const char* Flag;          // name of its flag picture
   QLocale::Language Locale;  // how numbers are written in it
   const char* FileName;      // relative to the data folder (TAppPaths::DataDir)
+  TPluralRule Plural;
 };
 
 inline constexpr std::array<TLanguageRow, 7> kLanguages = {{
-    {1, "PM_English", "English", "flag_en", QLocale::English, "Languages/English.isl"},
-    {2, "PM_Spanish", "Spanish", "flag_es", QLocale::Spanish, "Languages/Spanish.isl"},
-    {3, "PM_German", "German", "flag_de", QLocale::German, "Languages/German.isl"},
-    {4, "PM_Italian", "Italian", "flag_it", QLocale::Italian, "Languages/Italian.isl"},
-    {5, "PM_French", "French", "flag_fr", QLocale::French, "Languages/French.isl"},
-    {6, "PM_Chinese", "Chinese simplified", "flag_zh", QLocale::Chinese, "Languages/Chinese.isl"},
-    {7, "PM_Japanese", "Japanese", "flag_ja", QLocale::Japanese, "Languages/Japanese.isl"},
+    {1, "PM_English", "English", "flag_en", QLocale::English, "Languages/English.isl",
+     TPluralRule::OneAlone},
+    {2, "PM_Spanish", "Spanish", "flag_es", QLocale::Spanish, "Languages/Spanish.isl",
+     TPluralRule::OneAlone},
+    {3, "PM_German", "German", "flag_de", QLocale::German, "Languages/German.isl",
+     TPluralRule::OneAlone},
+    {4, "PM_Italian", "Italian", "flag_it", QLocale::Italian, "Languages/Italian.isl",
+     TPluralRule::OneAlone},
+    {5, "PM_French", "French", "flag_fr", QLocale::French, "Languages/French.isl",
+     TPluralRule::ZeroAndOne},
+    {6, "PM_Chinese", "Chinese simplified", "flag_zh", QLocale::Chinese, "Languages/Chinese.isl",
+     TPluralRule::OneForm},
+    {7, "PM_Japanese", "Japanese", "flag_ja", QLocale::Japanese, "Languages/Japanese.isl",
+     TPluralRule::OneForm},
 }};
 inline constexpr int32_t kChineseIndex = 6;
 
 // The row of a language; any index outside 2 ... 7 gives the English row.
 const TLanguageRow& LanguageRow(int32_t index);
+
+// A count in words in a language: `forms` is a language file's "singular||plural" (a language
+// of one form gives one), each form with %1 for the number, which is written as the language
+// writes numbers ("1 frame", "1,250 frames", "0 image", "1.250 Bilder"). A missing plural form
+// falls back to the first one.
+QString CountText(const QString& forms, int64_t count, int32_t languageIndex);
 
 // The application title in a language: "Clipmint 1.3.0.0", or "剪薄荷 1.3.0.0" for Chinese.
 QString LanguageAppTitle(int32_t index);

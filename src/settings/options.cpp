@@ -98,6 +98,7 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   // write below reports the file.
   if (!fileName.isEmpty()) QDir().mkpath(QFileInfo(fileName).absolutePath());
   TIniFile ini(fileName);
+  ini.Hold();
   const TGifControls& g = o.Gif;
   // In the order a first run has always written them.
   for (const auto& [key, value] : {std::pair{kSizeChoice.IniKey, g.SizeIndex},
@@ -135,6 +136,7 @@ void SaveOptions(const QString& fileName, const TOptions& o) {
   // A first run writes no folder keys, so its file stays as it always was.
   if (!o.LastOpenFolder.isEmpty()) ini.WriteString(kGif, kLastOpenFolder, o.LastOpenFolder);
   if (!o.LastSaveFolder.isEmpty()) ini.WriteString(kGif, kLastSaveFolder, o.LastSaveFolder);
+  ini.Flush();
 }
 
 }  // namespace clipmint

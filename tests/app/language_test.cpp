@@ -14,10 +14,13 @@
 #include <memory>
 
 #include "app/controls.h"
+#include "app/estimate_label.h"
+#include "app/export_messages.h"
 #include "app/frm_video_to_gif.h"
 #include "app/language_apply.h"
 #include "app/language_window.h"
 #include "app/options_window.h"
+#include "app/progress_box.h"
 #include "settings/ini_file.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
@@ -91,8 +94,16 @@ QStringList LayoutProblems(TFrmVideoToGif& w) {
                        8;
       check(need <= b->width(), c, b->Caption(), need);
     }
-    if (auto* l = qobject_cast<TLabelEx*>(c); l && !l->Caption().isEmpty())
-      check(fm.horizontalAdvance(l->Caption()) <= l->width(), c, l->Caption());
+    if (auto* l = qobject_cast<TLabelEx*>(c); l && !l->Caption().isEmpty()) {
+      if (l->wordWrap()) {
+        const QRect needed = fm.boundingRect(QRect(0, 0, l->width(), 10000),
+                                             Qt::TextWordWrap | int(l->alignment()), l->Caption());
+        check(needed.width() <= l->width() && needed.height() <= l->height(), c, l->Caption(),
+              needed.height());
+      } else {
+        check(fm.horizontalAdvance(l->Caption()) <= l->width(), c, l->Caption());
+      }
+    }
     if (auto* box = qobject_cast<TCheckBoxEx*>(c))
       check(box->sizeHint().width() <= box->width(), c, box->text());
     if (auto* combo = qobject_cast<TComboBoxEx*>(c))
@@ -127,6 +138,60 @@ QStringList LayoutProblems(TFrmVideoToGif& w) {
                         .arg(QDebug::toString(texts[i]->geometry()))
                         .arg(texts[j]->objectName())
                         .arg(QDebug::toString(texts[j]->geometry()));
+  return problems;
+}
+
+// The window's composed texts at their longest realistic values, in the language in force: a
+// 10-digit size, 4-digit frame counts, an 8K video, a camera's long file name. Each is put on
+// its control and measured there as LayoutProblems measures any text; the notice, which wraps,
+// must show all its lines.
+QStringList LongestTextProblems(TFrmVideoToGif& w) {
+  QStringList problems;
+  // The widest size the SI rule writes for 10 digits or fewer.
+  int64_t widest = 0;
+  const QFontMetrics estimateMetrics = w.LabelGifEstimate->fontMetrics();
+  for (int64_t bytes :
+       {int64_t{9'999'999'999}, int64_t{999'949'999}, int64_t{99'949'999}, int64_t{999'949}})
+    if (estimateMetrics.horizontalAdvance(WindowByteSize(bytes)) >
+        estimateMetrics.horizontalAdvance(WindowByteSize(widest)))
+      widest = bytes;
+  const QString size = WindowByteSize(widest);
+  const int frames = 9999;
+  w.LabelGifEstimate->SetCaption(w.LabelGifEstimate->Format().arg(size, WindowFrameCount(frames)));
+  w.LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, 7680, 4320));
+  w.PanelState->show();
+  w.LabelProgress->SetCaption(ProgressText(MessageTexts, 100, frames));
+  problems << LayoutProblems(w);
+  w.PanelState->hide();
+
+  const QString name = QStringLiteral("VID_20241231_235959_HDR.gif");
+  TExportPreparation memory;
+  memory.Refusal = TSizeRefusal::Memory;
+  memory.Params.OutWidth = memory.Params.OutHeight = 65535;
+  memory.NeedMiB = 999'999;
+  memory.LimitMiB = 4096;
+  TExportPreparation impossible = memory;
+  impossible.Refusal = TSizeRefusal::Impossible;
+  impossible.Params.OutWidth = 99999;
+  const QStringList notices = {
+      ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest),
+      ResultTitle(MessageTexts, name, true) + '\n' + ResultDetail(MessageTexts, frames, widest),
+      MessageTexts.MS_NotVideo.arg(name) + '\n' + MessageTexts.MS_RefusedUnreadable,
+      MessageTexts.MS_NoClip,
+      SizeRefusalText(MessageTexts, memory),
+      SizeRefusalText(MessageTexts, impossible),
+      MessageTexts.MS_SaveNotFile.arg(name),
+  };
+  TLabelEx* notice = w.LabelNotice;
+  for (const QString& text : notices) {
+    const QRect needed = notice->fontMetrics().boundingRect(
+        QRect(0, 0, notice->width(), 10000), Qt::TextWordWrap | Qt::AlignHCenter, text);
+    if (needed.height() > notice->height() || needed.width() > notice->width())
+      problems << QStringLiteral("LabelNotice: %1 (needs %2 x %3)")
+                      .arg(text)
+                      .arg(needed.width())
+                      .arg(needed.height());
+  }
   return problems;
 }
 
@@ -552,7 +617,11 @@ class LanguageTest : public QObject {
       w->PanelState->show();  // the progress box, to check its texts as well
       for (const QString& p : LayoutProblems(*w)) problems << QString(row.FileName) + ": " + p;
       w->PanelState->hide();
+      for (const QString& p : LongestTextProblems(*w))
+        problems << QString(row.FileName) + ", longest: " + p;
     }
+    // The failure message is cut at a length; the list is long.
+    for (const QString& p : problems) qWarning("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
 
     // A language looks the same whichever language came before it.

@@ -655,23 +655,12 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
     QCOMPARE(w.Dialogs->SaveStartName, QString::fromStdString((temp / "h264_gop10.gif").string()));
 
-    // A refused file: back to the no-video state, with a notice and no error box.
+    // A refused file: a notice, no error box, and the video stays (refusedFileKeepsTheOpenVideo).
     w.Open(Fixture("still.png"));
     QCOMPARE(w.Dialogs->Errors, QStringList());
-    QCOMPARE(w->LabelNotice->Caption(), QString("Not a video: still.png"));
-    QCOMPARE(w->LabelVideoSize->Caption(), VideoSizeText(MessageTexts, -1, -1));
-    QVERIFY(!w->PanelViewBk->isVisible());
-    QVERIFY(!bar->isEnabled());
-    QVERIFY(!w->BtnSetStart->isEnabled());
-    QVERIFY(!w->ComboBoxSize->isEnabled());
-    QCOMPARE(bar->Position(), 0);
-    QCOMPARE(bar->SelEnd(), 0);
-    QCOMPARE(w->LabelStart->Caption(), MessageTexts.MS_NAStr);
-    QCOMPARE(w->LabelPTS->Caption(), QString("00:00:00.000"));
-    QCOMPARE(w->State().ClipStart, kClipStartUnset);
-    QCOMPARE(w->State().ClipEnd, NoTime);
-    QCOMPARE(w->State().VideoWidth, -1);
-    QCOMPARE(w->SpinEditWidth->maximum(), 160);  // kept from the last video
+    QCOMPARE(w->LabelNotice->Caption(), QString("Not a video: still.png\nIt is a still picture."));
+    QCOMPARE(w->State().VideoWidth, 160);
+    QVERIFY(bar->isEnabled());
   }
 
   void clipMarksKeepTheStartBeforeTheEnd() {
@@ -699,8 +688,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->State().ClipStart, int64_t{800000});
     QCOMPARE(w->State().ClipEnd, int64_t{1600000});
 
-    // Opening another file, even a refused one, clears both marks.
+    // A refused file keeps both marks; another video clears them.
     w.Open(Fixture("tone.wav"));
+    QCOMPARE(w->State().ClipStart, int64_t{800000});
+    w.Open(Fixture("hd720.mp4"));
     QCOMPARE(w->State().ClipStart, kClipStartUnset);
     QCOMPARE(w->LabelEnd->Caption(), MessageTexts.MS_NAStr);
   }
@@ -965,6 +956,28 @@ class MainWindowTest : public QObject {
     QVERIFY(w->SpinEditWidth->isEnabled());
   }
 
+  // The greyed sides read what the size choice makes of this video, from its first open on:
+  // portrait, after another video, and when only the list changes.
+  void greyedSidesShowTheGifSizeOfEveryVideo() {
+    TWindowUnderTest w;
+    TWindowUnderTest::Choose(w->ComboBoxSize, 1);  // 50 %, chosen before any video
+    const struct {
+      const char* file;
+      int size;  // list position chosen after the open; -1: none
+      int width, height;
+    } steps[] = {
+        {"hd720.mp4", -1, 640, 360}, {"rot90.mp4", -1, 18, 32},  // shown as 36 x 64
+        {"rot90.mp4", 3, 9, 16},     {"hd720.mp4", -1, 320, 180}, {"hd720.mp4", 2, 427, 240},
+    };
+    for (const auto& s : steps) {
+      if (w->State().VideoFileName != Fixture(s.file)) w.Open(Fixture(s.file));
+      if (s.size >= 0) TWindowUnderTest::Choose(w->ComboBoxSize, s.size);
+      QVERIFY(!w->SpinEditWidth->isEnabled());
+      QCOMPARE(QSize(w->SpinEditWidth->value(), w->SpinEditHeight->value()),
+               QSize(s.width, s.height));
+    }
+  }
+
   // A raw stream has no time stamps and states no duration: it steps, jumps, marks and saves
   // like any video, also after a jump.
   void rawStreamStepsJumpsMarksAndSaves() {
@@ -1065,6 +1078,45 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->SpinEditHeight->value(), 50);
   }
 
+  // The video's keys work wherever the focus is, but where the focused control uses them: after
+  // a click on a button or a box they step, jump and mark; a list and a field keep theirs.
+  void videoKeysWorkWhereverTheFocusIs() {
+    TWindowUnderTest w;
+    w.Open(Fixture("h264_gop10.mp4"));
+    auto press = [&](QWidget* focus, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      focus->setFocus(Qt::MouseFocusReason);
+      QTest::keyClick(focus, Qt::Key(key), modifiers);
+    };
+    const bool best = w->CheckBoxBestQuality->isChecked();
+    press(w->BtnSave, Qt::Key_Right);
+    QCOMPARE(w.Time(), QString("00:00:00.400"));
+    QVERIFY(w->TrackBarPlay->hasFocus());
+    press(w->CheckBoxBestQuality, Qt::Key_I);
+    QCOMPARE(w->State().ClipStart, int64_t{400000});
+    press(w->BtnOpen, Qt::Key_Right, Qt::ShiftModifier);
+    press(w->LabelGifLoop, Qt::Key_BracketRight);
+    QCOMPARE(w->State().ClipEnd, int64_t{440000});
+    press(w->BtnHelp, Qt::Key_Up);
+    QCOMPARE(w.Time(), QString("00:00:00.480"));
+    press(w->BtnSetEnd, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:00.440"));
+    press(w->BtnNextKeyFrame, Qt::Key_Home);
+    QTRY_COMPARE(w.Time(), QString("00:00:00.000"));
+    QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
+    QCOMPARE(w.Dialogs->SaveAsked + w.Dialogs->OpenAsked, 1);  // the Open above
+
+    // A list steps through its items, a field moves its cursor: the video stays.
+    const int speed = w->ComboBoxSpeed->currentIndex();
+    press(w->ComboBoxSpeed, Qt::Key_Down);
+    QCOMPARE(w->ComboBoxSpeed->currentIndex(), speed + 1);
+    QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+    press(w->CropFields->Field(0), Qt::Key_Right);
+    press(w->CropFields->Field(0), Qt::Key_O);
+    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    QCOMPARE(w->State().ClipEnd, int64_t{440000});
+    QVERIFY(w->CropFields->Field(0)->hasFocus());
+  }
+
   void keysMarkTheClipAndStepBack() {
     TWindowUnderTest w;
     w.Open(Fixture("h264_gop10.mp4"));
@@ -1100,6 +1152,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(bar->SelEnd(), 33);
   }
 
+  // A file that is refused says why and leaves the open video, its picture and marks alone.
+  void refusedFileKeepsTheOpenVideo() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    const QString missing = QString::fromStdString((temp / "gone.mp4").string());
+    w.Open(Fixture("h264_gop10.mp4"));
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_I);
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_O);
+    const TWindowState before = w->State();
+    const QImage picture = w->ImagePlay->Picture();
+    const struct {
+      QString file;
+      const char* why;
+    } cases[] = {{Fixture("still.png"), "It is a still picture."},
+                 {Fixture("cover.mp3"), "It holds sound only."},
+                 {missing, "No video can be read from it."}};
+    for (const auto& c : cases) {
+      w.Open(c.file);
+      QCOMPARE(w.Notice(), "Not a video: " + QFileInfo(c.file).fileName() + "\n" + c.why);
+      QCOMPARE(w->State().VideoFileName, before.VideoFileName);
+      QCOMPARE(w->State().ClipStart, before.ClipStart);
+      QCOMPARE(w->State().ClipEnd, before.ClipEnd);
+      QCOMPARE(w.Time(), QString("00:00:00.800"));
+      QCOMPARE(w->ImagePlay->Picture(), picture);
+      QVERIFY(w->TrackBarPlay->isEnabled());
+    }
+    // The video still steps, from where it stood.
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(w.Time(), QString("00:00:00.840"));
+  }
+
   void outcomesShowInTheProgressBox() {
     TWindowUnderTest w;
     ct::TempDir temp;
@@ -1119,7 +1204,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(notice(), QString());
 
     w.Open(Fixture("still.png"));
-    QCOMPARE(notice(), QString("Not a video: still.png"));
+    QCOMPARE(notice(), QString("Not a video: still.png\nIt is a still picture."));
     QVERIFY(!w->RzProgressBar1->isVisible());
     QVERIFY(!w->BtnCancel->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(notice(), QString(), TProgressBox::kNoticeMs + 2000);
@@ -1143,12 +1228,19 @@ class MainWindowTest : public QObject {
     pump.stop();
     QVERIFY(progress.size() > 10);
     QVERIFY2(progress.contains("0 % \u00b7 0 frames"), qPrintable(progress.join(" | ")));
-    // Somewhere in the middle the line shows both, as "P % · F frames".
-    const QRegularExpression middle(
-        QString::fromUtf8("^([1-9][0-9]?) % \u00b7 ([1-9][0-9]*) frames$"));
-    QVERIFY2(std::any_of(progress.begin(), progress.end(),
-                         [&](const QString& line) { return middle.match(line).hasMatch(); }),
-             qPrintable(progress.join(" | ")));
+    // Somewhere in the middle the line shows both, as "P % · F frames", and the two agree:
+    // F of the 41 frames is P % of them, give or take the picture under way.
+    const QRegularExpression line(QString::fromUtf8("^([0-9]+) % \u00b7 ([0-9]+) frames?$"));
+    int middles = 0;
+    for (const QString& text : progress) {
+      const QRegularExpressionMatch m = line.match(text);
+      QVERIFY2(m.hasMatch(), qPrintable(text));
+      const int percent = m.captured(1).toInt(), frames = m.captured(2).toInt();
+      QVERIFY2(std::abs(frames - percent * 41 / 100.0) <= 1.5, qPrintable(text));
+      QVERIFY2((frames == 1) == text.endsWith("frame"), qPrintable(text));
+      if (percent > 0 && percent < 100 && frames > 0) ++middles;
+    }
+    QVERIFY2(middles > 0, qPrintable(progress.join(" | ")));
     const qint64 bytes = QFileInfo(target).size();
     QCOMPARE(
         notice(),

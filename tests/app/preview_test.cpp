@@ -120,9 +120,10 @@ class PreviewTest : public QObject {
     QCOMPARE(w->LabelGifEstimate->Estimate()->Frames, 50);
     QCOMPARE(w->LabelGifEstimate->Estimate()->Width, 640);
 
-    // Closing the video (a refused file) empties the label.
+    // A refused file leaves the video and its estimate.
+    const QString caption = w->LabelGifEstimate->Caption();
     w->OpenFile(Fixture("still.png"));
-    QCOMPARE(w->LabelGifEstimate->Caption(), QString());
+    QCOMPARE(w->LabelGifEstimate->Caption(), caption);
   }
 
   void droppedFilesOpenLikeOpen() {
@@ -131,17 +132,18 @@ class PreviewTest : public QObject {
     QCOMPARE(w->State().VideoWidth, 160);
     QVERIFY(w->PanelViewBk->isVisible());
 
-    // Not a video: refused as Open refuses it.
+    // Not a video: refused as Open refuses it, the open video staying.
     QVERIFY(Drop(w.get(), QUrl::fromLocalFile(Fixture("still.png"))));
-    QCOMPARE(w->State().VideoWidth, -1);
-    QVERIFY(!w->TrackBarPlay->isEnabled());
+    QVERIFY(w->LabelNotice->Caption().startsWith("Not a video: still.png"));
+    QCOMPARE(w->State().VideoWidth, 160);
+    QVERIFY(w->TrackBarPlay->isEnabled());
 
     // Nothing that is not a local file, and nothing during an export.
     QVERIFY(!Drop(w.get(), QUrl(QStringLiteral("https://example.org/a.mp4"))));
     w->BeginExport();
     QVERIFY(!Drop(w.get(), QUrl::fromLocalFile(Fixture("h264_gop10.mp4"))));
-    w->OpenFile(Fixture("h264_gop10.mp4"));
-    QCOMPARE(w->State().VideoWidth, -1);
+    w->OpenFile(Fixture("hd720.mp4"));
+    QCOMPARE(w->State().VideoWidth, 160);
     w->EndExport();
   }
 
@@ -187,9 +189,19 @@ class PreviewTest : public QObject {
     QCOMPARE(w->PlayControl->Player()->ShownCount(), int64_t{2});
     QCOMPARE(w->PlayControl->Player()->DueCount(), int64_t{3});
 
-    // A step stops it; so does a double click.
+    // A step stops it; so does a double click. A quick double click on a button is two clicks.
     w->BtnNextFrame->click();
     QVERIFY(!w->PlayControl->Playing());
+    const int64_t stepped = w->State().CurrentPTS;
+    // As a display server delivers a double click: press, release, double click, release.
+    const QPoint at = w->BtnNextFrame->rect().center();
+    QTest::mouseClick(w->BtnNextFrame, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->BtnNextFrame->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->BtnNextFrame, &twice);
+    QTest::mouseRelease(w->BtnNextFrame, Qt::LeftButton, {}, at);
+    QVERIFY(!w->PlayControl->Playing());
+    QCOMPARE(w->State().CurrentPTS, stepped + 2 * 40000);
     QTest::mouseDClick(w->ImagePlay, Qt::LeftButton);
     QVERIFY(w->PlayControl->Playing());
     QTest::mouseDClick(w->ImagePlay, Qt::LeftButton);

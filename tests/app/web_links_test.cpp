@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/frm_video_to_gif.h"
+#include "app/support/scripted_dialogs.h"
 #include "settings/options.h"
 #include "support/test_support.h"
 
@@ -14,12 +15,16 @@ namespace {
 class TFakeDesktop : public TDesktopServices {
  public:
   bool opens = false;
+  bool picked = false;  // the user chose a program that started
   QStringList opened, offered;
   bool OpenAddress(const QString& address) override {
     opened << address;
     return opens;
   }
-  void OfferOpenWith(const QString& address) override { offered << address; }
+  bool OfferOpenWith(const QString& address) override {
+    offered << address;
+    return picked;
+  }
 };
 
 }  // namespace
@@ -46,6 +51,7 @@ class WebLinksTest : public QObject {
   void guideFollowsTheLanguage();
   void systemServicesFailQuietlyOnMissingPages();
   void windowLinksFollowTheLanguageEvenWhileBusy();
+  void helpThatNothingOpensSaysWhereTheGuideIs();
 
  private:
   test::TempDir options_;
@@ -54,7 +60,7 @@ class WebLinksTest : public QObject {
 
 void WebLinksTest::blankAddressesDoNothing() {
   for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \t\n ")})
-    OpenURL(blank);
+    QVERIFY(OpenURL(blank));
   QVERIFY(desktop_.opened.isEmpty());
   QVERIFY(desktop_.offered.isEmpty());
 }
@@ -78,10 +84,13 @@ void WebLinksTest::failedPagesOfferAProgram() {
   QFETCH(bool, opens);
   QFETCH(bool, offered);
   desktop_.opens = opens;
-  OpenURL(address);
+  QCOMPARE(OpenURL(address), opens);
   // The address goes to the desktop as it stands, blanks included.
   QCOMPARE(desktop_.opened, QStringList{address});
   QCOMPARE(desktop_.offered, offered ? QStringList{address} : QStringList{});
+  // A program the user picks for it opens it after all.
+  desktop_.picked = true;
+  QCOMPARE(OpenURL(address), opens || offered);
 }
 
 void WebLinksTest::extensionComesAfterTheLastSeparator_data() {
@@ -150,6 +159,23 @@ void WebLinksTest::windowLinksFollowTheLanguageEvenWhileBusy() {
   QVERIFY(QFileInfo::exists(desktop_.opened.value(0)));
   window.EndExport();
   LanguageIndex = language;
+}
+
+void WebLinksTest::helpThatNothingOpensSaysWhereTheGuideIs() {
+  auto dialogs = std::make_unique<test::TScriptedDialogs>();
+  test::TScriptedDialogs& said = *dialogs;
+  TFrmVideoToGif window({}, std::move(dialogs));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  desktop_.opens = false;  // no browser, and no program picked for the page
+  QTest::mouseClick(window.BtnHelp, Qt::LeftButton);
+  QCOMPARE(desktop_.offered.size(), 1);
+  QCOMPARE(said.Errors.size(), 1);
+  QVERIFY2(said.Errors[0].endsWith(": " + GuideAddress(AppDir, LanguageIndex)),
+           qPrintable(said.Errors[0]));
+  desktop_.picked = true;
+  QTest::mouseClick(window.BtnHelp, Qt::LeftButton);
+  QCOMPARE(said.Errors.size(), 1);
 }
 
 QTEST_MAIN(WebLinksTest)

@@ -89,15 +89,18 @@ TEST(ExportLoop, NoPictureInTheClipWritesNothing) {
   EXPECT_EQ(pass.Written, 0);
 }
 
-TEST(ExportLoop, ProgressCountsFromTheKeyFrame) {
+TEST(ExportLoop, ProgressRunsOverTheClipWithThePicturesKept) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(20, kStep, 10);
   RecordingHost host;
-  RunLoop(decoder, host, 12, 15, 2, true);
-  // Pictures 10 and 11 are decoded before the clip; the bar runs over 10..15.
-  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 5 * kStep}};
-  for (int p = 10; p <= 15; ++p) expected.emplace_back((p - 10) * kStep, 5 * kStep);
+  RunLoop(decoder, host, 12, 18, 2, true);
+  // Pictures 10 and 11 are decoded on the way from the key frame: 0 %, nothing kept. Then the
+  // bar runs over 12..18 while every second picture is kept, reported before its own pass
+  // keeps it, so "P % · F frames" agree to one picture.
+  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 6 * kStep}};
+  for (int p = 10; p <= 18; ++p) expected.emplace_back(std::max(p - 12, 0) * kStep, 6 * kStep);
   EXPECT_EQ(host.progress, expected);
-  EXPECT_EQ(host.eventCalls, 1 + 6);  // once after showing the box, once per picture
+  EXPECT_EQ(host.kept, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(host.eventCalls, 1 + 9);  // once after showing the box, once per picture
 }
 
 TEST(ExportLoop, CancelStopsAtTheNextPass) {

@@ -171,6 +171,29 @@ TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldValue) {
   EXPECT_THROW(TIniFile(Q(dir / "missing" / "b.ini")).WriteInteger("s", "k", 1), TIniWriteError);
 }
 
+// Held writes change the text at once and the file at Flush, all in one; a Flush that cannot
+// write throws as a write would.
+TEST(IniFile, HeldWritesReachTheFileAtFlush) {
+  TempDir dir;
+  WriteText(dir / "a.ini", "[s]\nk=1\n");
+  TIniFile ini(Q(dir / "a.ini"));
+  ini.Hold();
+  ini.WriteInteger("s", "k", 2);
+  ini.WriteString("t", "x", "y");
+  EXPECT_EQ(ini.ReadInteger("s", "k", 0), 2);
+  EXPECT_EQ(ReadText(dir / "a.ini"), "[s]\nk=1\n");
+  ini.Flush();
+  EXPECT_EQ(ReadText(dir / "a.ini"), "[s]\nk=2\n[t]\nx=y\n");
+  ini.WriteInteger("s", "k", 3);  // no longer held
+  EXPECT_EQ(ReadText(dir / "a.ini"), "[s]\nk=3\n[t]\nx=y\n");
+
+  std::filesystem::create_directory(dir / "b.ini");
+  TIniFile blocked(Q(dir / "b.ini"));
+  blocked.Hold();
+  blocked.WriteInteger("s", "k", 2);
+  EXPECT_THROW(blocked.Flush(), TIniWriteError);
+}
+
 TEST(IniFile, ReadOnlyFolderOrFileIsNotWritten) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;

@@ -18,6 +18,35 @@ using test::ReadText;
 using test::TempDir;
 using test::WriteText;
 
+// Each language's plural rule, and its way of writing numbers, on the shipped files' counts.
+TEST(CountText, EachLanguagePicksItsFormAndWritesTheNumberItsWay) {
+  const QString thin = QString(QChar(0x202f));  // French groups thousands with it
+  const struct {
+    int32_t language;
+    const char* forms;
+    int64_t count;
+    QString expected;
+  } cases[] = {
+      {1, "%1 frame||%1 frames", 1, "1 frame"},
+      {1, "%1 frame||%1 frames", 0, "0 frames"},
+      {1, "%1 frame||%1 frames", 1234, "1,234 frames"},
+      {3, "%1 Bild||%1 Bilder", 1, "1 Bild"},
+      {3, "%1 Bild||%1 Bilder", 1234, "1.234 Bilder"},
+      {5, "%1 image||%1 images", 0, "0 image"},
+      {5, "%1 image||%1 images", 1, "1 image"},
+      {5, "%1 image||%1 images", 2, "2 images"},
+      {5, "%1 image||%1 images", 1234, "1" + thin + "234 images"},
+      {6, "%1 \u5e27", 1, "1 \u5e27"},
+      {7, "%1 \u30d5\u30ec\u30fc\u30e0", 2, "2 \u30d5\u30ec\u30fc\u30e0"},
+      // A file without the plural form, or with more forms than its language uses.
+      {1, "%1 frame", 5, "5 frame"},
+      {6, "%1 a||%1 b", 5, "5 a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CountText(QString::fromUtf8(c.forms), c.count, c.language), c.expected)
+        << c.language << " " << c.forms << " " << c.count;
+}
+
 TEST(SplitText, KeepsLeadingAndInnerEmptyPiecesButNoTrailingOne) {
   const struct {
     const char* text;

@@ -84,11 +84,13 @@ class RecordingHost : public TExportHost {
   int cancelFromEventCall = 0;  // 0: never
   std::vector<std::string> log;
   std::vector<std::pair<int32_t, int32_t>> progress;
+  std::vector<int32_t> kept;  // PicturesKept, one a SetProgress
   int eventCalls = 0;
 
   void BeginExport() override { log.push_back("begin"); }
   void ShowProgressBox(bool visible) override { log.push_back(visible ? "show" : "hide"); }
   void SetProgress(int32_t done, int32_t total) override { progress.emplace_back(done, total); }
+  void PicturesKept(int32_t pictures) override { kept.push_back(pictures); }
   void ProcessPendingEvents() override {
     ++eventCalls;
     if (cancelFromEventCall > 0 && eventCalls >= cancelFromEventCall) cancelled_ = true;

@@ -19,6 +19,8 @@
 #include "app/skin.h"
 #include "app/support/scripted_dialogs.h"
 #include "app/wayland_window.h"
+#include "app/window_box.h"
+#include "app/window_dialogs.h"
 #include "support/test_support.h"
 
 using namespace clipmint;
@@ -267,6 +269,8 @@ class DesktopTest : public QObject {
   void waylandWindowDrawsItsShapeAndShadow();
   void waylandTitleStripMovesAndMinimiseHides();
   void playRunsToTheEndMarkOnScreen();
+  void questionStandsOverTheWindow();
+  void videoKeysAfterAClickOnAButton();
 
  private:
   void StartCompositor() {
@@ -494,6 +498,73 @@ void DesktopTest::playRunsToTheEndMarkOnScreen() {
       QVERIFY(positions[i] >= positions[i - 1]);
     }
   }
+}
+
+// The Cancel question with the real boxes: it shows inside the window, over its middle, whole
+// (title included) on every desktop, and a real click answers it.
+void DesktopTest::questionStandsOverTheWindow() {
+  auto window =
+      std::make_unique<TFrmVideoToGif>(TDecoderFactory{}, std::make_unique<TQtWindowDialogs>());
+  TFrmVideoToGif& w = *window;
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QTRY_VERIFY(w.isActiveWindow() || !WithWindowManager());
+  if (OnX11()) QTRY_COMPARE(ServerPosition(&w), w.pos());
+  // Where the window's controls are on the screen.
+  QPoint client;
+  if (OnWeston())
+    QVERIFY(QTest::qWaitFor([&] { return (client = ClientOnScreen(&w)).x() >= 0; }, 10000));
+  else
+    client = ServerPosition(&w);
+  bool seen = false;
+  QString title;
+  QTimer::singleShot(500, &w, [&] {
+    TWindowBox* box = TWindowBox::Showing(&w);
+    QVERIFY(box);
+    title = box->Title();
+    QWidget* host = box->parentWidget();
+    const QRect panel(box->PanelGeometry().topLeft() - host->mapTo(&w, QPoint(0, 0)),
+                      box->PanelGeometry().size());
+    const QRect inner = panel.adjusted(4, 4, -4, -4);
+    ParkPointerAwayFrom(QRect(client, host->size()));
+    const QImage patch = box->grab(inner).toImage();
+    QPoint at;
+    // The compositor shows the box a frame after it is drawn.
+    QVERIFY(QTest::qWaitFor([&] { return (at = Find(Screenshot(), patch)).x() >= 0; }, 5000));
+    QCOMPARE(at, client + inner.topLeft());
+    QVERIFY(QRect(client, host->size()).contains(QRect(at, inner.size())));
+    seen = true;
+    const QPoint no = box->NoButton()->mapTo(host, box->NoButton()->rect().center());
+    ClickAt(client + no);
+  });
+  const bool answer = TQtWindowDialogs().AskYesNo(&w, "Information", "Really want to cancel?");
+  QVERIFY(seen);
+  QCOMPARE(title, QString("Information"));
+  QVERIFY(!answer);
+  QVERIFY(!TWindowBox::Showing(&w));
+}
+
+// After a click on a button or a box the video's keys still reach the video, as the X server
+// delivers them.
+void DesktopTest::videoKeysAfterAClickOnAButton() {
+  if (!OnX11()) QSKIP("X11 only");
+  TShownWindow w;
+  w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
+  QVERIFY(w->TrackBarPlay->isEnabled());
+  // Save without marks only says so; the focus stays on the button.
+  QVERIFY(ClickUntil(CentreOf(w->BtnSave), [&] { return w->PanelState->isVisible(); }));
+  QTRY_VERIFY(w->BtnSave->hasFocus());
+  QVERIFY(Run("xdotool", {"key", "Right"}));
+  QTRY_COMPARE(w->LabelPTS->Caption(), QString("00:00:00.400"));
+  QVERIFY(ClickUntil(CentreOf(w->CheckBoxBestQuality),
+                     [&] { return w->CheckBoxBestQuality->hasFocus(); }));
+  const bool best = w->CheckBoxBestQuality->isChecked();
+  QVERIFY(Run("xdotool", {"key", "i", "shift+Right", "bracketright"}));
+  QTRY_COMPARE(w->State().ClipEnd, int64_t{440000});
+  QCOMPARE(w->State().ClipStart, int64_t{400000});
+  QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
+  QCOMPARE(w.Dialogs->SaveAsked, 0);
 }
 
 QTEST_MAIN(DesktopTest)
