@@ -42,7 +42,7 @@ void TPictureRenderer::Reset() {
   converterKey_ = {};
   orientation_ = {};
   aspect_ = {1, 1};
-  unturned_.clear();
+  converted_.clear();
 }
 
 void TPictureRenderer::DisplaySize(int w, int h, int& displayW, int& displayH) const {
@@ -84,10 +84,16 @@ bool TPictureRenderer::Render(const AVFrame& f, TFrameBitmap& bitmap) {
   const int turnedH = orientation_.SwapsSides() ? w : h;
   int displayW = 0, displayH = 0;
   DisplaySize(w, h, displayW, displayH);
+  // swscale's vector code stores whole blocks of pixels and, where a row's width is not a
+  // multiple of 16, runs past the end of the last row (8 bytes at 1080 wide: every portrait
+  // phone video). Such a picture is converted into a buffer with room to spare, then copied;
+  // a turned one goes through that buffer anyway.
+  const bool direct = !turned && w % 16 == 0;
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
   try {
     // Every pixel is written below, or the picture is filled black.
     bitmap.SetSizeForOverwrite(turnedW, turnedH);
-    if (turned) unturned_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!direct) converted_.resize(bytes + kConverterSpill);
   } catch (const std::bad_alloc&) {
     FillBlack(bitmap, 0, 0);
     return false;
@@ -95,15 +101,16 @@ bool TPictureRenderer::Render(const AVFrame& f, TFrameBitmap& bitmap) {
   bitmap.DisplayWidth = displayW;
   bitmap.DisplayHeight = displayH;
   SwsContext* converter = Converter(f);
-  // An upright picture is converted straight into the bitmap; a turned one goes through one
-  // more copy that moves each pixel to its place.
-  uint8_t* dst[4] = {turned ? unturned_.data() : bitmap.Pixels.data(), nullptr, nullptr, nullptr};
+  uint8_t* dst[4] = {direct ? bitmap.Pixels.data() : converted_.data(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {w * 4, 0, 0, 0};
   if (!converter || api_.sws_scale(converter, f.data, f.linesize, 0, h, dst, dstStride) != h) {
     FillBlack(bitmap, turnedW, turnedH);
     return false;
   }
-  if (turned) OrientPixels(unturned_.data(), w, h, w * 4, orientation_, bitmap);
+  if (turned)
+    OrientPixels(converted_.data(), w, h, w * 4, orientation_, bitmap);
+  else if (!direct)
+    std::memcpy(bitmap.Pixels.data(), converted_.data(), bytes);
   return true;
 }
 

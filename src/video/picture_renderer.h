@@ -4,6 +4,7 @@
 // pictures; the rules themselves are picture_geometry's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,12 +45,15 @@ class TPictureRenderer {
   // libswscale refuses them.
   SwsContext* Converter(const AVFrame& picture);
 
+  // Room after a picture converted apart for the blocks swscale stores past a row's end.
+  static constexpr size_t kConverterSpill = 256;
+
   const ff::TAvApi& api_;
   TOrientation orientation_;
   AVRational aspect_{1, 1};
   ff::TAvPtr<SwsContext> converter_;
   TConverterKey converterKey_;
-  std::vector<uint8_t> unturned_;  // the converted picture before it is turned
+  std::vector<uint8_t> converted_;  // a picture converted apart from the bitmap, with spare room
 };
 
 }  // namespace clipmint

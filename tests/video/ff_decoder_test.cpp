@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,34 @@ TEST_F(FFDecoderTest, RendersAYuvPictureWithItsColours) {
   EXPECT_NEAR(p[0], 0xC0, 3);  // blue
   EXPECT_NEAR(p[1], 0x80, 3);  // green
   EXPECT_NEAR(p[2], 0x40, 3);  // red
+}
+
+// swscale's vector code writes whole blocks past a row's end at some widths (1080, the width of
+// portrait phone videos, among them); nothing may land after the picture's bytes.
+TEST_F(FFDecoderTest, RenderingWritesNothingPastThePicture) {
+  test::TempDir dir;
+  for (const char* size : {"168x32", "1080x16", "176x32"}) {
+    const fs::path clip = dir / (std::string(size) + ".mp4");
+    ASSERT_EQ(
+        std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=s=" + std::string(size) +
+                     ":d=0.1 -c:v libx264 -pix_fmt yuv420p -y " + clip.string())
+                        .c_str()),
+        0);
+    ASSERT_TRUE(decoder.OpenMedia(clip.string())) << size;
+    ASSERT_TRUE(decoder.ReadNextFrame()) << size;
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    const size_t bytes = static_cast<size_t>(info.StoredWidth) * info.StoredHeight * 4;
+    // Bytes past the picture that stay in the vector's own memory when it shrinks to the
+    // picture's size, so that a stray write shows without corrupting the heap.
+    constexpr size_t kGuard = 1024;
+    TFrameBitmap bitmap;
+    bitmap.Pixels.assign(bytes + kGuard, 0xA5);
+    ASSERT_TRUE(decoder.RenderFrameTo(bitmap)) << size;
+    ASSERT_EQ(bitmap.Pixels.size(), bytes) << size;
+    const uint8_t* tail = bitmap.Pixels.data() + bytes;
+    EXPECT_EQ(std::count(tail, tail + kGuard, uint8_t{0xA5}), static_cast<long>(kGuard)) << size;
+    decoder.CloseMedia();
+  }
 }
 
 TEST_F(FFDecoderTest, EveryOperationFailsCleanlyWithoutAPicture) {
