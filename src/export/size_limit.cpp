@@ -130,11 +130,11 @@ std::optional<int64_t> TSizeLimitSearch::Estimate(size_t i) {
   return estimates_[i];
 }
 
-TSizeLimitSearch::TOutcome TSizeLimitSearch::AimFrom(size_t from, double correction) {
+TSizeLimitSearch::TOutcome TSizeLimitSearch::AimWithin(size_t from, size_t to, double correction) {
   const double allowed = static_cast<double>(limit_) * (1.0 - kSizeLimitMargin);
   // The files shrink from step to step, so the first that fits is found by halving; an estimate
   // that could not be made counts as too large.
-  size_t lo = std::min(from, steps_.size() - 1), hi = steps_.size() - 1;
+  size_t lo = std::min(from, to), hi = to;
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
     const std::optional<int64_t> bytes = Estimate(mid);
@@ -159,18 +159,34 @@ TSizeLimitSearch::TOutcome TSizeLimitSearch::Aim() {
   if (Cancelled()) return TOutcome::Stopped;
   if (smallest && *smallest * (1.0 - 2 * kSizeLimitMargin) > static_cast<double>(limit_))
     return TOutcome::TooLarge;
-  return AimFrom(1, 1.0);
+  return AimWithin(1, steps_.size() - 1, 1.0);
 }
 
 TSizeLimitSearch::TOutcome TSizeLimitSearch::Written(int64_t bytes) {
-  if (bytes <= limit_) return TOutcome::Fits;
-  if (step_ + 1 >= steps_.size()) return TOutcome::TooLarge;
   // The estimate of the step written was off by the ratio of the real size to it; the steps
-  // after it are likely off alike.
+  // around it are likely off alike.
   const std::optional<int64_t> aimed = estimated_[step_] ? estimates_[step_] : std::nullopt;
   const double correction =
-      aimed && *aimed > 0 ? std::max(1.0, static_cast<double>(bytes) / *aimed) : 1.0;
-  const TOutcome outcome = AimFrom(step_ + 1, correction);
+      aimed && *aimed > 0 ? static_cast<double>(bytes) / static_cast<double>(*aimed) : 1.0;
+  if (bytes <= limit_) {
+    // Far below the limit the estimates were high (repeated pictures they could not foresee):
+    // once, a larger step is tried with them corrected, this one kept to come back to.
+    if (climbed_ || step_ == 0 || bytes >= kSizeLimitAim * static_cast<double>(limit_))
+      return TOutcome::Fits;
+    climbed_ = true;
+    const size_t written = step_;
+    const TOutcome outcome = AimWithin(0, written, correction);
+    if (outcome != TOutcome::Fits || step_ == written) return outcome;
+    fallback_ = written;
+    return TOutcome::TryNext;
+  }
+  if (fallback_) {
+    step_ = *fallback_;
+    fallback_.reset();
+    return TOutcome::TryNext;
+  }
+  if (step_ + 1 >= steps_.size()) return TOutcome::TooLarge;
+  const TOutcome outcome = AimWithin(step_ + 1, steps_.size() - 1, std::max(1.0, correction));
   return outcome == TOutcome::Fits ? TOutcome::TryNext : outcome;
 }
 

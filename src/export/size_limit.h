@@ -6,7 +6,9 @@
 // and last the strongest lossy level. Every other choice stays as chosen.
 // TSizeLimitSearch walks those steps for both front ends: estimates aim at the first step that
 // fits, whole exports confirm it, and a miss aims again with the estimate corrected by the
-// export's real size, so that few whole exports are needed.
+// export's real size, so that few whole exports are needed; a file far below the limit (the
+// estimate high) has a larger step tried once the same way, the file that fitted kept to come
+// back to.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,8 @@ inline constexpr const char* kSizeLimitFloor =
 
 // An estimate "fits" when it leaves this share of the limit free, for the estimate's error.
 inline constexpr double kSizeLimitMargin = 0.03;
+// A GIF below this share of the limit leaves budget unused: the search tries a larger step once.
+inline constexpr double kSizeLimitAim = 0.9;
 
 // A limit to keep an export within: its bytes, and the largest picture (0 x 0: any).
 struct TSizeLimit {
@@ -54,7 +58,7 @@ class TSizeLimitSearch {
 
   enum class TOutcome {
     Fits,      // Params() is the step to write (Aim), or the file written fits (Written)
-    TryNext,   // Written: too large; Params() is now a smaller step to write
+    TryNext,   // Written: too large, or far below the limit; Params() is now another step to write
     TooLarge,  // even the smallest choice misses the limit: nothing is to be kept
     Stopped,   // cancelled while estimating
   };
@@ -82,14 +86,17 @@ class TSizeLimitSearch {
  private:
   // The estimate of step `i`, asked once.
   std::optional<int64_t> Estimate(size_t i);
-  // The first step in [from, last] whose estimate times `correction` fits; Stopped or Fits.
-  TOutcome AimFrom(size_t from, double correction);
+  // The first step in [from, to] whose estimate times `correction` fits (else `to`); Stopped or
+  // Fits.
+  TOutcome AimWithin(size_t from, size_t to, double correction);
   bool Cancelled() const { return cancelled_ && cancelled_(); }
 
   std::vector<TGifControls> steps_;
   std::vector<std::optional<int64_t>> estimates_;
   std::vector<bool> estimated_;
   size_t step_ = 0;
+  bool climbed_ = false;            // a larger step was tried after one far below the limit
+  std::optional<size_t> fallback_;  // the step that fitted before that try
   int64_t limit_;
   TParamsFor paramsFor_;
   TEstimateBytes estimate_;

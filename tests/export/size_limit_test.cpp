@@ -130,7 +130,7 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
       {"the choices fit", 1.2, 1.0, O::Fits, 1},
       {"estimates right", 0.3, 1.0, O::Fits, 1},
       {"estimates low: one miss corrects them", 0.3, 1.25, O::Fits, 2},
-      {"estimates high", 0.05, 0.8, O::Fits, 1},
+      {"estimates high: a larger step is tried once", 0.05, 0.6, O::Fits, 2},
       {"below the smallest choice's estimate", 1e-6, 1.0, O::TooLarge, 0},
       {"the smallest choice written misses", 0.0004, 3.0, O::TooLarge, 3},
   };
@@ -167,8 +167,8 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
     EXPECT_LE(writes, c.mostWrites);
     if (c.outcome != O::Fits) continue;
     EXPECT_LE(kept, limit);
-    // Where the chosen export does not fit and the estimates are not high, the budget is used.
-    if (c.limitShare < 1 && c.realToEstimate >= 1) {
+    // Where the chosen export does not fit, the budget is used.
+    if (c.limitShare < 1) {
       EXPECT_GT(static_cast<double>(kept), 0.8 * static_cast<double>(limit));
     }
   }
