@@ -139,11 +139,32 @@ TEST(ExportPipeline, SameBytesWhicheverSideIsSlowerAndFewPicturesInFlight) {
 }
 
 // A frame coded ahead on another thread that fails ends the export with that error, the frames
-// before it in the file, as when the writing thread codes it itself.
-int codedBeforeFailure = 0;
+// before it in the file, as when the writing thread codes it itself. Frames are coded on as many
+// threads as there are cores, in no fixed order, so the failing frames are known by what they
+// hold, not by when their coding starts: from picture 6 on, the top rows turn white and every
+// such frame fails, so the file must end after frame 5 whichever of them failed first.
+constexpr int kFailingFrame = 6, kBandRows = 7;
+
+class BandDecoder : public ScriptedDecoder {
+ public:
+  BandDecoder() : ScriptedDecoder(ScriptedDecoder::Regular(40, kStep, 25)) {}
+  bool RenderFrameTo(TFrameBitmap& bitmap) override {
+    if (!ScriptedDecoder::RenderFrameTo(bitmap)) return false;  // 1 x 1, holding its number
+    const int picture = bitmap.Pixels[0];
+    bitmap.SetSize(40, 30);
+    for (int y = 0; y < 30; ++y) {
+      const uint8_t shade = picture >= kFailingFrame && y < kBandRows ? 255 : 0;
+      uint8_t* row = bitmap.Row(y);
+      for (int x = 0; x < 40; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = shade;
+    }
+    return true;
+  }
+};
+
 void FailingCoder(std::ostream& stream, int width, int height, int bits, const uint8_t* indices,
                   bool interlaced) {
-  if (codedBeforeFailure-- == 0) throw std::runtime_error("coder failed");
+  if (height > kBandRows && indices[0] != indices[size_t(width) * (height - 1)])
+    throw std::runtime_error("coder failed");
   GifLzwCompress(stream, width, height, bits, indices, interlaced);
 }
 
@@ -151,16 +172,15 @@ TEST(ExportPipeline, AFrameThatFailsToCodeEndsTheExportWithItsError) {
   for (const bool oneThread : {true, false}) {
     SCOPED_TRACE(oneThread ? "one thread" : "coded ahead");
     test::TempDir dir;
-    ScriptedDecoder decoder(ScriptedDecoder::Regular(40, kStep, 25));
+    BandDecoder decoder;
     test::ExportRun run;
     run.view.OneThread = oneThread;
     run.view.IO.Params().GifLzwEncoder = FailingCoder;
-    codedBeforeFailure = 6;
     const TExportParams params = test::SmallGif(dir / "out.gif", 40, 30, 4);
     EXPECT_THROW(run.Run(decoder, params), std::runtime_error);
     const auto gif = test::ReadGifWithGiflib(params.FileName);
     ASSERT_TRUE(gif);
-    EXPECT_EQ(gif->frames.size(), 6u);
+    EXPECT_EQ(gif->frames.size(), size_t{kFailingFrame});
   }
 }
 
