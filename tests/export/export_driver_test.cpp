@@ -6,10 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "export/export_limits.h"
 #include "export/fit_stage.h"
 #include "export/frame_road.h"
 #include "export/gif_time_line.h"
 #include "export/image_ops.h"
+#include "export/picture_handoff.h"
 #include "support/export_setup.h"
 #include "support/test_support.h"
 #include "video/ff_decoder.h"
@@ -140,10 +142,13 @@ TEST(ExportGif, WriteErrorsReachTheCallerAfterTheCleanUp) {
   ScriptedDecoder decoder = ScriptedDecoder::Regular(200, 40000, 5);
   test::ExportRun run;
   test::TempDir dir;
-  EXPECT_ANY_THROW(run.Run(decoder, test::SmallGif(dir / "missing-folder" / "out.gif", 1, 1, 6), 0,
-                           199 * 40000));
+  const TExportParams params = test::SmallGif(dir / "missing-folder" / "out.gif", 1, 1, 6);
+  EXPECT_ANY_THROW(run.Run(decoder, params, 0, 199 * 40000));
   EXPECT_EQ(run.host.log, (std::vector<std::string>{"begin", "show", "hide", "current", "end"}));
-  EXPECT_LT(decoder.FrameTime(), 10 * 40000);
+  // The decoder stops once the pictures in flight are taken: those handed to the writer, the
+  // frames prepared ahead (one a core) with the one being written, and the one it holds.
+  const int inFlight = TPictureHandoff::kMaxPictures + FramesAhead(params, true) + 2;
+  EXPECT_LT(decoder.FrameTime(), inFlight * 40000);
 }
 
 TEST(ExportGif, CancelledExportLeavesACompleteFile) {
