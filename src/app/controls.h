@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
@@ -214,6 +215,14 @@ class TComboBoxEx : public QComboBox {
   explicit TComboBoxEx(QWidget* parent = nullptr);
   QStringList Items() const;
   void SetItems(const QStringList& items);
+};
+
+// A one-line text field.
+class TEditEx : public QLineEdit {
+  Q_OBJECT
+  CLIPMINT_GEOMETRY_PROPERTIES
+ public:
+  explicit TEditEx(QWidget* parent = nullptr) : QLineEdit(parent) {}
 };
 
 // A number field that takes a typed number beyond its range as the range's end, where a plain

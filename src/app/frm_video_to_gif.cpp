@@ -523,7 +523,43 @@ void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap, bool cropped) 
     auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < picture.width(); ++x) row[x] |= 0xFF000000u;
   }
+  DrawPreviewCaption(picture, bitmap, cropped);
   ImagePlay->update();
+}
+
+void TFrmVideoToGif::DrawPreviewCaption(QImage& picture, const TFrameBitmap& bitmap, bool cropped) {
+  const TExportParams params = PrepareGif().Params;
+  if (!HasCaption(params)) {
+    previewCaption_.reset();
+    return;
+  }
+  QRect area(QPoint(0, 0), picture.size());
+  if (!cropped && Crop && bitmap.DisplayWidth > 0 && bitmap.DisplayHeight > 0) {
+    const double sx = static_cast<double>(picture.width()) / bitmap.DisplayWidth;
+    const double sy = static_cast<double>(picture.height()) / bitmap.DisplayHeight;
+    area &= QRect(QPoint(static_cast<int>(std::lround(Crop->X * sx)),
+                         static_cast<int>(std::lround(Crop->Y * sy))),
+                  QSize(static_cast<int>(std::lround(Crop->Width * sx)),
+                        static_cast<int>(std::lround(Crop->Height * sy))));
+  }
+  if (area.isEmpty()) return;
+  try {
+    if (!previewCaption_ || !(previewCaption_->Style() == CaptionStyleOf(params)))
+      previewCaption_ = std::make_unique<TCaptionStage>(CaptionStyleOf(params));
+    const auto rowBytes = static_cast<size_t>(picture.bytesPerLine());
+    previewCaption_->Draw(picture.bits() + static_cast<size_t>(area.y()) * rowBytes +
+                              static_cast<size_t>(area.x()) * 4,
+                          rowBytes, 4, area.width(), area.height());
+  } catch (const std::exception&) {
+    // No renderer: the preview goes without; Save names what is missing.
+    previewCaption_.reset();
+  }
+}
+
+void TFrmVideoToGif::CaptionChange() {
+  if (Applying) return;
+  UpdateEstimate();
+  if (VideoWidth > 0 && !Busy && !PlayControl->Playing()) ShowCurrentFrame();
 }
 
 void TFrmVideoToGif::ShowCurrentFrame() {
@@ -687,6 +723,10 @@ void TFrmVideoToGif::PlayClick() {
   const TExportPreparation prepared = PrepareGif();
   if (ShowSizeRefusal(prepared)) return;
   TPlayRange range = PlayRangeFor(decoder_->QueryVideoInfo(), prepared.Params);
+  // Pictures held to play backward need no more pixels than the preview shows of the crop.
+  const TImageSize shown = ShownPictureSize();
+  range.HeldWidth = PanelViewBk->width() * VideoWidth / std::max(shown.Width, 1);
+  range.HeldHeight = PanelViewBk->height() * VideoHeight / std::max(shown.Height, 1);
   if (ClipStart != kClipStartUnset) range.ClipStart = ClipStart;
   if (ClipEnd != NoTime) range.ClipEnd = ClipEnd;
   PlayControl->Start(*decoder_, range);
@@ -851,9 +891,10 @@ void TFrmVideoToGif::ShowOutputError(const QString& fileName, const TOutputError
 }
 
 TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
-  return {ComboBoxSize,        SpinEditWidth,      SpinEditHeight,   RadioGroupResize,
-          ComboBoxSpeed,       ComboBoxFrameCount, ComboBoxColor,    LabelGifLoop,
-          CheckBoxBestQuality, ComboBoxDirection,  CheckBoxLossless, SpinEditCrf};
+  return {ComboBoxSize,        SpinEditWidth,           SpinEditHeight,      RadioGroupResize,
+          ComboBoxSpeed,       ComboBoxFrameCount,      ComboBoxColor,       LabelGifLoop,
+          CheckBoxBestQuality, ComboBoxDirection,       CheckBoxLossless,    SpinEditCrf,
+          EditCaption,         ComboBoxCaptionPosition, SpinEditCaptionSize, ComboBoxCaptionColor};
 }
 
 TGifControls TFrmVideoToGif::GifControls() const {
@@ -893,7 +934,11 @@ void TFrmVideoToGif::SetCrop(std::optional<TCropRect> crop) {
   SpinEditWidth->setMaximum(shown.Width);
   SpinEditHeight->setMaximum(shown.Height);
   ComboBoxSizeChange();
-  UpdateEstimate();
+  // The caption stands on the crop.
+  if (!EditCaption->text().isEmpty())
+    CaptionChange();
+  else
+    UpdateEstimate();
 }
 
 void TFrmVideoToGif::CropFrameChanged() { SetCrop(CropFrame->Crop()); }

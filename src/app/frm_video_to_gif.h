@@ -23,6 +23,7 @@
 #include "app/shadow.h"
 #include "app/thumb_seeker.h"
 #include "app/window_dialogs.h"
+#include "export/caption_stage.h"
 #include "export/export_driver.h"
 #include "export/export_host.h"
 #include "export/export_limits.h"
@@ -161,6 +162,14 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TCheckBoxEx* CheckBoxLossless;
   TLabelEx* LabelGifCrf;
   TSpinEditEx* SpinEditCrf;
+  TLabelEx* LabelCaptionPosition;
+  TComboBoxEx* ComboBoxCaptionPosition;
+  TLabelEx* LabelCaptionText;
+  TEditEx* EditCaption;
+  TLabelEx* LabelCaptionSize;
+  TSpinEditEx* SpinEditCaptionSize;
+  TLabelEx* LabelCaptionColor;
+  TComboBoxEx* ComboBoxCaptionColor;
   TPlayControl* PlayControl;  // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
@@ -231,6 +240,11 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   // ---- preview and navigation
   // The picture in the preview; `cropped`: only the crop, as play shows what the GIF will.
   void DrawFramePreview(const TFrameBitmap& bitmap, bool cropped = false);
+  // The caption over the preview's picture, where the GIF has it: over the whole picture when
+  // it shows the crop (play) or there is none, else over the crop's place.
+  void DrawPreviewCaption(QImage& picture, const TFrameBitmap& bitmap, bool cropped);
+  // A caption choice changed: the estimate and the preview follow.
+  void CaptionChange();
   // Gives the video-sized picture's memory back.
   void ReleaseFrameBitmap();
   void ShowNextFrame();
@@ -298,6 +312,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   std::unique_ptr<TExportView> ExportView;
   TDecoderFactory decoderFactory_;
   std::unique_ptr<TVideoDecoder> decoder_;
+  std::unique_ptr<TCaptionStage> previewCaption_;  // the caption the preview shows, by its style
   std::unique_ptr<TWindowDialogs> dialogs_;
   TProgressBox* progressBox_ = nullptr;  // owned by PanelState
   TThumbSeeker* seeker_ = nullptr;       // owned by the window

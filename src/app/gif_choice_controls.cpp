@@ -11,18 +11,37 @@ QStringList ChoiceTexts(const TListChoice& list) {
   return texts;
 }
 
+namespace {
+
+// The colour by its name where it has one, else as #RRGGBB.
+void WriteCaptionColor(TComboBoxEx& combo, uint32_t rgb) {
+  for (const TNamedColor& named : kNamedColors)
+    if (named.Rgb == rgb) return combo.setCurrentText(QString::fromLatin1(named.Name));
+  combo.setCurrentText(QString::fromStdString(ColorText(rgb)));
+}
+
+}  // namespace
+
 void SetUpGifChoices(const TGifChoiceControls& c) {
   for (const auto& [combo, list] : {std::pair{c.Size, kSizeChoice},
                                     {c.Speed, kSpeedChoice},
                                     {c.FrameCount, kFrameCountChoice},
                                     {c.Color, kColorChoice},
-                                    {c.Direction, kDirectionChoice}}) {
+                                    {c.Direction, kDirectionChoice},
+                                    {c.CaptionPosition, kCaptionPositionChoice}}) {
     combo->SetItems(ChoiceTexts(list));
     combo->setCurrentIndex(list.Default);
   }
   for (const auto& [side, range] :
        {std::pair{c.Width, kCustomWidthChoice}, {c.Height, kCustomHeightChoice}})
     side->setRange(range.Min, range.Max);
+  c.CaptionSize->setRange(kCaptionSizeChoice.Min, kCaptionSizeChoice.Max);
+  c.CaptionSize->setValue(kCaptionSizeChoice.Default);
+  QStringList colors;
+  for (const TNamedColor& named : kNamedColors) colors << QString::fromLatin1(named.Name);
+  c.CaptionColor->setEditable(true);
+  c.CaptionColor->SetItems(colors);
+  WriteCaptionColor(*c.CaptionColor, kCaptionColorChoice.Default);
   c.Resize->SetItems(ChoiceTexts(kResizeChoice));
   c.Resize->SetItemIndex(kResizeChoice.Default);
   c.Loop->setChecked(kLoopChoice.Default);
@@ -44,6 +63,12 @@ TGifControls ReadGifChoices(const TGifChoiceControls& c) {
   choices.DirectionIndex = c.Direction->currentIndex();
   choices.Lossless = c.Lossless->isChecked();
   choices.Crf = c.Crf->value();
+  choices.CaptionText = c.CaptionText->text().toStdString();
+  choices.CaptionPositionIndex = c.CaptionPosition->currentIndex();
+  choices.CaptionSize = c.CaptionSize->value();
+  // A colour being typed counts once it reads as one.
+  choices.CaptionColor = ParseColor(c.CaptionColor->currentText().trimmed().toStdString())
+                             .value_or(kCaptionColorChoice.Default);
   choices.CustomWidth = c.Width->value();
   choices.CustomHeight = c.Height->value();
   return choices;
@@ -68,6 +93,10 @@ void WriteGifChoices(const TGifChoiceControls& c, const TGifControls& choices) {
   c.Direction->setCurrentIndex(choices.DirectionIndex);
   c.Lossless->setChecked(choices.Lossless);
   c.Crf->setValue(choices.Crf);
+  c.CaptionText->setText(QString::fromStdString(choices.CaptionText));
+  c.CaptionPosition->setCurrentIndex(choices.CaptionPositionIndex);
+  c.CaptionSize->setValue(choices.CaptionSize);
+  WriteCaptionColor(*c.CaptionColor, choices.CaptionColor);
 }
 
 }  // namespace clipmint

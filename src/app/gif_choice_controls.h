@@ -11,6 +11,7 @@ namespace clipmint {
 
 class TCheckBoxEx;
 class TComboBoxEx;
+class TEditEx;
 class TRadioGroup;
 class TSpinEditEx;
 
@@ -27,6 +28,10 @@ struct TGifChoiceControls {
   TComboBoxEx* Direction;
   TCheckBoxEx* Lossless;  // WebP
   TSpinEditEx* Crf;       // MP4
+  TEditEx* CaptionText;
+  TComboBoxEx* CaptionPosition;
+  TSpinEditEx* CaptionSize;
+  TComboBoxEx* CaptionColor;  // editable: a name of kNamedColors or #RRGGBB
 };
 
 // A list's design texts as the controls take them.

@@ -295,6 +295,14 @@ const std::vector<TMoreRow> kMoreRows = {
      .hint = "H.264's constant rate factor, 0 to 51: lower is better and larger (23 by default)"},
     {CLIPMINT_MORE_CONTROL(CheckBoxLossless), .caption = "Lossless WebP", .wide = true,
      .hint = "WebP with exact pixels instead of smaller lossy ones"},
+    // The caption: its text, where it stands, its size and colour.
+    {CLIPMINT_MORE_ROW(LabelCaptionText, EditCaption), .caption = "Caption",
+     .hint = "Text written on every frame of the GIF"},
+    {CLIPMINT_MORE_ROW(LabelCaptionPosition, ComboBoxCaptionPosition), .caption = "Caption at"},
+    {CLIPMINT_MORE_ROW(LabelCaptionSize, SpinEditCaptionSize), .caption = "Text size %",
+     .hint = "The caption's height as a share of the GIF's height"},
+    {CLIPMINT_MORE_ROW(LabelCaptionColor, ComboBoxCaptionColor), .caption = "Text colour",
+     .hint = "A colour name or #RRGGBB"},
 };
 
 #undef CLIPMINT_MORE_ROW

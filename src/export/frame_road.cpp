@@ -21,7 +21,8 @@ TFrameRoad::TFrameRoad(const TExportParams& params, TExportView& view)
   stages_.push_back(std::make_unique<TFitStage>(
       params, view.BackgroundColor,
       params.BestQuality ? TFitStage::TFilter::Lanczos : TFitStage::TFilter::Box));
-  if (HasCaption(params)) stages_.push_back(std::make_unique<TCaptionStage>(params));
+  if (HasCaption(params))
+    stages_.push_back(std::make_unique<TCaptionStage>(CaptionStyleOf(params)));
   if (params.Format == TOutputFormat::Webp)
     writer_ = std::make_unique<TWebpFrameWriter>();
   else if (params.Format == TOutputFormat::Mp4)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "export/frame_direction.h"
 #include "export/gif_time_line.h"
 #include "video/picture_seek.h"
 
@@ -54,7 +55,59 @@ bool ToWrittenPicture(TVideoDecoder& decoder, const TPlayRange& range, TGifTimeL
   return true;
 }
 
+// `picture` brought within width x height by taking every n-th pixel (its shown size kept): held
+// pictures are only looked at in the preview, which scales them again.
+void Shrink(TFrameBitmap& picture, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || (picture.Width <= width && picture.Height <= height)) return;
+  const int32_t step =
+      std::max((picture.Width + width - 1) / width, (picture.Height + height - 1) / height);
+  TFrameBitmap small;
+  small.Width = (picture.Width + step - 1) / step;
+  small.Height = (picture.Height + step - 1) / step;
+  small.DisplayWidth = picture.DisplayWidth > 0 ? picture.DisplayWidth : picture.Width;
+  small.DisplayHeight = picture.DisplayHeight > 0 ? picture.DisplayHeight : picture.Height;
+  small.Pixels.resize(static_cast<size_t>(small.Width) * small.Height * 4);
+  for (int32_t y = 0; y < small.Height; ++y)
+    for (int32_t x = 0; x < small.Width; ++x)
+      std::copy_n(
+          picture.Pixels.data() +
+              (static_cast<size_t>(y) * step * picture.Width + static_cast<size_t>(x) * step) * 4,
+          4, small.Pixels.data() + (static_cast<size_t>(y) * small.Width + x) * 4);
+  picture = std::move(small);
+}
+
 }  // namespace
+
+bool TPlayer::RunDirected(TVideoDecoder& decoder, const TPlayRange& range) {
+  // The forward frames by the export's rule: a time line that loops, as the export's does for
+  // these directions (ForwardLineLoops), each picture's delay known when the next one is shown.
+  TGifTimeLine line(range.SpeedPercent, range.KeepEvery, range.RateNum, range.RateDen, true);
+  std::vector<TPlayFrame> held;
+  std::vector<int32_t> delays;
+  if (!ToClipStart(decoder, range) || !ToWrittenPicture(decoder, range, line)) return true;
+  do {
+    if (Stopping()) return false;
+    if (const std::optional<int32_t> before = line.DelayBefore()) delays.push_back(*before);
+    TPlayFrame picture;
+    picture.Time = decoder.FrameTime();
+    decoder.RenderFrameTo(picture.Bitmap);
+    Shrink(picture.Bitmap, range.HeldWidth, range.HeldHeight);
+    held.push_back(std::move(picture));
+  } while (ReadOn(decoder, range, line));
+  delays.push_back(line.ClosingDelay());
+  const std::vector<TDirectedFrame> frames = DirectedFrames(delays, range.Direction, range.Loop);
+  int64_t due = 0;
+  for (;;) {
+    for (const TDirectedFrame& frame : frames) {
+      const bool forEver = frame.Delay == kHeldFrameDelay;
+      const int64_t end = forEver ? kHeldForEver : due + int64_t{frame.Delay} * 10000;
+      const TPlayFrame& picture = held[static_cast<size_t>(frame.Position)];
+      if (!Deliver({picture.Bitmap, picture.Time, due, end}, true)) return false;
+      due = end;
+    }
+    if (!range.Loop || frames.empty()) return true;
+  }
+}
 
 int64_t TPlayer::LagUs(const TPlayFrame& last, int64_t next, const TPlayRange& range) const {
   const int64_t start = startClock_;
@@ -73,6 +126,7 @@ TPlayRange PlayRangeFor(const TVideoStreamInfo& info, const TExportParams& param
   range.RateNum = info.FrameRateNum;
   range.RateDen = info.FrameRateDen;
   range.Loop = params.Loop;
+  range.Direction = params.Direction;
   return range;
 }
 
@@ -178,6 +232,8 @@ void TPlayer::Run(TVideoDecoder& decoder, TPlayRange range) {
     if (held && queue_.empty()) drained_ = true;  // the held picture is already on show
     workerDone_ = true;
   };
+
+  if (range.Direction != TDirection::Forward) return finish(RunDirected(decoder, range));
 
   const int64_t now0 = decoder.FrameTime();
   const bool inside = now0 != NoTime && now0 >= range.ClipStart && now0 <= range.ClipEnd;

@@ -32,6 +32,12 @@ struct TPlayRange {
   int32_t RateNum = 25;        // the video's nominal frame rate (numerator 0: unknown)
   int32_t RateDen = 1;
   bool Loop = true;
+  // Backward and back and forth play the export's frames in its order (frame_direction.h): the
+  // clip's shown pictures are decoded first and held, at most HeldWidth x HeldHeight each (0:
+  // as decoded; the window asks for its preview's size, so a long clip stays small).
+  TDirection Direction = TDirection::Forward;
+  int32_t HeldWidth = 0;
+  int32_t HeldHeight = 0;
 };
 
 // A play of the GIF that `params` describe, on a video of `info`: the whole video until the
@@ -81,6 +87,9 @@ class TPlayer {
 
  private:
   void Run(TVideoDecoder& decoder, TPlayRange range);
+  // Play of a direction other than forward: the clip's shown pictures held, then handed out in
+  // the direction's order. False when stopped meanwhile.
+  bool RunDirected(TVideoDecoder& decoder, const TPlayRange& range);
   // Queues a picture whose end is known, once there is room; a picture that is already over
   // (or was never rendered) only counts as due. False when stopped meanwhile.
   bool Deliver(TPlayFrame picture, bool rendered);

@@ -16,6 +16,7 @@ struct TCaptionStyle {
   bool Top = false;
   int32_t SizePercent = 10;   // the line height as a share of the picture's height
   uint32_t Color = 0xFFFFFF;  // 0xRRGGBB; the outline takes the opposite brightness
+  friend bool operator==(const TCaptionStyle&, const TCaptionStyle&) = default;
 };
 
 // The caption drawn once over black and once over white, as rows of Width x 3 bytes (B, G, R).

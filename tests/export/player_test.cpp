@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -88,8 +89,14 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
     int32_t keepEvery;
     int32_t speed;
     bool loop;
+    TDirection direction = TDirection::Forward;
   };
   const Case cases[] = {
+      // Backward and back and forth: the export's frames in the export's order.
+      {"ntsc.mp4", 2, 150, true, TDirection::Backward},
+      {"vfr.mkv", 1, 100, false, TDirection::Backward},
+      {"vfr.mkv", 3, 75, true, TDirection::Bounce},
+      {"ntsc.mp4", 1, 180, false, TDirection::Bounce},
       {"ntsc.mp4", 1, 100, true},   // 29.97 fps: 3, 4, 3 cs ...
       {"ntsc.mp4", 2, 150, false},  // ends on a skipped picture: the last kept one is held
       {"vfr.mkv", 1, 100, true},    // 25 fps, then every third picture
@@ -100,29 +107,33 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
       {"ntsc.mp4", 1, 180, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
-                                    << (c.loop ? " loop" : " once"));
+    SCOPED_TRACE(testing::Message()
+                 << c.file << " 1/" << c.keepEvery << " " << c.speed << " %"
+                 << (c.loop ? " loop" : " once") << " direction " << static_cast<int>(c.direction));
     TFFDecoder decoder;
     ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath(c.file)));
     const TVideoStreamInfo info = decoder.QueryVideoInfo();
     test::TempDir dir;
     const test::TimedGif out =
-        test::ExportTimed(decoder, dir / "clip.gif", c.speed, c.keepEvery, c.loop);
+        test::ExportTimed(decoder, dir / "clip.gif", c.speed, c.keepEvery, c.loop, c.direction);
     const auto& gif = out.gif;
     ASSERT_TRUE(gif);
     std::vector<int> gifDelays = test::GifDelays(*gif);
     // A clip ending on a skipped picture holds its last kept picture in a frame of its own.
-    if (!c.loop && gifDelays.size() >= 2 && gifDelays[gifDelays.size() - 2] == 65535)
+    if (!c.loop && c.direction == TDirection::Forward && gifDelays.size() >= 2 &&
+        gifDelays[gifDelays.size() - 2] == 65535)
       gifDelays.pop_back();
 
     decoder.SeekTo(kSeekDefault, 0);  // no picture: play starts at the clip's first
     player_.Start(decoder, PlayRangeFor(info, out.params));
     // Each picture lasts until the next one is due; a play that ends holds its last one.
     std::vector<int> played;
+    std::vector<int64_t> times;  // of the pictures shown
     int64_t at = 0;
     for (size_t i = 0; i < gifDelays.size(); ++i) {
       const auto frame = TakeAt(at);
       ASSERT_TRUE(frame) << i;
+      times.push_back(frame->Time);
       ASSERT_EQ(frame->DueUs, at);
       if (!c.loop && i + 1 == gifDelays.size()) {
         for (int wait = 0; wait < 2000 && !player_.Finished(); ++wait)
@@ -139,10 +150,22 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
       at = *next;
     }
     EXPECT_EQ(played, gifDelays);
+    // The order: forward in time, the reverse, or up and down again without the ends twice.
+    const auto peak = std::max_element(times.begin(), times.end()) - times.begin();
+    for (size_t i = 1; i < times.size(); ++i) {
+      const bool up = c.direction == TDirection::Forward ||
+                      (c.direction == TDirection::Bounce && static_cast<int64_t>(i) <= peak);
+      if (!c.loop && c.direction != TDirection::Forward && i + 1 == times.size())
+        EXPECT_EQ(times[i], 0);  // held on the clip's first picture
+      else if (up)
+        EXPECT_GT(times[i], times[i - 1]) << i;
+      else
+        EXPECT_LT(times[i], times[i - 1]) << i;
+    }
     if (c.loop) {  // round again, from the first picture
       const auto again = TakeAt(at);
       ASSERT_TRUE(again);
-      EXPECT_EQ(again->Time, 0);
+      EXPECT_EQ(again->Time, times.front());
     }
     player_.Stop();
   }

@@ -53,8 +53,10 @@ struct TimedGif {
   std::optional<GifFile> gif;
 };
 inline TimedGif ExportTimed(TFFDecoder& decoder, const std::filesystem::path& file,
-                            int32_t speedPercent, int32_t keepEvery, bool loop) {
+                            int32_t speedPercent, int32_t keepEvery, bool loop,
+                            TDirection direction = TDirection::Forward) {
   TimedGif result{SmallGif(file, 16, 12, 2), std::nullopt};
+  result.params.Direction = direction;
   result.params.SpeedPercent = speedPercent;
   result.params.KeepEvery = keepEvery;
   result.params.Loop = loop;

@@ -271,6 +271,7 @@ class DesktopTest : public QObject {
   void playRunsToTheEndMarkOnScreen();
   void questionStandsOverTheWindow();
   void videoKeysAfterAClickOnAButton();
+ void cropDrawnWithTheMouseIsSavedWithCaptionAndDirection();
 
  private:
   void StartCompositor() {
@@ -565,6 +566,67 @@ void DesktopTest::videoKeysAfterAClickOnAButton() {
   QCOMPARE(w->State().ClipStart, int64_t{400000});
   QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
   QCOMPARE(w.Dialogs->SaveAsked, 0);
+}
+
+// Where the top-left corner of `widget` is on the screen: from the X server, or on Wayland found
+// in a screenshot by the title strip.
+QPoint OnScreen(QWidget* widget) {
+  QWidget* window = widget->window();
+  if (!OnWeston()) return ServerPosition(window) + widget->mapTo(window, QPoint(0, 0));
+  QPoint at(-1, -1);
+  (void)QTest::qWaitFor([&] { return (at = ClientOnScreen(window)).x() >= 0; }, 10000);
+  return at + widget->mapTo(ClientArea(window), QPoint(0, 0));
+}
+
+// A crop drawn on the picture with the real mouse, a caption and back and forth, saved by a
+// click on Save: the GIF is, byte for byte, clipmint-cli's of the same crop, clip and choices,
+// and it holds the crop's size and the frames forward and back.
+void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
+  TShownWindow w;
+  w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
+  QVERIFY(w->TrackBarPlay->isEnabled());
+  // The clip 0.00 to 0.32 s: nine pictures, every one kept, at the crop's own size.
+  w->BtnSetStart->click();
+  for (int i = 0; i < 8; ++i) w->BtnNextFrame->click();
+  w->BtnSetEnd->click();
+  w->ComboBoxFrameCount->setCurrentIndex(0);
+  w->ComboBoxSize->setCurrentIndex(0);
+  emit w->ComboBoxSize->activated(0);
+  w->ComboBoxDirection->setCurrentIndex(2);
+  w->EditCaption->setText(QStringLiteral("字幕 ok"));
+
+  // From a quarter to three quarters of the picture (160 x 120 shown larger).
+  const QSize shown = w->ImagePlay->size();
+  const QPoint corner = OnScreen(w->ImagePlay);
+  const QPoint from = corner + QPoint(shown.width() / 4, shown.height() / 4);
+  DragOnScreen(from, QPoint(shown.width() / 2, shown.height() / 2));
+  QTRY_VERIFY(w->State().Crop.has_value());
+  const TCropRect crop = *w->State().Crop;
+  QVERIFY2(std::abs(crop.X - 40) <= 3 && std::abs(crop.Y - 30) <= 3 &&
+               std::abs(crop.Width - 80) <= 4 && std::abs(crop.Height - 60) <= 4,
+           qPrintable(QString::fromStdString(CropGeometryText(crop))));
+
+  QTemporaryDir dir;
+  const QString saved = dir.filePath("window.gif");
+  w.Dialogs->SaveAnswers << saved;
+  ClickAt(OnScreen(w->BtnSave) + w->BtnSave->rect().center());
+  QTRY_VERIFY_WITH_TIMEOUT(w.Dialogs->SaveAsked == 1 && !w->State().Busy, 60000);
+  QCOMPARE(w.Dialogs->Errors, QStringList());
+  std::string error;
+  const auto gif = ct::ReadGifWithGiflib(saved.toStdString(), &error);
+  QVERIFY2(gif, error.c_str());
+  QCOMPARE(gif->screenWidth, crop.Width);
+  QCOMPARE(gif->screenHeight, crop.Height);
+  QCOMPARE(int(gif->frames.size()), 9 + 7);
+
+  const QString cli = dir.filePath("cli.gif");
+  QCOMPARE(QProcess::execute(QString::fromStdString((ct::BinDir() / "clipmint-cli").string()),
+                             {QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()),
+                              "-o", cli, "-q", "--end", "0.32", "--keep-every", "1", "--size",
+                              "100", "--crop", QString::fromStdString(CropGeometryText(crop)),
+                              "--direction", "bounce", "--caption", QStringLiteral("字幕 ok")}),
+           0);
+  QVERIFY(ct::ReadFileBytes(cli.toStdString()) == ct::ReadFileBytes(saved.toStdString()));
 }
 
 QTEST_MAIN(DesktopTest)
