@@ -30,6 +30,7 @@ MS_SizeRarelyRead=%1 x %2 像素的 GIF 在许多程序中无法打开（某边�
 MS_SaveNotFile=无法保存到 %1：文件夹、设备或 FIFO 不是文件。
 MS_SaveFailed=无法写入 %1：%2
 MS_HelpFailed=没有程序能打开使用指南。它位于：%1
+MS_PlayShortened=播放在 %1 处折返：更多片段无法放入内存。GIF 包含全部片段。
 
 [FrmVideoToGif]
 LabelLanguage.Caption=切换语言

@@ -30,6 +30,7 @@ MS_SizeRarelyRead=A GIF of %1 x %2 pixels will not open in many programs (more t
 MS_SaveNotFile=Cannot save to %1: a folder, a device or a FIFO is not a file.
 MS_SaveFailed=Cannot write %1: %2
 MS_HelpFailed=No program could show the guide. It is here: %1
+MS_PlayShortened=Play turns at %1: more of the clip would not fit in memory. The GIF holds all of it.
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Change Language

@@ -30,6 +30,7 @@ MS_SizeRarelyRead=Un GIF de %1 x %2 pixels ne s'ouvrira pas dans beaucoup de pro
 MS_SaveNotFile=Impossible d'enregistrer dans %1 : un dossier, un périphérique ou une FIFO n'est pas un fichier.
 MS_SaveFailed=Impossible d'écrire %1 : %2
 MS_HelpFailed=Aucun programme n'a pu afficher le guide. Il se trouve ici : %1
+MS_PlayShortened=La lecture repart de %1 : la suite du clip ne tient pas en mémoire. Le GIF contient tout.
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Changer de langue

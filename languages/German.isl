@@ -30,6 +30,7 @@ MS_SizeRarelyRead=Ein GIF mit %1 x %2 Pixeln lässt sich in vielen Programmen ni
 MS_SaveNotFile=Speichern nach %1 nicht möglich: Ein Ordner, ein Gerät oder ein FIFO ist keine Datei.
 MS_SaveFailed=%1 kann nicht geschrieben werden: %2
 MS_HelpFailed=Kein Programm konnte die Anleitung zeigen. Sie liegt hier: %1
+MS_PlayShortened=Die Wiedergabe kehrt bei %1 um: mehr vom Clip passt nicht in den Speicher. Das GIF enthält alles.
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Sprache ändern

@@ -30,6 +30,7 @@ MS_SizeRarelyRead=Una GIF di %1 x %2 pixel non si aprirà in molti programmi (pi
 MS_SaveNotFile=Impossibile salvare in %1: una cartella, un dispositivo o una FIFO non è un file.
 MS_SaveFailed=Impossibile scrivere %1: %2
 MS_HelpFailed=Nessun programma ha potuto mostrare la guida. Si trova qui: %1
+MS_PlayShortened=La riproduzione torna indietro a %1: il resto della clip non entra in memoria. La GIF lo contiene tutto.
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambia lingua

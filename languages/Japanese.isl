@@ -30,6 +30,7 @@ MS_SizeRarelyRead=%1 x %2 ピクセルの GIF は多くのプログラムで開�
 MS_SaveNotFile=%1 に保存できません：フォルダー、デバイス、FIFO はファイルではありません。
 MS_SaveFailed=%1 を書き込めません：%2
 MS_HelpFailed=ガイドを表示できるプログラムがありません。場所：%1
+MS_PlayShortened=再生は %1 で折り返します：それ以上はメモリに収まりません。GIF にはすべて入ります。
 
 [FrmVideoToGif]
 LabelLanguage.Caption=言語の切り替え

@@ -30,6 +30,7 @@ MS_SizeRarelyRead=Un GIF de %1 x %2 píxeles no se abrirá en muchos programas (
 MS_SaveNotFile=No se puede guardar en %1: una carpeta, un dispositivo o una FIFO no es un archivo.
 MS_SaveFailed=No se puede escribir %1: %2
 MS_HelpFailed=Ningún programa pudo mostrar la guía. Está aquí: %1
+MS_PlayShortened=La reproducción vuelve en %1: más del clip no cabe en memoria. El GIF lo contiene todo.
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambiar idioma

@@ -125,6 +125,8 @@ void TFrmVideoToGif::CreateControls() {
       [this] { RunHandler([this] { PlayClick(); }); },
       [this](const TPlayFrame& frame) { ShowPlayFrame(frame); }, [] {});
   PlayControl->SetKeyActive([this] { return !Busy; });
+  // The thumb goes along the clip while play reads it to go backward.
+  PlayControl->SetReading([this](int64_t time) { FollowTime(time); });
   new TVideoKeys(this, TrackBarPlay, [this] { return !Busy; });
 
   // Components without a place on screen.
@@ -217,6 +219,11 @@ void TFrmVideoToGif::ConnectHandlers() {
             &TFrmVideoToGif::UpdateEstimate);
   for (TCheckBoxEx* c : {LabelGifLoop, CheckBoxBestQuality, CheckBoxLossless})
     connect(c, &QCheckBox::toggled, this, &TFrmVideoToGif::UpdateEstimate);
+  // The caption shows on the preview as it is typed.
+  on(EditCaption, &QLineEdit::textChanged, &TFrmVideoToGif::CaptionChange);
+  on(ComboBoxCaptionPosition, &QComboBox::currentIndexChanged, &TFrmVideoToGif::CaptionChange);
+  on(SpinEditCaptionSize, &QSpinBox::valueChanged, &TFrmVideoToGif::CaptionChange);
+  on(ComboBoxCaptionColor, &QComboBox::currentTextChanged, &TFrmVideoToGif::CaptionChange);
   connect(TrackBarPlay, &TTrackBar::keyDown, this, [this](QKeyEvent* event, bool* consumed) {
     RunHandler([&] { TrackBarPlayKeyDown(event, consumed); });
   });
@@ -727,8 +734,10 @@ void TFrmVideoToGif::PlayClick() {
   const TImageSize shown = ShownPictureSize();
   range.HeldWidth = PanelViewBk->width() * VideoWidth / std::max(shown.Width, 1);
   range.HeldHeight = PanelViewBk->height() * VideoHeight / std::max(shown.Height, 1);
+  range.ClipPictures = ClipPictures();
   if (ClipStart != kClipStartUnset) range.ClipStart = ClipStart;
   if (ClipEnd != NoTime) range.ClipEnd = ClipEnd;
+  shortenedShown_ = false;
   PlayControl->Start(*decoder_, range);
 }
 
@@ -737,6 +746,11 @@ void TFrmVideoToGif::StopPlay() { PlayControl->Stop(); }
 void TFrmVideoToGif::ShowPlayFrame(const TPlayFrame& frame) {
   FollowTime(frame.Time);
   DrawFramePreview(frame.Bitmap, true);
+  const int64_t turn = PlayControl->Player()->ShortenedAt();
+  if (turn != NoTime && !shortenedShown_) {
+    shortenedShown_ = true;
+    progressBox_->ShowNotice(MessageTexts.MS_PlayShortened.arg(TimeText(turn)));
+  }
 }
 
 // ------------------------------------------------------------------------------- clip marks
@@ -868,12 +882,15 @@ void TFrmVideoToGif::BtnSaveClick() {
   progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested), detail);
 }
 
+int64_t TFrmVideoToGif::ClipPictures() const {
+  const bool toEnd = ClipEnd == NoTime;
+  return ClipPictureCount({ClipStart == kClipStartUnset ? 0 : ClipStart,
+                           toEnd ? VideoDuration : ClipEnd, FrameDurationUs, toEnd});
+}
+
 TExportPreparation TFrmVideoToGif::PrepareGif() const {
   // The clip's pictures, which a GIF going backward holds.
-  const bool toEnd = ClipEnd == NoTime;
-  const TEstimateClip clip{ClipStart == kClipStartUnset ? 0 : ClipStart,
-                           toEnd ? VideoDuration : ClipEnd, FrameDurationUs, toEnd};
-  return PrepareExport(GifControls(), VideoWidth, VideoHeight, ClipPictureCount(clip), Crop);
+  return PrepareExport(GifControls(), VideoWidth, VideoHeight, ClipPictures(), Crop);
 }
 
 bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {

@@ -285,6 +285,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void UpdateEstimate();
   // The engine's parameters and size check for the GIF section's choices on the open video.
   TExportPreparation PrepareGif() const;
+  // The pictures of the clip the marks set (the whole video without them).
+  int64_t ClipPictures() const;
   // Shows why `prepared` cannot be made, if it cannot; true then.
   bool ShowSizeRefusal(const TExportPreparation& prepared);
   // A refused target (folder, device, FIFO) as a notice, a failed one in the error box.
@@ -313,6 +315,7 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TDecoderFactory decoderFactory_;
   std::unique_ptr<TVideoDecoder> decoder_;
   std::unique_ptr<TCaptionStage> previewCaption_;  // the caption the preview shows, by its style
+  bool shortenedShown_ = false;  // this play's turn before the clip's end has been told
   std::unique_ptr<TWindowDialogs> dialogs_;
   TProgressBox* progressBox_ = nullptr;  // owned by PanelState
   TThumbSeeker* seeker_ = nullptr;       // owned by the window

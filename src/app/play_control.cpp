@@ -37,9 +37,14 @@ void TPlayControl::SetClock(TPlayer::TClock clock) { clock_ = std::move(clock); 
 
 void TPlayControl::SetKeyActive(std::function<bool()> active) { keyActive_ = std::move(active); }
 
+void TPlayControl::SetReading(std::function<void(int64_t)> reading) {
+  reading_ = std::move(reading);
+}
+
 void TPlayControl::Start(TVideoDecoder& decoder, const TPlayRange& range) {
   Stop();
   player_ = std::make_unique<TPlayer>(clock_);
+  readingAt_ = NoTime;
   player_->Start(decoder, range);
   playing_ = true;
   timer_.start();
@@ -53,7 +58,12 @@ void TPlayControl::Stop() {
 
 void TPlayControl::Tick() {
   if (!playing_ || !player_) return;
-  if (std::optional<TPlayFrame> frame = player_->TakeDue()) show_(*frame);
+  if (std::optional<TPlayFrame> frame = player_->TakeDue()) {
+    show_(*frame);
+  } else if (const int64_t at = player_->ReadingAt(); reading_ && at != readingAt_) {
+    readingAt_ = at;
+    if (at != NoTime) reading_(at);
+  }
   if (player_->Finished()) {
     Stop();
     finished_();

@@ -29,6 +29,8 @@ class TPlayControl : public QObject {
   void SetClock(TPlayer::TClock clock);
   // While `active` says no (an export runs), Space is the focused control's again: Cancel.
   void SetKeyActive(std::function<bool()> active);
+  // While the player reads the clip before it can play (backward), `reading` hears how far.
+  void SetReading(std::function<void(int64_t time)> reading);
   void Start(TVideoDecoder& decoder, const TPlayRange& range);
   // Stops and waits until the decoder is free again; nothing when not playing.
   void Stop();
@@ -48,6 +50,8 @@ class TPlayControl : public QObject {
   std::function<void()> finished_;
   TPlayer::TClock clock_;
   std::function<bool()> keyActive_;
+  std::function<void(int64_t)> reading_;
+  int64_t readingAt_ = NoTime;
   std::unique_ptr<TPlayer> player_;
   QTimer timer_;
   bool playing_ = false;

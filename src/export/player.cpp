@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "export/frame_direction.h"
 #include "export/gif_time_line.h"
+#include "export/image_ops.h"
 #include "video/picture_seek.h"
 
 namespace clipmint {
@@ -76,6 +78,20 @@ void Shrink(TFrameBitmap& picture, int32_t width, int32_t height) {
   picture = std::move(small);
 }
 
+// The bounds `range` holds a picture of width x height within: its own, or smaller where the
+// clip's kept pictures would pass its limit, down to a quarter of each side.
+TImageSize HeldBounds(const TPlayRange& range, int32_t width, int32_t height) {
+  TImageSize bounds{range.HeldWidth > 0 ? std::min(range.HeldWidth, width) : width,
+                    range.HeldHeight > 0 ? std::min(range.HeldHeight, height) : height};
+  const int64_t kept = range.ClipPictures / std::max(range.KeepEvery, 1);
+  if (kept <= 0 || bounds.Width <= 0 || bounds.Height <= 0) return bounds;
+  const double fits = static_cast<double>(range.HeldBytesLimit) /
+                      (static_cast<double>(kept) * bounds.Width * bounds.Height * 4);
+  const double scale = std::clamp(std::sqrt(fits), 0.25, 1.0);
+  return {std::max(1, static_cast<int32_t>(bounds.Width * scale)),
+          std::max(1, static_cast<int32_t>(bounds.Height * scale))};
+}
+
 }  // namespace
 
 bool TPlayer::RunDirected(TVideoDecoder& decoder, const TPlayRange& range) {
@@ -84,27 +100,53 @@ bool TPlayer::RunDirected(TVideoDecoder& decoder, const TPlayRange& range) {
   TGifTimeLine line(range.SpeedPercent, range.KeepEvery, range.RateNum, range.RateDen, true);
   std::vector<TPlayFrame> held;
   std::vector<int32_t> delays;
+  uint64_t heldBytes = 0;
+  TImageSize bounds{range.HeldWidth, range.HeldHeight};
+  // Back and forth begins with the pictures in the order they are read: each one plays as soon
+  // as its delay is known, so the play starts at once and reading keeps pace with it.
+  const bool playWhileReading = range.Direction == TDirection::Bounce;
+  size_t played = 0;
+  int64_t due = 0;
+  auto deliver = [&](const TPlayFrame& picture, int32_t delay) {
+    const int64_t end = delay == kHeldFrameDelay ? kHeldForEver : due + int64_t{delay} * 10000;
+    if (!Deliver({picture.Bitmap, picture.Time, due, end}, true)) return false;
+    due = end;
+    return true;
+  };
   if (!ToClipStart(decoder, range) || !ToWrittenPicture(decoder, range, line)) return true;
   do {
     if (Stopping()) return false;
-    if (const std::optional<int32_t> before = line.DelayBefore()) delays.push_back(*before);
+    const std::optional<int32_t> before = line.DelayBefore();
     TPlayFrame picture;
     picture.Time = decoder.FrameTime();
     decoder.RenderFrameTo(picture.Bitmap);
-    Shrink(picture.Bitmap, range.HeldWidth, range.HeldHeight);
-    held.push_back(std::move(picture));
-  } while (ReadOn(decoder, range, line));
-  delays.push_back(line.ClosingDelay());
-  const std::vector<TDirectedFrame> frames = DirectedFrames(delays, range.Direction, range.Loop);
-  int64_t due = 0;
-  for (;;) {
-    for (const TDirectedFrame& frame : frames) {
-      const bool forEver = frame.Delay == kHeldFrameDelay;
-      const int64_t end = forEver ? kHeldForEver : due + int64_t{frame.Delay} * 10000;
-      const TPlayFrame& picture = held[static_cast<size_t>(frame.Position)];
-      if (!Deliver({picture.Bitmap, picture.Time, due, end}, true)) return false;
-      due = end;
+    if (held.empty()) bounds = HeldBounds(range, picture.Bitmap.Width, picture.Bitmap.Height);
+    Shrink(picture.Bitmap, bounds.Width, bounds.Height);
+    const uint64_t bytes = picture.Bitmap.Pixels.size();
+    if (!held.empty() && heldBytes + bytes > range.HeldBytesLimit) {
+      // The last picture held lasts until this one's place, as it would in the whole clip.
+      delays.push_back(*before);
+      shortenedAt_ = held.back().Time;
+      break;
     }
+    if (before) {
+      delays.push_back(*before);
+      if (playWhileReading && !deliver(held[played++], *before)) return false;
+    }
+    heldBytes += bytes;
+    if (!playWhileReading) readingAt_ = picture.Time;
+    held.push_back(std::move(picture));
+    if (!ReadOn(decoder, range, line)) {
+      delays.push_back(line.ClosingDelay());
+      break;
+    }
+  } while (true);
+  readingAt_ = NoTime;
+  // The frames played while reading are the first of the direction's list.
+  const std::vector<TDirectedFrame> frames = DirectedFrames(delays, range.Direction, range.Loop);
+  for (size_t first = played;; first = 0) {
+    for (size_t i = first; i < frames.size(); ++i)
+      if (!deliver(held[static_cast<size_t>(frames[i].Position)], frames[i].Delay)) return false;
     if (!range.Loop || frames.empty()) return true;
   }
 }
@@ -145,6 +187,7 @@ void TPlayer::Start(TVideoDecoder& decoder, const TPlayRange& range) {
     shown_ = due_ = 0;
   }
   startClock_ = -1;
+  shortenedAt_ = readingAt_ = NoTime;
   worker_ = std::thread([this, &decoder, range] { Run(decoder, range); });
 }
 

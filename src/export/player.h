@@ -22,6 +22,10 @@
 
 namespace clipmint {
 
+// What play holds at most of a clip going backward or back and forth: a preview's pictures of
+// a clip of some minutes, where the export's own limit is for the GIF's.
+inline constexpr uint64_t kPlayHeldBytes = 512ULL << 20;
+
 struct TPlayRange {
   int64_t ClipStart = 0;                                  // picture times, µs
   int64_t ClipEnd = std::numeric_limits<int64_t>::max();  // max: to the end of the video
@@ -33,11 +37,16 @@ struct TPlayRange {
   int32_t RateDen = 1;
   bool Loop = true;
   // Backward and back and forth play the export's frames in its order (frame_direction.h): the
-  // clip's shown pictures are decoded first and held, at most HeldWidth x HeldHeight each (0:
-  // as decoded; the window asks for its preview's size, so a long clip stays small).
+  // clip's shown pictures are decoded and held, at most HeldWidth x HeldHeight each (0: as
+  // decoded; the window asks for its preview's size). They take at most HeldBytesLimit: where
+  // ClipPictures (the clip's pictures, 0: not known) says the clip's kept pictures would pass it
+  // at that size, they are held smaller, down to a quarter of each side; a clip still longer is
+  // played only as far as the limit holds (TPlayer::ShortenedAt).
   TDirection Direction = TDirection::Forward;
   int32_t HeldWidth = 0;
   int32_t HeldHeight = 0;
+  int64_t ClipPictures = 0;
+  uint64_t HeldBytesLimit = kPlayHeldBytes;
 };
 
 // A play of the GIF that `params` describe, on a video of `info`: the whole video until the
@@ -84,11 +93,18 @@ class TPlayer {
   // Kept pictures shown, and kept pictures whose time came (shown or skipped).
   int64_t ShownCount() const { return shown_; }
   int64_t DueCount() const { return due_; }
+  // Going backward or back and forth: the time of the last picture held when the held
+  // pictures' limit cut the clip short (play turns there), else NoTime.
+  int64_t ShortenedAt() const { return shortenedAt_; }
+  // Going backward: the time of the picture read last while the clip is read before play can
+  // start, else NoTime.
+  int64_t ReadingAt() const { return readingAt_; }
 
  private:
   void Run(TVideoDecoder& decoder, TPlayRange range);
   // Play of a direction other than forward: the clip's shown pictures held, then handed out in
-  // the direction's order. False when stopped meanwhile.
+  // the direction's order; back and forth plays its forward pictures while it reads them. False
+  // when stopped meanwhile.
   bool RunDirected(TVideoDecoder& decoder, const TPlayRange& range);
   // Queues a picture whose end is known, once there is room; a picture that is already over
   // (or was never rendered) only counts as due. False when stopped meanwhile.
@@ -109,6 +125,8 @@ class TPlayer {
   bool workerDone_ = false;
   bool drained_ = false;  // the held picture has been handed out
   std::atomic<int64_t> startClock_{-1};
+  std::atomic<int64_t> shortenedAt_{NoTime};
+  std::atomic<int64_t> readingAt_{NoTime};
   int64_t shown_ = 0;
   int64_t due_ = 0;
 };

@@ -35,6 +35,7 @@ struct TMessageTexts {
   QString MS_SaveNotFile;     // refused save target (folder, device, FIFO); %1 its name
   QString MS_SaveFailed;      // the GIF cannot be written; %1 the name, %2 the system's reason
   QString MS_HelpFailed;      // no program shows the guide; %1 the page's path
+  QString MS_PlayShortened;   // play going backward holds part of the clip; %1 where it turns
 };
 
 // One row per key of the "Messages" section, in file order, with its built-in text.
@@ -43,7 +44,7 @@ struct TMessageKey {
   const char* BuiltIn;
   QString TMessageTexts::*Field;
 };
-inline const std::array<TMessageKey, 26> kMessageKeys = {{
+inline const std::array<TMessageKey, 27> kMessageKeys = {{
     {"MS_Error", "Error", &TMessageTexts::MS_Error},
     {"MS_ErrorLib", "Can not load library!", &TMessageTexts::MS_ErrorLib},
     {"MS_NAStr", "N/A", &TMessageTexts::MS_NAStr},
@@ -80,6 +81,9 @@ inline const std::array<TMessageKey, 26> kMessageKeys = {{
     {"MS_SaveFailed", "Cannot write %1: %2", &TMessageTexts::MS_SaveFailed},
     {"MS_HelpFailed", "No program could show the guide. It is here: %1",
      &TMessageTexts::MS_HelpFailed},
+    {"MS_PlayShortened",
+     "Play turns at %1: more of the clip would not fit in memory. The GIF holds all of it.",
+     &TMessageTexts::MS_PlayShortened},
 }};
 
 // The texts with every key at its built-in English text.

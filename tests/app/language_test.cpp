@@ -24,6 +24,7 @@
 #include "settings/ini_file.h"
 #include "settings/message_texts.h"
 #include "settings/options.h"
+#include "video/video_rules.h"
 
 using namespace clipmint;
 
@@ -181,6 +182,7 @@ QStringList LongestTextProblems(TFrmVideoToGif& w) {
       SizeRefusalText(MessageTexts, memory),
       SizeRefusalText(MessageTexts, impossible),
       MessageTexts.MS_SaveNotFile.arg(name),
+      MessageTexts.MS_PlayShortened.arg(QString::fromStdString(FormatTime(359999999999))),
   };
   TLabelEx* notice = w.LabelNotice;
   for (const QString& text : notices) {

@@ -346,6 +346,72 @@ class MainWindowTest : public QObject {
     SetOptionsFileForTesting(QString());
   }
 
+  // The caption rows on the More page: the text shows on the preview as it is typed, where the
+  // GIF has it (at the bottom or the top, over the crop's place while a crop is drawn); its
+  // place, size and colour are kept for the next start, its text never.
+  void captionOnTheMorePageShowsOnThePreview() {
+    ct::TempDir dir;
+    SetOptionsFileForTesting(QString::fromStdString((dir / "Options.ini").string()));
+    {
+      TWindowUnderTest w;
+      for (QWidget* row :
+           std::initializer_list<QWidget*>{w->EditCaption, w->ComboBoxCaptionPosition,
+                                           w->SpinEditCaptionSize, w->ComboBoxCaptionColor})
+        QVERIFY(w->PanelMore->isAncestorOf(row));
+      w.Open(Fixture("h264_gop10.mp4"));
+      const QImage plain = w->ImagePlay->Picture().copy();
+      // The rectangle of the preview's pixels the caption changed.
+      auto drawn = [&] {
+        QRect changed;
+        const QImage now = w->ImagePlay->Picture();
+        for (int y = 0; y < now.height(); ++y)
+          for (int x = 0; x < now.width(); ++x)
+            if (now.pixel(x, y) != plain.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        return changed;
+      };
+      const int height = plain.height();
+      QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+      QTest::keyClicks(w->EditCaption, QStringLiteral("Hello "));
+      w->EditCaption->insert(QStringLiteral("字幕"));  // as an input method gives it
+      QCOMPARE(w->GifControls().CaptionText, std::string("Hello 字幕"));
+      const QRect bottom = drawn();
+      QVERIFY2(bottom.top() > height * 3 / 4 && bottom.height() < height / 5,
+               qPrintable(QDebug::toString(bottom)));
+      TWindowUnderTest::Choose(w->ComboBoxCaptionPosition, kCaptionTop);
+      const QRect top = drawn();
+      QVERIFY2(top.bottom() < height / 4, qPrintable(QDebug::toString(top)));
+      w->SpinEditCaptionSize->setValue(30);
+      QVERIFY(drawn().height() > top.height() * 2);
+      // A colour by name or as #RRGGBB; one being typed counts once it reads as one.
+      const struct {
+        const char* typed;
+        uint32_t rgb;
+      } colours[] = {{"red", 0xFF0000}, {"#00ff00", 0x00FF00}, {"#00ff0", 0xFFFFFF}};
+      for (const auto& colour : colours) {
+        w->ComboBoxCaptionColor->setCurrentText(QString::fromLatin1(colour.typed));
+        QCOMPARE(w->GifControls().CaptionColor, colour.rgb);
+      }
+      w->ComboBoxCaptionColor->setCurrentText(QStringLiteral("red"));
+      // With a crop, over the crop's place.
+      for (const auto& [field, value] : {std::pair{2, 80}, {3, 60}, {0, 40}, {1, 30}})
+        w->CropFields->Field(field)->setValue(value);
+      QCOMPARE(w->State().Crop, (TCropRect{40, 30, 80, 60}));
+      const QRect place = w->CropFrame->CropOnScreen().toAlignedRect();
+      const QRect onCrop = drawn();
+      QVERIFY2(place.adjusted(-1, -1, 1, 1).contains(onCrop) &&
+                   onCrop.top() < place.top() + place.height() / 4,
+               qPrintable(QDebug::toString(onCrop) + QDebug::toString(place)));
+    }
+    {
+      TWindowUnderTest again;
+      QCOMPARE(again->ComboBoxCaptionPosition->currentIndex(), kCaptionTop);
+      QCOMPARE(again->SpinEditCaptionSize->value(), 30);
+      QCOMPARE(again->ComboBoxCaptionColor->currentText(), QString("red"));
+      QVERIFY(again->EditCaption->text().isEmpty());
+    }
+    SetOptionsFileForTesting(QString());
+  }
+
   // The name's extension, or else the type chosen in the save dialog, makes the file (the MP4
   // read back by ffprobe); the type saved last is offered first, also after a restart
   // (Options.ini); the MP4's quality sits on the More page and is kept too.

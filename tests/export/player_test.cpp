@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,78 @@ TEST_F(PlayerTest, ShowsTheDelaysOfTheExportedGif) {
     }
     player_.Stop();
   }
+}
+
+// Going backward or back and forth, the held pictures stop at their limit: play turns at the
+// last one held, which lasts until the next picture's place, and says where it turned.
+TEST_F(PlayerTest, HeldPicturesStopAtTheirLimit) {
+  for (const TDirection direction : {TDirection::Backward, TDirection::Bounce}) {
+    SCOPED_TRACE(static_cast<int>(direction));
+    test::ScriptedDecoder decoder = test::ScriptedDecoder::Regular(20, 40000, 10);
+    TPlayRange range{0, 760000, 40000, 1, 100, 25, 1, false};
+    range.Direction = direction;
+    range.HeldBytesLimit = 8 * 4;  // eight 1 x 1 pictures
+    player_.Start(decoder, range);
+    const std::vector<int64_t> backward = {7, 6, 5, 4, 3, 2, 1, 0};
+    const std::vector<int64_t> bounce = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0};
+    const std::vector<int64_t>& order = direction == TDirection::Backward ? backward : bounce;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const auto frame = TakeAt(static_cast<int64_t>(i) * 40000);
+      ASSERT_TRUE(frame) << i;
+      EXPECT_EQ(frame->Time, order[i] * 40000) << i;
+      EXPECT_EQ(frame->EndUs, i + 1 == order.size() ? kHeldForEver : (int64_t(i) + 1) * 40000);
+    }
+    EXPECT_EQ(player_.ShortenedAt(), 280000);
+    player_.Stop();
+  }
+}
+
+// A clip too long for the held pictures at the asked size is held smaller, down to a quarter
+// of each side; a short one as asked. Play stops while it reads.
+TEST_F(PlayerTest, LongClipsAreHeldSmallerAndStopWhileRead) {
+  struct Case {
+    int64_t clipPictures;
+    int32_t width;  // of the pictures handed out, from 160 x 120
+  };
+  for (const Case c : {Case{10, 80}, Case{40'000, 40}, Case{1'000'000, 20}}) {
+    SCOPED_TRACE(c.clipPictures);
+    TFFDecoder decoder;
+    ASSERT_TRUE(test::OpenVideo(decoder, test::FixturePath("h264_gop10.mp4")));
+    TPlayRange range = PlayRangeFor(decoder.QueryVideoInfo(), TExportParams{});
+    range.ClipEnd = 360000;
+    range.Direction = TDirection::Backward;
+    range.HeldWidth = 80;
+    range.HeldHeight = 60;
+    range.ClipPictures = c.clipPictures;
+    range.HeldBytesLimit = 10'000 * 80 * 60 * 4;  // 10,000 pictures at the asked size
+    player_.Start(decoder, range);
+    const auto frame = TakeAt(0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Time, 360000);
+    EXPECT_EQ(frame->Bitmap.Width, c.width);
+    EXPECT_EQ(frame->Bitmap.DisplayWidth, 160);
+    EXPECT_EQ(player_.ShortenedAt(), NoTime);
+    player_.Stop();
+  }
+  // Reading a long clip backward: Stop ends it at once, however much is left to read.
+  class SlowDecoder : public test::ScriptedDecoder {
+   public:
+    SlowDecoder() : ScriptedDecoder(Regular(1'000'000, 40000, 250)) {}
+    bool ReadNextFrame() override {
+      ++reads;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return ScriptedDecoder::ReadNextFrame();
+    }
+    std::atomic<int> reads{0};
+  } slow;
+  TPlayRange range{0, std::numeric_limits<int64_t>::max(), 40000, 1, 100, 25, 1, true};
+  range.Direction = TDirection::Backward;
+  player_.Start(slow, range);
+  while (slow.reads < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(player_.ReadingAt(), 0);
+  player_.Stop();
+  EXPECT_FALSE(player_.Playing());
+  EXPECT_LT(slow.reads, 100'000);
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ class DesktopTest : public QObject {
   void playRunsToTheEndMarkOnScreen();
   void questionStandsOverTheWindow();
   void videoKeysAfterAClickOnAButton();
- void cropDrawnWithTheMouseIsSavedWithCaptionAndDirection();
+  void cropDrawnWithTheMouseIsSavedWithCaptionAndDirection();
 
  private:
   void StartCompositor() {
@@ -593,7 +593,6 @@ void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
   w->ComboBoxSize->setCurrentIndex(0);
   emit w->ComboBoxSize->activated(0);
   w->ComboBoxDirection->setCurrentIndex(2);
-  w->EditCaption->setText(QStringLiteral("字幕 ok"));
 
   // From a quarter to three quarters of the picture (160 x 120 shown larger).
   const QSize shown = w->ImagePlay->size();
@@ -605,6 +604,17 @@ void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
   QVERIFY2(std::abs(crop.X - 40) <= 3 && std::abs(crop.Y - 30) <= 3 &&
                std::abs(crop.Width - 80) <= 4 && std::abs(crop.Height - 60) <= 4,
            qPrintable(QString::fromStdString(CropGeometryText(crop))));
+
+  // The caption on the crop's place, as the window draws it, is what the screen shows.
+  const QImage plain = w->PanelPlayBk->grab().toImage();
+  w->EditCaption->setText(QStringLiteral("字幕 ok"));
+  const QImage captioned = w->PanelPlayBk->grab().toImage();
+  QVERIFY(captioned != plain);
+  const QPoint picture = OnScreen(w->PanelPlayBk);
+  ParkPointerAwayFrom(QRect(picture, w->PanelPlayBk->size()));
+  QPoint seen;
+  QVERIFY(QTest::qWaitFor([&] { return (seen = Find(Screenshot(), captioned)).x() >= 0; }, 5000));
+  QCOMPARE(seen, picture);
 
   QTemporaryDir dir;
   const QString saved = dir.filePath("window.gif");
@@ -627,6 +637,25 @@ void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
                               "--direction", "bounce", "--caption", QStringLiteral("字幕 ok")}),
            0);
   QVERIFY(ct::ReadFileBytes(cli.toStdString()) == ct::ReadFileBytes(saved.toStdString()));
+
+  // Play, started by a Space the display server delivers, goes back and forth as the GIF does:
+  // the time shown rises to the clip's end and falls from there.
+  QVERIFY(Run("xdotool", {"key", "space"}));
+  QTRY_VERIFY(w->PlayControl->Playing());
+  QStringList times;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 3000) {
+    if (times.isEmpty() || times.last() != w->LabelPTS->Caption()) times << w->LabelPTS->Caption();
+    QTest::qWait(5);
+  }
+  QVERIFY(Run("xdotool", {"key", "space"}));
+  QTRY_VERIFY(!w->PlayControl->Playing());
+  // The first time may be the one shown before play began.
+  const qsizetype end = times.indexOf(QStringLiteral("00:00:00.320"), 1);
+  QVERIFY2(end > 0 && end + 1 < times.size() && times[end - 1] < times[end] &&
+               times[end + 1] < times[end],
+           qPrintable(times.join(' ')));
 }
 
 QTEST_MAIN(DesktopTest)
