@@ -24,6 +24,12 @@ constexpr uint64_t kRgbBytes = 3;
 // A frame held at the GIF's size for a GIF going backward: RGB and the alpha plane.
 constexpr uint64_t kBytesPerHeldPixel = 4;
 
+// A frame prepared ahead: its picture and what its writer makes of it (a best-quality frame is
+// coded with libimagequant's working image of its own).
+uint64_t AheadBytesPerPixel(const TExportParams& params) {
+  return kRgbBytes + (params.BestQuality ? kBytesPerBestGifPixel : kBytesPerGifPixel);
+}
+
 uint64_t Pixels(int64_t width, int64_t height) {
   return static_cast<uint64_t>(std::max<int64_t>(width, 1)) *
          static_cast<uint64_t>(std::max<int64_t>(height, 1));
@@ -36,8 +42,7 @@ constexpr uint64_t kAheadBytes = 64ull << 20;
 
 int32_t FramesAhead(const TExportParams& params, bool writerPrepares) {
   if (!writerPrepares || params.Direction != TDirection::Forward) return 0;
-  const uint64_t frame =
-      Pixels(params.OutWidth, params.OutHeight) * (kRgbBytes + kBytesPerGifPixel);
+  const uint64_t frame = Pixels(params.OutWidth, params.OutHeight) * AheadBytesPerPixel(params);
   const auto cores = static_cast<uint64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   return static_cast<int32_t>(std::min(cores, kAheadBytes / frame));
 }
@@ -72,8 +77,9 @@ uint64_t ExportWorkingBytes(int32_t videoWidth, int32_t videoHeight, const TExpo
                            ? 0
                            : (std::max<int64_t>(clipPictures, 1) + params.KeepEvery - 1) /
                                  std::max(params.KeepEvery, 1);
-  const uint64_t ahead = static_cast<uint64_t>(FramesAhead(params, !params.BestQuality)) *
-                         Pixels(outW, outH) * (kRgbBytes + kBytesPerGifPixel);
+  const uint64_t ahead =
+      static_cast<uint64_t>(FramesAhead(params, params.Format == TOutputFormat::Gif)) *
+      Pixels(outW, outH) * AheadBytesPerPixel(params);
   return video + std::max(resample, write) + ahead +
          static_cast<uint64_t>(held) * Pixels(outW, outH) * kBytesPerHeldPixel;
 }

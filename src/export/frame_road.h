@@ -42,6 +42,9 @@ class TFrameRoad {
   // The writer's picture-only work for a shaped frame, ahead of WriteShaped and on any thread
   // (TFrameWriter::Prepare); empty where the writer has none.
   bool PreparesAhead() const { return writer_->PreparesAhead(); }
+  void PlanAhead(int32_t index, const TImageBitmap& frame) {
+    writer_->PlanAhead(params_, index, frame);
+  }
   std::any Prepare(int32_t index, const TImageBitmap& frame) const {
     return writer_->Prepare(params_, index, frame);
   }

@@ -27,6 +27,13 @@ class TFrameWriter {
   // Whether the writer has costly work that depends on a frame's pixels alone (Prepare), which
   // the export then does ahead, on other threads, for the frames still to be written.
   virtual bool PreparesAhead() const { return false; }
+  // The part of that work which depends on the frames before (what changed since them): run on
+  // the exporting thread for every frame in order, before Prepare of the same frame.
+  virtual void PlanAhead(const TExportParams& params, int32_t index, const TImageBitmap& frame) {
+    (void)params;
+    (void)index;
+    (void)frame;
+  }
   // That work for `frame`, to be written as frame `index`; safe to run on any thread, for
   // several frames at once, while WriteFrame runs. Errors propagate as in WriteFrame.
   virtual std::any Prepare(const TExportParams& params, int32_t index,

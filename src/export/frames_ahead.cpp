@@ -90,6 +90,7 @@ int32_t TFramesAhead::Add(int32_t index, const TFrameBitmap& picture, int32_t de
   }
   road_.Shape(picture, *frame.Bitmap);
   if (pool_) {
+    road_.PlanAhead(index, *frame.Bitmap);
     const TImageBitmap* bitmap = frame.Bitmap.get();
     frame.Prepared = pool_->Submit(std::packaged_task<std::any()>(
         [this, index, bitmap] { return road_.Prepare(index, *bitmap); }));

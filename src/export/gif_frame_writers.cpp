@@ -56,4 +56,36 @@ bool TStandardGifWriter::ExtendLastFrame(const TExportParams& params, int32_t de
   return true;
 }
 
+using TPlannedPtr = std::shared_ptr<TBestGifWriter::TFrame>;
+
+void TBestGifFrameWriter::PlanAhead(const TExportParams& params, int32_t index,
+                                    const TImageBitmap& frame) {
+  writer_.SetLossy(params.Lossy);
+  TPlannedPtr plan = writer_.Plan(frame, params.OutColorBits, index);
+  const std::lock_guard lock(planMutex_);
+  planned_[index] = std::move(plan);
+}
+
+std::any TBestGifFrameWriter::Prepare(const TExportParams& /*params*/, int32_t index,
+                                      const TImageBitmap& /*frame*/) const {
+  TPlannedPtr plan;
+  {
+    const std::lock_guard lock(planMutex_);
+    const auto it = planned_.find(index);
+    if (it == planned_.end()) return {};
+    plan = std::move(it->second);
+    planned_.erase(it);
+  }
+  TBestGifWriter::Code(*plan);
+  return plan;
+}
+
+void TBestGifFrameWriter::WritePrepared(const TExportParams& params, int32_t index,
+                                        TImageBitmap& frame, int32_t delay, int64_t timeUs,
+                                        const std::any& prepared) {
+  const auto* plan = std::any_cast<TPlannedPtr>(&prepared);
+  if (!plan) return WriteFrame(params, index, frame, delay, timeUs);
+  writer_.WritePlanned(params.FileName, **plan, delay, index);
+}
+
 }  // namespace clipmint

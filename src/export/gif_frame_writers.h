@@ -3,6 +3,10 @@
 // frames that store only what changed). Both leave a complete GIF after every frame.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "export/export_view.h"
 #include "export/frame_writer.h"
 #include "gif/best_gif_writer.h"
@@ -43,9 +47,19 @@ class TBestGifFrameWriter final : public TFrameWriter {
   bool ExtendLastFrame(const TExportParams& params, int32_t delay) override {
     return writer_.SetLastDelay(params.FileName, delay);
   }
+  // What changed, in order; the palette, the mapping and the coding ahead.
+  bool PreparesAhead() const override { return true; }
+  void PlanAhead(const TExportParams& params, int32_t index, const TImageBitmap& frame) override;
+  std::any Prepare(const TExportParams& params, int32_t index,
+                   const TImageBitmap& frame) const override;
+  void WritePrepared(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,
+                     int64_t timeUs, const std::any& prepared) override;
 
  private:
   TBestGifWriter writer_;
+  // Planned frames until their Prepare takes them, by index.
+  mutable std::mutex planMutex_;
+  mutable std::map<int32_t, std::shared_ptr<TBestGifWriter::TFrame>> planned_;
 };
 
 }  // namespace clipmint

@@ -3,6 +3,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -24,19 +25,18 @@ struct TRgba {
 // the source it was drawn from: the decoder then shows that pixel's quantization error plus at
 // most this drift, and the frame need not store it.
 constexpr int kDrift = 3;
-// A frame takes the global colour table when remapping with it costs at most this much more
-// error (mean square, libimagequant's units) than a palette of its own.
+// A frame takes the global colour table when its nearest colours there are at most this much
+// further (mean square per channel, sampled) than in a palette of its own.
 constexpr double kReuseSlack = 1.15;
 constexpr double kReuseMargin = 0.5;
 // libimagequant's quality range: no floor, so a frame always gets a palette.
 constexpr int kMinQuality = 0;
 constexpr int kMaxQuality = 98;
-// A frame whose colours the global palette serves at least as well as the first frame's are
-// served takes it without a palette of its own being made.
+// A frame whose colours the global palette serves at least as well as the first frame's (the
+// same sampled measure) takes it without a palette of its own being made.
 constexpr double kAccept = 1.0;
-// After a frame that could not use the global palette, the next few do not try it: the attempt
-// costs a remapping, and a scene that left the first frame's colours rarely comes back at once.
-constexpr int kMaxReuseBackoff = 16;
+// Pixels looked at to compare palettes before mapping with one.
+constexpr size_t kSamples = 2048;
 constexpr uint8_t kOpaque = 128;  // alpha at or above it is opaque
 
 template <class T, void (*Free)(T*)>
@@ -89,69 +89,203 @@ double MeanSquareError(const std::vector<uint8_t>& rgba, const TPaletted& q) {
   return n ? sum / static_cast<double>(n) : 0;
 }
 
-// Quantizes and dithers w x h RGBA pixels. With `fixed` the palette is exactly those colours in
-// their order (nullopt when libimagequant would not keep them as they are); otherwise it has at
-// most maxColors entries, one of them transparent when `reserveTransparent`.
-std::optional<TPaletted> Quantize(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
-                                  const std::vector<TRgba>* fixed, bool reserveTransparent) {
-  if (fixed && (fixed->size() < 2 || fixed->size() > 256)) return std::nullopt;
-  TAttrPtr attr(Made(liq_attr_create()));
-  Check(liq_set_max_colors(attr.get(), fixed ? static_cast<int>(fixed->size()) : maxColors));
-  Check(liq_set_quality(attr.get(), kMinQuality, kMaxQuality));
-  TImagePtr image(Made(liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0)));
-  if (fixed) {
-    for (const TRgba& c : *fixed)
-      Check(liq_image_add_fixed_color(image.get(), {c.r, c.g, c.b, c.a}));
-  } else if (reserveTransparent) {
-    Check(liq_image_add_fixed_color(image.get(), {0, 0, 0, 0}));
+// The distinct colours of a frame's opaque pixels, each with its palette index, while they fit a
+// palette: a frame with no more colours than allowed (a screen recording, a cartoon) is stored
+// exactly, with neither quantization error nor dithering noise.
+class TExactColours {
+ public:
+  explicit TExactColours(size_t limit) : limit_(limit) {}
+  // The index of `c`, added in order of first appearance; -1 once the colours exceed the limit.
+  int Find(const uint8_t* c) {
+    const size_t slot = Slot(c);
+    if (keys_[slot] != 0) return indices_[slot];
+    if (colours_.size() >= limit_) return -1;
+    keys_[slot] = Key(c);
+    indices_[slot] = static_cast<uint8_t>(colours_.size());
+    colours_.push_back({c[0], c[1], c[2], 255});
+    return indices_[slot];
   }
-  liq_result* raw = nullptr;
-  Check(liq_image_quantize(image.get(), attr.get(), &raw));
-  TResultPtr result(raw);
-  Check(liq_set_dithering_level(result.get(), 1.0f));
+  // Enters the colours of `palette` at their places (the global table); nothing more goes in.
+  void Preset(const std::vector<TRgba>& palette, int transparent) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+      colours_.push_back(static_cast<int>(i) == transparent ? TRgba{} : palette[i]);
+      if (static_cast<int>(i) == transparent) continue;
+      const uint8_t c[3] = {palette[i].r, palette[i].g, palette[i].b};
+      const size_t slot = Slot(c);
+      if (keys_[slot] != 0) continue;  // a repeated colour keeps its first index
+      keys_[slot] = Key(c);
+      indices_[slot] = static_cast<uint8_t>(i);
+    }
+    limit_ = colours_.size();
+  }
+  std::vector<TRgba>& Colours() { return colours_; }
 
-  TPaletted out;
-  out.indices.resize(static_cast<size_t>(w) * h);
-  Check(
-      liq_write_remapped_image(result.get(), image.get(), out.indices.data(), out.indices.size()));
-  const liq_palette* palette = liq_get_palette(result.get());
-  const int count = static_cast<int>(palette->count);
-  for (int i = 0; i < count; ++i) {
-    const liq_color& c = palette->entries[i];
-    out.palette.push_back(c.a < kOpaque ? TRgba{} : TRgba{c.r, c.g, c.b, 255});
-    if (c.a < kOpaque && out.transparent < 0) out.transparent = i;
+ private:
+  static uint32_t Key(const uint8_t* c) { return 1u << 24 | c[0] << 16 | c[1] << 8 | c[2]; }
+  // Where `c` is, or the empty slot it goes to.
+  size_t Slot(const uint8_t* c) const {
+    const uint32_t key = Key(c);
+    size_t slot = (key * 2654435761u) >> 23;
+    while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
+    return slot;
   }
-  if (!fixed) {
-    // Transparent is transparent: every entry below kOpaque becomes the one transparent index.
-    if (out.transparent >= 0)
-      for (uint8_t& index : out.indices)
-        if (palette->entries[index].a < kOpaque) index = static_cast<uint8_t>(out.transparent);
-    out.error = MeanSquareError(rgba, out);
+  static constexpr size_t kSlots = 512;  // twice the largest palette
+  std::array<uint32_t, kSlots> keys_{};
+  std::array<uint8_t, kSlots> indices_{};
+  std::vector<TRgba> colours_;
+  size_t limit_;
+};
+
+// The pixels of `rgba` mapped exactly to `colours` (with `transparent` last when asked or needed),
+// or nullopt when they do not fit.
+std::optional<TPaletted> MapExactly(const std::vector<uint8_t>& rgba, TExactColours& colours,
+                                    bool reserveTransparent) {
+  TPaletted out;
+  out.indices.resize(rgba.size() / 4);
+  bool transparent = reserveTransparent;
+  std::vector<size_t> clear;
+  for (size_t i = 0; i < out.indices.size(); ++i) {
+    if (rgba[4 * i + 3] < kOpaque) {
+      transparent = true;
+      clear.push_back(i);
+      continue;
+    }
+    const int index = colours.Find(&rgba[4 * i]);
+    if (index < 0) return std::nullopt;
+    out.indices[i] = static_cast<uint8_t>(index);
+  }
+  out.palette = std::move(colours.Colours());
+  if (transparent) {
+    const auto at = std::find_if(out.palette.begin(), out.palette.end(),
+                                 [](const TRgba& c) { return c.a < kOpaque; });
+    out.transparent = static_cast<int>(at - out.palette.begin());
+    if (at == out.palette.end()) out.palette.push_back({});
+    for (const size_t i : clear) out.indices[i] = static_cast<uint8_t>(out.transparent);
+  }
+  return out;
+}
+
+// One libimagequant run over w x h RGBA pixels: the palette made, not yet mapped. With `fixed`
+// the palette is those colours; otherwise at most maxColors entries, one of them transparent
+// when `reserveTransparent`.
+struct TLiqRun {
+  TAttrPtr attr;
+  TImagePtr image;
+  TResultPtr result;
+
+  TLiqRun(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
+          const std::vector<TRgba>* fixed, bool reserveTransparent)
+      : attr(Made(liq_attr_create())) {
+    Check(liq_set_max_colors(attr.get(), fixed ? static_cast<int>(fixed->size()) : maxColors));
+    Check(liq_set_quality(attr.get(), kMinQuality, kMaxQuality));
+    image.reset(Made(liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0)));
+    if (fixed) {
+      for (const TRgba& c : *fixed)
+        Check(liq_image_add_fixed_color(image.get(), {c.r, c.g, c.b, c.a}));
+    } else if (reserveTransparent) {
+      Check(liq_image_add_fixed_color(image.get(), {0, 0, 0, 0}));
+    }
+    liq_result* raw = nullptr;
+    Check(liq_image_quantize(image.get(), attr.get(), &raw));
+    result.reset(raw);
+    Check(liq_set_dithering_level(result.get(), 1.0f));
+  }
+
+  std::vector<TRgba> Palette() const {
+    std::vector<TRgba> out;
+    const liq_palette* palette = liq_get_palette(result.get());
+    for (unsigned i = 0; i < palette->count; ++i) {
+      const liq_color& c = palette->entries[i];
+      out.push_back(c.a < kOpaque ? TRgba{} : TRgba{c.r, c.g, c.b, 255});
+    }
     return out;
   }
 
-  // Back to the order of the fixed colours.
-  uint8_t map[256];
-  for (int i = 0; i < count; ++i) {
-    const TRgba& c = out.palette[i];
-    auto same = [&](const TRgba& f) {
-      return f.a < kOpaque ? c.a < kOpaque
-                           : c.a >= kOpaque && c.r == f.r && c.g == f.g && c.b == f.b;
-    };
-    const auto it = std::find_if(fixed->begin(), fixed->end(), same);
-    if (it == fixed->end()) return std::nullopt;
-    map[i] = static_cast<uint8_t>(it - fixed->begin());
-  }
-  for (uint8_t& index : out.indices) index = map[index];
-  out.palette = *fixed;
-  out.transparent = -1;
-  for (size_t i = 0; i < fixed->size(); ++i)
-    if ((*fixed)[i].a < kOpaque) {
-      out.transparent = static_cast<int>(i);
-      break;
+  // The dithered mapping; with `fixed`, in the order of those colours (nullopt when
+  // libimagequant did not keep them as they are).
+  std::optional<TPaletted> Remap(const std::vector<uint8_t>& rgba,
+                                 const std::vector<TRgba>* fixed) {
+    TPaletted out;
+    out.indices.resize(rgba.size() / 4);
+    Check(liq_write_remapped_image(result.get(), image.get(), out.indices.data(),
+                                   out.indices.size()));
+    out.palette = Palette();
+    const auto isClear = [](const TRgba& c) { return c.a < kOpaque; };
+    const auto clear = std::find_if(out.palette.begin(), out.palette.end(), isClear);
+    if (clear != out.palette.end()) out.transparent = static_cast<int>(clear - out.palette.begin());
+    if (!fixed) {
+      // Transparent is transparent: every entry below kOpaque becomes the one transparent index.
+      if (out.transparent >= 0)
+        for (uint8_t& index : out.indices)
+          if (isClear(out.palette[index])) index = static_cast<uint8_t>(out.transparent);
+      out.error = MeanSquareError(rgba, out);
+      return out;
     }
-  out.error = MeanSquareError(rgba, out);
-  return out;
+    // Back to the order of the fixed colours.
+    uint8_t map[256];
+    for (size_t i = 0; i < out.palette.size(); ++i) {
+      const TRgba& c = out.palette[i];
+      auto same = [&](const TRgba& f) {
+        return isClear(f) ? isClear(c) : !isClear(c) && c.r == f.r && c.g == f.g && c.b == f.b;
+      };
+      const auto it = std::find_if(fixed->begin(), fixed->end(), same);
+      if (it == fixed->end()) return std::nullopt;
+      map[i] = static_cast<uint8_t>(it - fixed->begin());
+    }
+    for (uint8_t& index : out.indices) index = map[index];
+    out.palette = *fixed;
+    const auto fixedClear = std::find_if(fixed->begin(), fixed->end(), isClear);
+    out.transparent =
+        fixedClear == fixed->end() ? -1 : static_cast<int>(fixedClear - fixed->begin());
+    out.error = MeanSquareError(rgba, out);
+    return out;
+  }
+};
+
+// The pixels mapped exactly to `fixed` (nullopt when a colour is missing, or a transparent pixel
+// finds no transparent entry).
+std::optional<TPaletted> MapToFixedExactly(const std::vector<uint8_t>& rgba,
+                                           const std::vector<TRgba>& fixed) {
+  TExactColours colours(0);
+  const auto transparent =
+      std::find_if(fixed.begin(), fixed.end(), [](const TRgba& c) { return c.a < kOpaque; });
+  colours.Preset(fixed, static_cast<int>(transparent - fixed.begin()));
+  std::optional<TPaletted> exact = MapExactly(rgba, colours, false);
+  if (exact && exact->palette.size() == fixed.size()) return exact;
+  return std::nullopt;
+}
+
+// Quantizes and dithers w x h RGBA pixels with at most maxColors entries, one of them transparent
+// when `reserveTransparent`; exactly when the colours fit.
+TPaletted Quantize(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
+                   bool reserveTransparent) {
+  // Room for the transparent entry, whether asked for or needed by a transparent pixel.
+  TExactColours colours(static_cast<size_t>(maxColors) - 1);
+  if (std::optional<TPaletted> exact = MapExactly(rgba, colours, reserveTransparent)) return *exact;
+  return *TLiqRun(rgba, w, h, maxColors, nullptr, reserveTransparent).Remap(rgba, nullptr);
+}
+
+// Mean square error per channel of every step-th opaque pixel against its nearest colour in
+// `palette`: a quick look at how well a palette serves, before any mapping is made.
+double SampledError(const std::vector<uint8_t>& rgba, const std::vector<TRgba>& palette) {
+  const size_t pixels = rgba.size() / 4;
+  const size_t step = std::max<size_t>(1, pixels / kSamples);
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < pixels; i += step) {
+    const uint8_t* p = &rgba[4 * i];
+    if (p[3] < kOpaque) continue;
+    int best = 1 << 30;
+    for (const TRgba& c : palette) {
+      if (c.a < kOpaque) continue;
+      const int d =
+          (p[0] - c.r) * (p[0] - c.r) + (p[1] - c.g) * (p[1] - c.g) + (p[2] - c.b) * (p[2] - c.b);
+      best = std::min(best, d);
+    }
+    sum += best;
+    n += 3;
+  }
+  return n ? sum / static_cast<double>(n) : 0;
 }
 
 void PutTable(std::vector<uint8_t>& out, const std::vector<TRgba>& palette, int bits) {
@@ -191,35 +325,55 @@ void PutEmptyFrame(std::vector<uint8_t>& out, int32_t delay, int transparent, in
 
 }  // namespace
 
+// The global colour table, made from the first frame.
+struct TBestGifWriter::TGlobal {
+  std::vector<TRgba> palette;
+  int bits = 1;
+  int transparent = 0;
+  double sampledError = 0;  // the first frame's, with this palette
+};
+
+struct TBestGifWriter::TFrame {
+  int32_t index = 0;
+  int colorBits = 8;
+  int lossy = 0;
+  std::shared_ptr<const TGlobal> global;
+  // A later frame: the rectangle of what changed, its pixels opaque and the rest clear.
+  int left = 0, top = 0, width = 0, height = 0;
+  bool empty = false;
+  std::vector<uint8_t> rgba;
+  // The frame's bytes from its graphic control extension on (delay 0 until written); the first
+  // frame's file header and global table in `header`.
+  bool coded = false;
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> bytes;
+  bool usedGlobal = false;
+};
+
 struct TBestGifWriter::TImpl {
-  std::string fileName;
+  // Planning, in frame order: for each pixel the source it was drawn from, once drawn.
   int width = 0, height = 0;
-  int32_t count = 0;
-  std::vector<TRgba> global;
-  int globalBits = 1;
-  int globalTransparent = 0;
-  double globalError = 0;  // the first frame's error with its palette
-  int reuseBackoff = 1;    // frames between attempts to use the global palette
-  int sinceReuseTry = 0;
-  // What a decoder shows after the last frame, and the source each shown pixel was drawn from.
-  std::vector<uint8_t> shown;  // r, g, b
+  std::shared_ptr<const TGlobal> global;
   std::vector<uint8_t> drawn;  // r, g, b
   std::vector<uint8_t> opaque;
+  int lossy = 0;
+
+  // Writing, in frame order.
+  std::string fileName;
+  int32_t count = 0;
   uint64_t tableEnd = 0;
   uint64_t trailerAt = 0;
   uint64_t lastDelayAt = 0;
   int32_t lastDelay = 0;
   std::vector<uint8_t> firstFrame;  // kept until the loop extension goes in front of it
   bool usedGlobal = false;
-  int lossy = 0;
 
-  void Start(const TImageBitmap& picture, int colorBits, int32_t delay);
-  void Append(const TImageBitmap& picture, int colorBits, int32_t delay);
+  void PlanFirst(const TImageBitmap& picture, TFrame& frame);
+  void PlanLater(const TImageBitmap& picture, TFrame& frame);
+  void Start(const TFrame& frame, int32_t delay);
   void Hold(int32_t delay);
   // Appends a frame's bytes (and the trailer) to the file.
   void Write(const std::vector<uint8_t>& frame);
-  void Draw(const TImageBitmap& picture, const TPaletted& q, int left, int top, int w, int h,
-            const std::vector<uint8_t>& changed);
 };
 
 namespace {
@@ -232,32 +386,20 @@ void SourcePixel(const TImageBitmap& picture, int x, int y, uint8_t* rgb, bool* 
   *opaque = picture.Alpha(x, y) >= kOpaque;
 }
 
-}  // namespace
-
-void TBestGifWriter::TImpl::Draw(const TImageBitmap& picture, const TPaletted& q, int left, int top,
-                                 int w, int h, const std::vector<uint8_t>& changed) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      const int index = q.indices[i];
-      if (!changed[i] || index == q.transparent) continue;
-      const size_t at = static_cast<size_t>(top + y) * width + (left + x);
-      const TRgba& c = q.palette[index];
-      shown[3 * at] = c.r;
-      shown[3 * at + 1] = c.g;
-      shown[3 * at + 2] = c.b;
-      bool unused;
-      SourcePixel(picture, left + x, top + y, &drawn[3 * at], &unused);
-      opaque[at] = 1;
-    }
+void PatchDelay(std::vector<uint8_t>& frame, int32_t delay) {
+  const std::array<uint8_t, 2> bytes = GifU16(delay);
+  std::copy(bytes.begin(), bytes.end(), &frame[kGifDelayOffset]);
 }
 
-void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, int32_t delay) {
+}  // namespace
+
+void TBestGifWriter::TImpl::PlanFirst(const TImageBitmap& picture, TFrame& frame) {
   width = picture.Width();
   height = picture.Height();
   const size_t pixels = static_cast<size_t>(width) * height;
   std::vector<uint8_t> rgba(4 * pixels);
-  std::vector<uint8_t> changed(pixels);
+  drawn.assign(3 * pixels, 0);
+  opaque.assign(pixels, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const size_t i = static_cast<size_t>(y) * width + x;
@@ -265,27 +407,80 @@ void TBestGifWriter::TImpl::Start(const TImageBitmap& picture, int colorBits, in
       SourcePixel(picture, x, y, &rgba[4 * i], &visible);
       rgba[4 * i + 3] = visible ? 255 : 0;
       if (!visible) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
-      changed[i] = visible;
     }
   // One entry stays transparent, so that later frames can use this palette too.
-  TPaletted q = *Quantize(rgba, width, height, 1 << colorBits, nullptr, true);
-  global = q.palette;
-  globalBits = BitsFor(global.size());
-  globalTransparent = q.transparent;
-  globalError = q.error;
-  reuseBackoff = 1;
-  sinceReuseTry = 0;
+  TPaletted q = Quantize(rgba, width, height, 1 << frame.colorBits, true);
+  auto g = std::make_shared<TGlobal>();
+  g->palette = q.palette;
+  g->bits = BitsFor(g->palette.size());
+  g->transparent = q.transparent;
+  g->sampledError = SampledError(rgba, g->palette);
+  global = g;
+  frame.global = g;
 
-  std::vector<uint8_t> bytes(kGifSignature, kGifSignature + 6);
-  PutGifScreen(bytes, width, height, GifScreenPacked(globalBits), 0);
-  PutTable(bytes, global, globalBits);
+  frame.header.assign(kGifSignature, kGifSignature + 6);
+  PutGifScreen(frame.header, width, height, GifScreenPacked(g->bits), 0);
+  PutTable(frame.header, g->palette, g->bits);
+  PutFrame(frame.bytes, 0, 0, width, height, 0, q, false, g->bits, lossy);
+  for (size_t i = 0; i < pixels; ++i) {
+    if (rgba[4 * i + 3] < kOpaque || q.indices[i] == q.transparent) continue;
+    std::copy(&rgba[4 * i], &rgba[4 * i + 3], &drawn[3 * i]);
+    opaque[i] = 1;
+  }
+  frame.usedGlobal = true;
+  frame.coded = true;
+}
+
+void TBestGifWriter::TImpl::PlanLater(const TImageBitmap& picture, TFrame& frame) {
+  frame.global = global;
+  const size_t pixels = static_cast<size_t>(width) * height;
+  std::vector<uint8_t> changed(pixels);
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      uint8_t rgb[3];
+      bool visible;
+      SourcePixel(picture, x, y, rgb, &visible);
+      // A pixel that turns transparent keeps what is shown: disposal 1 cannot clear it.
+      if (!visible) continue;
+      if (opaque[i]) {
+        int drift = 0;
+        for (int c = 0; c < 3; ++c) drift = std::max(drift, std::abs(rgb[c] - drawn[3 * i + c]));
+        if (drift <= kDrift) continue;
+      }
+      changed[i] = 1;
+      std::copy(rgb, rgb + 3, &drawn[3 * i]);
+      opaque[i] = 1;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right < 0) {
+    frame.empty = true;
+    return;
+  }
+  frame.left = left;
+  frame.top = top;
+  frame.width = right - left + 1;
+  frame.height = bottom - top + 1;
+  frame.rgba.assign(4 * static_cast<size_t>(frame.width) * frame.height, 0);
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const size_t at = static_cast<size_t>(top + y) * width + left + x;
+      if (!changed[at]) continue;
+      uint8_t* p = &frame.rgba[4 * (static_cast<size_t>(y) * frame.width + x)];
+      std::copy(&drawn[3 * at], &drawn[3 * at + 3], p);
+      p[3] = 255;
+    }
+}
+
+void TBestGifWriter::TImpl::Start(const TFrame& frame, int32_t delay) {
+  firstFrame = frame.bytes;
+  PatchDelay(firstFrame, delay);
+  std::vector<uint8_t> bytes = frame.header;
   tableEnd = bytes.size();
-  firstFrame.clear();
-  PutFrame(firstFrame, 0, 0, width, height, delay, q, false, globalBits, lossy);
-  shown.assign(3 * pixels, 0);
-  drawn.assign(3 * pixels, 0);
-  opaque.assign(pixels, 0);
-  Draw(picture, q, 0, 0, width, height, changed);
   bytes.insert(bytes.end(), firstFrame.begin(), firstFrame.end());
   bytes.push_back(kGifTrailer);
 
@@ -322,69 +517,6 @@ void TBestGifWriter::TImpl::Write(const std::vector<uint8_t>& frame) {
   ++count;
 }
 
-void TBestGifWriter::TImpl::Append(const TImageBitmap& picture, int colorBits, int32_t delay) {
-  const size_t pixels = static_cast<size_t>(width) * height;
-  std::vector<uint8_t> changedAll(pixels);
-  int left = width, top = height, right = -1, bottom = -1;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * width + x;
-      uint8_t rgb[3];
-      bool visible;
-      SourcePixel(picture, x, y, rgb, &visible);
-      // A pixel that turns transparent keeps what is shown: disposal 1 cannot clear it.
-      if (!visible) continue;
-      if (opaque[i]) {
-        int drift = 0, off = 0;
-        for (int c = 0; c < 3; ++c) {
-          drift = std::max(drift, std::abs(rgb[c] - drawn[3 * i + c]));
-          off = std::max(off, std::abs(rgb[c] - shown[3 * i + c]));
-        }
-        if (drift <= kDrift || off == 0) continue;
-      }
-      changedAll[i] = 1;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-
-  std::vector<uint8_t> frame;
-  if (right < 0) {
-    // Nothing changed: one transparent pixel carries the delay.
-    PutEmptyFrame(frame, delay, globalTransparent, globalBits);
-    usedGlobal = true;
-  } else {
-    const int w = right - left + 1, h = bottom - top + 1;
-    std::vector<uint8_t> rgba(4 * static_cast<size_t>(w) * h);
-    std::vector<uint8_t> changed(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const size_t i = static_cast<size_t>(y) * w + x;
-        changed[i] = changedAll[static_cast<size_t>(top + y) * width + left + x];
-        if (!changed[i]) continue;
-        bool visible;
-        SourcePixel(picture, left + x, top + y, &rgba[4 * i], &visible);
-        rgba[4 * i + 3] = 255;
-      }
-    std::optional<TPaletted> reused;
-    if (++sinceReuseTry >= reuseBackoff) {
-      sinceReuseTry = 0;
-      reused = Quantize(rgba, w, h, 0, &global, false);
-    }
-    const bool accept = reused && reused->error <= globalError * kAccept;
-    TPaletted own = accept ? TPaletted{} : *Quantize(rgba, w, h, 1 << colorBits, nullptr, false);
-    usedGlobal = accept || (reused && reused->error <= own.error * kReuseSlack + kReuseMargin);
-    if (reused) reuseBackoff = usedGlobal ? 1 : std::min(2 * reuseBackoff, kMaxReuseBackoff);
-    TPaletted& q = usedGlobal ? *reused : own;
-    const int bits = usedGlobal ? globalBits : BitsFor(q.palette.size());
-    PutFrame(frame, left, top, w, h, delay, q, !usedGlobal, bits, lossy);
-    Draw(picture, q, left, top, w, h, changed);
-  }
-  lastDelay = delay;
-  Write(frame);
-}
-
 void TBestGifWriter::TImpl::Hold(int32_t delay) {
   // The held copy shows the last picture for `delay`; the last frame, now empty, follows with
   // the delay it had. The same picture on screen for the same times as the copy in front of it.
@@ -395,7 +527,7 @@ void TBestGifWriter::TImpl::Hold(int32_t delay) {
   }
   const int32_t held = lastDelay;
   std::vector<uint8_t> frame;
-  PutEmptyFrame(frame, held, globalTransparent, globalBits);
+  PutEmptyFrame(frame, held, global->transparent, global->bits);
   Write(frame);
   usedGlobal = true;
 }
@@ -410,7 +542,7 @@ bool TBestGifWriter::SetLastDelay(const std::string& fileName, int32_t delay) {
   if (s.count == 0 || fileName != s.fileName) return false;
   const std::array<uint8_t, 2> bytes = GifU16(delay);
   // A single frame waits in memory too, for the loop extension to go in front of it.
-  if (!s.firstFrame.empty()) std::copy(bytes.begin(), bytes.end(), &s.firstFrame[kGifDelayOffset]);
+  if (!s.firstFrame.empty()) PatchDelay(s.firstFrame, delay);
   TGifFile file(fileName, TGifFile::TMode::Write);
   file.WriteAt(s.lastDelayAt, bytes.data(), 2);
   file.Close();
@@ -420,34 +552,118 @@ bool TBestGifWriter::SetLastDelay(const std::string& fileName, int32_t delay) {
 int32_t TBestGifWriter::FrameCount() const { return impl_->count; }
 bool TBestGifWriter::LastFrameUsedGlobalPalette() const { return impl_->usedGlobal; }
 
-void TBestGifWriter::WriteFrame(const std::string& fileName, const TImageBitmap& picture,
-                                int colorBits, int32_t delay, int32_t index) {
+std::shared_ptr<TBestGifWriter::TFrame> TBestGifWriter::Plan(const TImageBitmap& picture,
+                                                             int colorBits, int32_t index) {
   if (colorBits < 1 || colorBits > 8) throw std::invalid_argument("Colour bits outside 1..8");
   if (picture.PixelFormat() != pf24RGB || picture.Empty() || picture.Width() > 65535 ||
       picture.Height() > 65535)
     throw std::invalid_argument("A GIF frame needs a 24-bit picture of 1..65535 pixels a side");
   TImpl& s = *impl_;
+  if (index != 0 && !s.global) throw std::invalid_argument("Frames go after a first frame");
+  if (index != 0 && (picture.Width() != s.width || picture.Height() != s.height))
+    throw std::invalid_argument("A later frame must have the size of the first");
+  auto frame = std::make_shared<TFrame>();
+  frame->index = index;
+  frame->colorBits = colorBits;
+  frame->lossy = s.lossy;
+  if (index == 0) {
+    s.global.reset();  // until the first frame's palette is made
+    s.PlanFirst(picture, *frame);
+  } else {
+    s.PlanLater(picture, *frame);
+  }
+  return frame;
+}
+
+void TBestGifWriter::Code(TFrame& frame) {
+  if (frame.coded) return;
+  const TGlobal& g = *frame.global;
+  if (frame.empty) {
+    PutEmptyFrame(frame.bytes, 0, g.transparent, g.bits);
+    frame.usedGlobal = true;
+    frame.coded = true;
+    return;
+  }
+  const std::vector<uint8_t>& rgba = frame.rgba;
+  const int w = frame.width, h = frame.height, colours = 1 << frame.colorBits;
+  // An exact mapping first (the global table's, else a palette of the frame's own colours); else
+  // one palette is made and one dithered mapping, with the global table where the sampled
+  // nearest colours say it serves about as well.
+  std::optional<TPaletted> q = MapToFixedExactly(rgba, g.palette);
+  bool usedGlobal = q.has_value();
+  if (!q) {
+    TExactColours own(static_cast<size_t>(colours) - 1);
+    q = MapExactly(rgba, own, false);
+  }
+  if (!q) {
+    const double globalError = SampledError(rgba, g.palette);
+    std::optional<TLiqRun> own;
+    usedGlobal = globalError <= g.sampledError * kAccept;
+    if (!usedGlobal) {
+      own.emplace(rgba, w, h, colours, nullptr, false);
+      usedGlobal = globalError <= SampledError(rgba, own->Palette()) * kReuseSlack + kReuseMargin;
+    }
+    if (usedGlobal) q = TLiqRun(rgba, w, h, 0, &g.palette, false).Remap(rgba, &g.palette);
+    if (!q) {
+      usedGlobal = false;
+      if (!own) own.emplace(rgba, w, h, colours, nullptr, false);
+      q = own->Remap(rgba, nullptr);
+    }
+  }
+  const int bits = usedGlobal ? g.bits : BitsFor(q->palette.size());
+  PutFrame(frame.bytes, frame.left, frame.top, w, h, 0, *q, !usedGlobal, bits, frame.lossy);
+  frame.rgba.clear();
+  frame.rgba.shrink_to_fit();
+  frame.usedGlobal = usedGlobal;
+  frame.coded = true;
+}
+
+void TBestGifWriter::WritePlanned(const std::string& fileName, TFrame& frame, int32_t delay,
+                                  int32_t index) {
+  TImpl& s = *impl_;
   const int32_t count = s.count;
   if (index != 0 && (fileName != s.fileName || (index != count && index != count - 1)))
     throw std::invalid_argument("Frames go at the end of the file being written");
-  if (index != 0 && (picture.Width() != s.width || picture.Height() != s.height))
-    throw std::invalid_argument("A later frame must have the size of the first");
+  if ((index == 0) != (frame.index == 0))
+    throw std::invalid_argument("Only a planned first frame starts a file");
   s.count = 0;  // until this frame is on disk
-  if (index == 0) {
-    s.fileName = fileName;
-    s.Start(picture, colorBits, delay);
-    return;
-  }
-  s.count = count;
   try {
-    if (index == count)
-      s.Append(picture, colorBits, delay);
-    else
+    if (index == 0) {
+      s.fileName = fileName;
+      s.Start(frame, delay);
+      return;
+    }
+    s.count = count;
+    if (index == count - 1) {
       s.Hold(delay);
+      return;
+    }
+    Code(frame);
+    PatchDelay(frame.bytes, delay);
+    s.Write(frame.bytes);
+    s.lastDelay = delay;
+    s.usedGlobal = frame.usedGlobal;
   } catch (...) {
     s.count = 0;
     throw;
   }
+}
+
+void TBestGifWriter::WriteFrame(const std::string& fileName, const TImageBitmap& picture,
+                                int colorBits, int32_t delay, int32_t index) {
+  const TImpl& s = *impl_;
+  if (index != 0 && (fileName != s.fileName || (index != s.count && index != s.count - 1)))
+    throw std::invalid_argument("Frames go at the end of the file being written");
+  if (index != 0 && index == s.count - 1) {
+    // The held final frame: the picture is the last one again.
+    TFrame held;
+    held.index = index;
+    WritePlanned(fileName, held, delay, index);
+    return;
+  }
+  const std::shared_ptr<TFrame> frame = Plan(picture, colorBits, index);
+  Code(*frame);
+  WritePlanned(fileName, *frame, delay, index);
 }
 
 }  // namespace clipmint

@@ -1,11 +1,14 @@
 // TBestGifWriter: the GIF writer of the best-quality export. Palettes come from libimagequant
-// (dithered, at most 2^colorBits entries); a later frame stores only what changed since the
-// picture a decoder shows at that point: pixels still within reach of what is shown become
+// (dithered, at most 2^colorBits entries), or the frame's own colours exactly where they fit; a
+// later frame stores only what changed: pixels whose source stays within reach of the source
+// they were last drawn from become
 // transparent, the frame is cropped to the rectangle of the rest and keeps the previous frame
 // below it (disposal 1). A frame whose colours the first frame's palette (the global colour
 // table) serves about as well as a palette of its own uses it and spares its local table.
 // Image data goes through our LZW coder, lossy when asked. The file is a complete GIF after every
-// frame.
+// frame. Only what changed depends on the frames before, so a frame goes in three steps: Plan in
+// frame order, Code (the palette, the mapping and the coding: the cost) on any thread, several
+// frames at once, and WritePlanned in frame order again.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +39,19 @@ class TBestGifWriter {
   void WriteFrame(const std::string& fileName, const TImageBitmap& picture, int colorBits,
                   int32_t delay, int32_t index);
 
-  // The lossy LZW level of the frames written from now on (0, exact, at first; see TGifLossy).
-  // What a decoder shows with it is what the next frames are compared with.
+  // A frame on its way from Plan to WritePlanned.
+  struct TFrame;
+  // What changed in `picture` since the frames planned before it (WriteFrame's rules for the
+  // arguments; the first frame is coded here). Throws std::invalid_argument as WriteFrame does.
+  std::shared_ptr<TFrame> Plan(const TImageBitmap& picture, int colorBits, int32_t index);
+  // The palette, mapping and LZW coding of a planned frame; safe on any thread, for several
+  // frames at once, while the writer plans and writes others.
+  static void Code(TFrame& frame);
+  // Writes a planned frame (coded here if it is not yet) as frame `index` of `fileName`, which
+  // WriteFrame's rules give. The held final frame's `frame` is the last frame's again.
+  void WritePlanned(const std::string& fileName, TFrame& frame, int32_t delay, int32_t index);
+
+  // The lossy LZW level of the frames planned from now on (0, exact, at first; see TGifLossy).
   void SetLossy(int level);
 
   // Makes the last frame of `fileName`, the file being written, last `delay` (1/100 s, low 16
@@ -51,6 +65,7 @@ class TBestGifWriter {
   bool LastFrameUsedGlobalPalette() const;
 
  private:
+  struct TGlobal;
   struct TImpl;
   std::unique_ptr<TImpl> impl_;
 };

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "support/gif_composite.h"
 #include "support/test_support.h"
@@ -159,6 +161,69 @@ TEST(BestGifWriter, HeldFinalFrame) {
   writer.WriteFrame(file, Picture(2), 6, -1, 0);
   ASSERT_EQ(Read(file).frames.size(), 1u);
   EXPECT_EQ(Read(file).frames[0].delay, 65535);
+}
+
+// A screen-like picture: flat bars in `colours` colours of a small set, a block of another
+// colour that moves, and from picture 4 on a new set of bars (none of the first frame's).
+TImageBitmap ScreenPicture(int k, int colours) {
+  TImageBitmap image(kW, kH, pf24RGB);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int bar = (x * (colours - 1)) / kW;
+      const int set = k >= 4 ? 1 : 0;
+      uint8_t* p = image.Row(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(17 * bar + 100 * set);
+      p[1] = static_cast<uint8_t>(255 - 13 * bar);
+      p[2] = static_cast<uint8_t>(y < kH / 2 ? 40 + 7 * bar : 90 + 50 * set);
+      if (x >= 10 + 6 * k && x < 18 + 6 * k && y >= 20 && y < 30) p[0] = p[1] = p[2] = 250;
+    }
+  return image;
+}
+
+// Pictures with no more colours than the palette holds come out exactly, with a palette of the
+// first frame's, a frame's own or the global one.
+TEST(BestGifWriter, FewColoursAreStoredExactly) {
+  for (const int bits : {8, 4}) {
+    SCOPED_TRACE(bits);
+    TempDir dir;
+    const fs::path file = dir / "a.gif";
+    TBestGifWriter writer;
+    const int kFrames = 7;
+    // Bars, their two halves and the block; one entry is kept for transparency.
+    const int colours = ((1 << bits) - 2) / 2;
+    for (int k = 0; k < kFrames; ++k)
+      writer.WriteFrame(file, ScreenPicture(k, colours), bits, 4, k);
+    const GifFile gif = Read(file);
+    const std::vector<ShownPicture> shown = CompositeGif(gif);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(Rmse(shown[k], ScreenPicture(k, colours)), 0.0);
+    }
+  }
+}
+
+// The work ahead: frames planned in order, coded on several threads in any order and written in
+// order make the file that writing them one by one makes.
+TEST(BestGifWriter, FramesCodedInAnyOrderGiveTheSameFile) {
+  TempDir dir;
+  const int kFrames = 8;
+  auto picture = [](int k) { return k == 3 ? Picture(2) : Picture(k); };  // 3 repeats 2
+  const fs::path one = dir / "one.gif", ahead = dir / "ahead.gif";
+  TBestGifWriter inOrder;
+  for (int k = 0; k < kFrames; ++k) inOrder.WriteFrame(one, picture(k), 6, 5, k);
+  inOrder.WriteFrame(one, picture(kFrames - 1), 6, -1, kFrames - 1);
+
+  TBestGifWriter writer;
+  std::vector<std::shared_ptr<TBestGifWriter::TFrame>> frames;
+  for (int k = 0; k < kFrames; ++k) frames.push_back(writer.Plan(picture(k), 6, k));
+  std::vector<std::thread> threads;
+  for (int k = kFrames - 1; k >= 0; --k)
+    threads.emplace_back([&frames, k] { TBestGifWriter::Code(*frames[k]); });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kFrames; ++k) writer.WritePlanned(ahead, *frames[k], 5, k);
+  writer.WritePlanned(ahead, *frames.back(), -1, kFrames - 1);
+  EXPECT_TRUE(test::ReadFileBytes(ahead) == test::ReadFileBytes(one));
 }
 
 TEST(BestGifWriter, RefusesWhatItCannotWrite) {
