@@ -32,6 +32,9 @@ constexpr double kReuseMargin = 0.5;
 // libimagequant's quality range: no floor, so a frame always gets a palette.
 constexpr int kMinQuality = 0;
 constexpr int kMaxQuality = 98;
+// libimagequant's speed (1 slowest .. 10): 5 cost at most 0.05 dB against its default 4 on the
+// bench clips and saved 10 to 17 % of the quantizer's time; 6 cost 1 to 1.4 dB.
+constexpr int kSpeed = 5;
 // A frame whose colours the global palette serves at least as well as the first frame's (the
 // same sampled measure) takes it without a palette of its own being made.
 constexpr double kAccept = 1.0;
@@ -178,6 +181,7 @@ struct TLiqRun {
       : attr(Made(liq_attr_create())) {
     Check(liq_set_max_colors(attr.get(), fixed ? static_cast<int>(fixed->size()) : maxColors));
     Check(liq_set_quality(attr.get(), kMinQuality, kMaxQuality));
+    Check(liq_set_speed(attr.get(), kSpeed));
     image.reset(Made(liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0)));
     if (fixed) {
       for (const TRgba& c : *fixed)
