@@ -31,6 +31,8 @@ MS_SaveNotFile=无法保存到 %1：文件夹、设备或 FIFO 不是文件。
 MS_SaveFailed=无法写入 %1：%2
 MS_HelpFailed=没有程序能打开使用指南。它位于：%1
 MS_PlayShortened=播放在 %1 处折返：更多片段无法放入内存。GIF 包含全部片段。
+MS_RoundedToEven=MP4：边长已向下取偶数，%1 x %2
+MS_NoH264Encoder=FFmpeg 库中没有 H.264 编码器，无法写入 MP4（GIF 和 WebP 可以）。
 
 [FrmVideoToGif]
 LabelLanguage.Caption=切换语言
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=无损 WebP
 LabelGifCrf.Caption=MP4 质量
 CheckBoxLossless.Hint=WebP 保留精确像素，而不是更小的有损像素
 SpinEditCrf.Hint=H.264 的恒定速率因子，0 到 51：越小画质越好、文件越大（默认 23）
+BtnCopy.Caption=复制
+BtnShowInFolder.Caption=在文件夹中显示
+BtnCopy.Hint=把文件放到剪贴板，以便粘贴到聊天窗口或文件夹
+BtnShowInFolder.Hint=在文件夹中显示该文件
 PM_English.Caption=英语
 PM_Spanish.Caption=西班牙语
 PM_German.Caption=德语

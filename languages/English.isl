@@ -31,6 +31,8 @@ MS_SaveNotFile=Cannot save to %1: a folder, a device or a FIFO is not a file.
 MS_SaveFailed=Cannot write %1: %2
 MS_HelpFailed=No program could show the guide. It is here: %1
 MS_PlayShortened=Play turns at %1: more of the clip would not fit in memory. The GIF holds all of it.
+MS_RoundedToEven=MP4: sides rounded down to even, %1 x %2
+MS_NoH264Encoder=The FFmpeg libraries have no H.264 encoder, so no MP4 can be written (GIF and WebP can).
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Change Language
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=Lossless WebP
 LabelGifCrf.Caption=MP4 quality
 CheckBoxLossless.Hint=WebP with exact pixels instead of smaller lossy ones
 SpinEditCrf.Hint=H.264's constant rate factor, 0 to 51: lower is better and larger (23 by default)
+BtnCopy.Caption=Copy
+BtnShowInFolder.Caption=Show in folder
+BtnCopy.Hint=Puts the file on the clipboard, to paste it into a chat or a folder
+BtnShowInFolder.Hint=Shows the file in its folder
 PM_English.Caption=English
 PM_Spanish.Caption=Spanish
 PM_German.Caption=German

@@ -31,6 +31,8 @@ MS_SaveNotFile=Impossible d'enregistrer dans %1 : un dossier, un périphérique 
 MS_SaveFailed=Impossible d'écrire %1 : %2
 MS_HelpFailed=Aucun programme n'a pu afficher le guide. Il se trouve ici : %1
 MS_PlayShortened=La lecture repart de %1 : la suite du clip ne tient pas en mémoire. Le GIF contient tout.
+MS_RoundedToEven=MP4 : côtés arrondis au pair inférieur, %1 x %2
+MS_NoH264Encoder=Les bibliothèques FFmpeg n'ont pas d'encodeur H.264 : aucun MP4 ne peut être écrit (GIF et WebP, si).
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Changer de langue
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=WebP sans perte
 LabelGifCrf.Caption=Qualité MP4
 CheckBoxLossless.Hint=WebP aux pixels exacts au lieu de pixels avec perte, plus petits
 SpinEditCrf.Hint=Facteur de débit constant de H.264, 0 à 51 : plus bas, meilleur et plus lourd (23 par défaut)
+BtnCopy.Caption=Copier
+BtnShowInFolder.Caption=Voir dans le dossier
+BtnCopy.Hint=Met le fichier dans le presse-papiers, pour le coller dans un chat ou un dossier
+BtnShowInFolder.Hint=Montre le fichier dans son dossier
 PM_English.Caption=Anglais
 PM_Spanish.Caption=Espagnol
 PM_German.Caption=Allemand

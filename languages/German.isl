@@ -31,6 +31,8 @@ MS_SaveNotFile=Speichern nach %1 nicht möglich: Ein Ordner, ein Gerät oder ein
 MS_SaveFailed=%1 kann nicht geschrieben werden: %2
 MS_HelpFailed=Kein Programm konnte die Anleitung zeigen. Sie liegt hier: %1
 MS_PlayShortened=Die Wiedergabe kehrt bei %1 um: mehr vom Clip passt nicht in den Speicher. Das GIF enthält alles.
+MS_RoundedToEven=MP4: Seiten auf gerade Werte abgerundet, %1 x %2
+MS_NoH264Encoder=Die FFmpeg-Bibliotheken haben keinen H.264-Encoder, daher kann kein MP4 geschrieben werden (GIF und WebP schon).
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Sprache ändern
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=WebP verlustfrei
 LabelGifCrf.Caption=MP4-Qualität
 CheckBoxLossless.Hint=WebP mit exakten Pixeln statt kleinerer verlustbehafteter
 SpinEditCrf.Hint=Konstanter Ratenfaktor von H.264, 0 bis 51: niedriger ist besser und größer (Standard 23)
+BtnCopy.Caption=Kopieren
+BtnShowInFolder.Caption=Im Ordner zeigen
+BtnCopy.Hint=Legt die Datei in die Zwischenablage, zum Einfügen in einen Chat oder einen Ordner
+BtnShowInFolder.Hint=Zeigt die Datei in ihrem Ordner
 PM_English.Caption=Englisch
 PM_Spanish.Caption=Spanisch
 PM_German.Caption=Deutsch

@@ -31,6 +31,8 @@ MS_SaveNotFile=Impossibile salvare in %1: una cartella, un dispositivo o una FIF
 MS_SaveFailed=Impossibile scrivere %1: %2
 MS_HelpFailed=Nessun programma ha potuto mostrare la guida. Si trova qui: %1
 MS_PlayShortened=La riproduzione torna indietro a %1: il resto della clip non entra in memoria. La GIF lo contiene tutto.
+MS_RoundedToEven=MP4: lati arrotondati per difetto a pari, %1 x %2
+MS_NoH264Encoder=Le librerie FFmpeg non hanno un codificatore H.264, quindi non si può scrivere un MP4 (GIF e WebP sì).
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambia lingua
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=WebP senza perdita
 LabelGifCrf.Caption=Qualità MP4
 CheckBoxLossless.Hint=WebP con pixel esatti invece di pixel con perdita, più piccoli
 SpinEditCrf.Hint=Fattore di qualità costante di H.264, da 0 a 51: più basso è migliore e più grande (23 predefinito)
+BtnCopy.Caption=Copia
+BtnShowInFolder.Caption=Mostra nella cartella
+BtnCopy.Hint=Mette il file negli appunti, per incollarlo in una chat o in una cartella
+BtnShowInFolder.Hint=Mostra il file nella sua cartella
 PM_English.Caption=Inglese
 PM_Spanish.Caption=Spagnolo
 PM_German.Caption=Tedesco

@@ -31,6 +31,8 @@ MS_SaveNotFile=%1 に保存できません：フォルダー、デバイス、FI
 MS_SaveFailed=%1 を書き込めません：%2
 MS_HelpFailed=ガイドを表示できるプログラムがありません。場所：%1
 MS_PlayShortened=再生は %1 で折り返します：それ以上はメモリに収まりません。GIF にはすべて入ります。
+MS_RoundedToEven=MP4：辺を偶数に切り下げました、%1 x %2
+MS_NoH264Encoder=FFmpeg ライブラリに H.264 エンコーダーがないため、MP4 は書き出せません（GIF と WebP は書き出せます）。
 
 [FrmVideoToGif]
 LabelLanguage.Caption=言語の切り替え
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=ロスレス WebP
 LabelGifCrf.Caption=MP4 画質
 CheckBoxLossless.Hint=小さな非可逆ではなく、正確なピクセルの WebP
 SpinEditCrf.Hint=H.264 の固定レート係数 (0～51)：小さいほど高画質で大きくなります (既定 23)
+BtnCopy.Caption=コピー
+BtnShowInFolder.Caption=フォルダーに表示
+BtnCopy.Hint=ファイルをクリップボードに置き、チャットやフォルダーに貼り付けられるようにします
+BtnShowInFolder.Hint=ファイルをそのフォルダーで表示します
 PM_English.Caption=英語
 PM_Spanish.Caption=スペイン語
 PM_German.Caption=ドイツ語

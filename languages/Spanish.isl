@@ -31,6 +31,8 @@ MS_SaveNotFile=No se puede guardar en %1: una carpeta, un dispositivo o una FIFO
 MS_SaveFailed=No se puede escribir %1: %2
 MS_HelpFailed=Ningún programa pudo mostrar la guía. Está aquí: %1
 MS_PlayShortened=La reproducción vuelve en %1: más del clip no cabe en memoria. El GIF lo contiene todo.
+MS_RoundedToEven=MP4: lados redondeados a par, %1 x %2
+MS_NoH264Encoder=Las bibliotecas de FFmpeg no tienen codificador H.264, así que no se puede escribir un MP4 (GIF y WebP sí).
 
 [FrmVideoToGif]
 LabelLanguage.Caption=Cambiar idioma
@@ -88,6 +90,10 @@ CheckBoxLossless.Caption=WebP sin pérdida
 LabelGifCrf.Caption=Calidad MP4
 CheckBoxLossless.Hint=WebP con píxeles exactos en lugar de píxeles con pérdida, más pequeños
 SpinEditCrf.Hint=Factor de tasa constante de H.264, de 0 a 51: más bajo es mejor y más grande (23 por defecto)
+BtnCopy.Caption=Copiar
+BtnShowInFolder.Caption=Mostrar en carpeta
+BtnCopy.Hint=Pone el archivo en el portapapeles, para pegarlo en un chat o en una carpeta
+BtnShowInFolder.Hint=Muestra el archivo en su carpeta
 PM_English.Caption=Inglés
 PM_Spanish.Caption=Español
 PM_German.Caption=Alemán

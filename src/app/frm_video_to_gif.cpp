@@ -1,5 +1,6 @@
 #include "app/frm_video_to_gif.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include "settings/message_texts.h"
 #include "settings/options.h"
 #include "video/ff_decoder.h"
+#include "video/mp4_encoder.h"
 
 namespace clipmint {
 
@@ -98,7 +100,8 @@ void TFrmVideoToGif::CreateControls() {
   TrackBarPlay->SetMax(kInitialTrackMax);
   LabelPTS->SetCaption(TimeText(0));
   progressBox_ = new TProgressBox(PanelState, LabelWait, LabelProgress, LabelNotice, RzProgressBar1,
-                                  BtnCancel);
+                                  BtnCancel, {BtnCopy, BtnShowInFolder});
+  FolderShower = new TFolderShower(this);
   SetUpGifChoices(GifChoiceControls());
 
   // The estimate has a decoder of its own on the same file; the window's stays with the window.
@@ -183,6 +186,8 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(BtnSetStart, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetStartClick);
   on(BtnSetEnd, &QAbstractButton::clicked, &TFrmVideoToGif::BtnSetEndClick);
   on(BtnCancel, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCancelClick);
+  on(BtnCopy, &QAbstractButton::clicked, &TFrmVideoToGif::BtnCopyClick);
+  on(BtnShowInFolder, &QAbstractButton::clicked, &TFrmVideoToGif::BtnShowInFolderClick);
   on(BtnMore, &QAbstractButton::clicked, &TFrmVideoToGif::BtnMoreClick);
   on(CropFrame, &TCropFrame::cropChanged, &TFrmVideoToGif::CropFrameChanged);
   on(CropFrame, &TCropFrame::clicked, &TFrmVideoToGif::PanelPlayBkClick);
@@ -861,6 +866,8 @@ void TFrmVideoToGif::BtnSaveClick() {
     prepared = PrepareGif();
     if (ShowSizeRefusal(prepared)) return;
   }
+  if (format == kFormatMp4 && !TMp4Encoder::H264EncoderName(ProgramCodecLibraryDir()))
+    return progressBox_->ShowNotice(MessageTexts.MS_NoH264Encoder);
 
   // The engine's target: an existing GIF is replaced only by a complete one (also after Cancel),
   // and one that fails or writes nothing leaves no file behind.
@@ -879,7 +886,23 @@ void TFrmVideoToGif::BtnSaveClick() {
   QString detail = ResultDetail(MessageTexts, written, gif.size());
   if (const QString warning = RarelyReadText(MessageTexts, prepared); !warning.isEmpty())
     detail += QLatin1Char('\n') + warning;
-  progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested), detail);
+  if (prepared.Params.RoundedToEven)
+    detail +=
+        QLatin1Char('\n') +
+        MessageTexts.MS_RoundedToEven.arg(prepared.Params.OutWidth).arg(prepared.Params.OutHeight);
+  savedFile_ = gif.absoluteFilePath();
+  savedFormat_ = format;
+  progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested), detail,
+                           /*withActions*/ true);
+}
+
+void TFrmVideoToGif::BtnCopyClick() {
+  if (savedFile_.isEmpty()) return;
+  QGuiApplication::clipboard()->setMimeData(FileClipboardData(savedFile_, savedFormat_).release());
+}
+
+void TFrmVideoToGif::BtnShowInFolderClick() {
+  if (!savedFile_.isEmpty()) FolderShower->Show(savedFile_);
 }
 
 int64_t TFrmVideoToGif::ClipPictures() const {

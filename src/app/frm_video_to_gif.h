@@ -16,6 +16,7 @@
 #include "app/controls.h"
 #include "app/crop_frame.h"
 #include "app/estimate_label.h"
+#include "app/file_handoff.h"
 #include "app/flag_guard.h"
 #include "app/gif_choice_controls.h"
 #include "app/play_control.h"
@@ -118,6 +119,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TLabelEx* LabelProgress;
   TBitmapButton* BtnCancel;
   TLabelEx* LabelNotice;
+  TBitmapButton* BtnCopy;  // with the result of an export: its file to the clipboard
+  TBitmapButton* BtnShowInFolder;
   // ---- clip section
   TLabelEx* LabelClip;
   TSeparator* SeparatorClip;
@@ -200,6 +203,8 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TGifControls GifControls() const;
   // Runs `handler`; an error that escapes it is shown in the application's error box.
   void RunHandler(const std::function<void()>& handler);
+  // Show in folder's messenger to the file manager (tests give it a bus of their own).
+  TFolderShower* FolderShower = nullptr;
 
   // ---- TExportHost
   void BeginExport() override;
@@ -293,6 +298,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   void ShowOutputError(const QString& fileName, const TOutputError& error);
   void ComboBoxSizeChange();
   void BtnCancelClick();
+  // The file saved last goes on the clipboard, or is shown in its folder.
+  void BtnCopyClick();
+  void BtnShowInFolderClick();
   // The crop changed (drawn, typed, shaped or reset): the frame, the numbers, the sizes and the
   // estimate follow.
   void SetCrop(std::optional<TCropRect> crop);
@@ -319,7 +327,9 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   std::unique_ptr<TWindowDialogs> dialogs_;
   TProgressBox* progressBox_ = nullptr;  // owned by PanelState
   TThumbSeeker* seeker_ = nullptr;       // owned by the window
-  bool sizeWasCustom_ = false;           // Custom was the size item when the list last changed
+  QString savedFile_;                    // what the result line's buttons hand on
+  int32_t savedFormat_ = kFormatGif;
+  bool sizeWasCustom_ = false;  // Custom was the size item when the list last changed
   bool centred_ = false;
   bool closed_ = false;
 };

@@ -55,8 +55,8 @@ void ApplyLanguageFonts(TFrmVideoToGif& w, bool chinese) {
     c->setFont(font(9, true, 9, false));
   for (QWidget* c : std::initializer_list<QWidget*>{w.LabelVideo, w.LabelClip, w.LabelGif})
     c->setFont(font(10, true, 9, false));
-  for (QWidget* c :
-       std::initializer_list<QWidget*>{w.LabelWait, w.BtnCancel, w.BtnSetStart, w.BtnSetEnd})
+  for (QWidget* c : std::initializer_list<QWidget*>{w.LabelWait, w.BtnCancel, w.BtnCopy,
+                                                    w.BtnShowInFolder, w.BtnSetStart, w.BtnSetEnd})
     c->setFont(font(8, false, 9, false));
 }
 

@@ -90,6 +90,8 @@ void ApplyWindowPictures(TFrmVideoToGif& w) {
       {w.BtnSetStart, TFaceKind::Step},
       {w.BtnSetEnd, TFaceKind::Step},
       {w.BtnCancel, TFaceKind::Step},
+      {w.BtnCopy, TFaceKind::Step},
+      {w.BtnShowInFolder, TFaceKind::Step},
       {w.BtnPrvKeyFrame, TFaceKind::PreviousKeyFrame},
       {w.BtnNextFrame, TFaceKind::NextFrame},
       {w.BtnNextKeyFrame, TFaceKind::NextKeyFrame},

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/controls.h"
@@ -40,20 +41,34 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }
 
 TProgressBox::TProgressBox(TPanelEx* panel, TLabelEx* wait, TLabelEx* progress, TLabelEx* notice,
-                           TProgressBarEx* bar, TBitmapButton* cancel)
+                           TProgressBarEx* bar, TBitmapButton* cancel,
+                           QList<TBitmapButton*> actions)
     : QObject(panel),
       panel_(panel),
       wait_(wait),
       progress_(progress),
       notice_(notice),
       bar_(bar),
-      cancel_(cancel) {
+      cancel_(cancel),
+      actions_(std::move(actions)),
+      plainHeight_(panel->height()) {
   noticeTimer_.setSingleShot(true);
-  connect(&noticeTimer_, &QTimer::timeout, this, &TProgressBox::HideNotice);
+  connect(&noticeTimer_, &QTimer::timeout, this, [this] {
+    // A hand on its way to a button is not cut short.
+    if (!actions_.isEmpty() && actions_.front()->isVisible() && panel_->underMouse())
+      noticeTimer_.start(kNoticeMs);
+    else
+      HideNotice();
+  });
 }
 
 TProgressBox::~TProgressBox() {
   if (noticeShown_) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TProgressBox::ShowActions(bool visible) {
+  for (TBitmapButton* b : actions_) b->setVisible(visible);
+  panel_->resize(panel_->width(), visible ? kActionsHeight : plainHeight_);
 }
 
 void TProgressBox::ShowProgress(bool visible) {
@@ -87,8 +102,9 @@ void TProgressBox::UpdateProgressText() {
       ProgressText(MessageTexts, TProgressBarEx::Percent(partsComplete_, totalParts_), frames_));
 }
 
-void TProgressBox::ShowNotice(const QString& line, const QString& detail) {
+void TProgressBox::ShowNotice(const QString& line, const QString& detail, bool withActions) {
   for (QWidget* w : std::initializer_list<QWidget*>{wait_, progress_, bar_, cancel_}) w->hide();
+  ShowActions(withActions);
   notice_->SetCaption(detail.isEmpty() ? line : line + QLatin1Char('\n') + detail);
   notice_->show();
   panel_->raise();
@@ -105,11 +121,18 @@ void TProgressBox::HideNotice() {
   QCoreApplication::instance()->removeEventFilter(this);
   panel_->hide();
   notice_->hide();
+  ShowActions(false);
 }
 
 bool TProgressBox::eventFilter(QObject* watched, QEvent* event) {
   // The click still does what it does; the notice only makes way for it.
-  if (event->type() == QEvent::MouseButtonPress) HideNotice();
+  // Judged at the widget the press is for: the window hears of it first, before it knows which.
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+    if (std::find(actions_.begin(), actions_.end(), watched) != actions_.end())
+      noticeTimer_.start(kNoticeMs);
+    else
+      HideNotice();
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -1,9 +1,12 @@
 // The box in the middle of the preview (PanelState) in its two roles: during an export it shows
 // "Processing……", the bar, the percentage with the frames written so far and Cancel; otherwise
 // it can carry a short notice (the outcome of an export, a refused file, a missing clip), which
-// goes at the next mouse click anywhere in the program or after five seconds.
+// goes at the next mouse click anywhere in the program or after five seconds. The outcome of an
+// export carries buttons (Copy, Show in folder) in a taller box: a click on them acts and keeps
+// the box, and it stays while the pointer rests on it.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,16 +37,20 @@ class TProgressBox : public QObject {
  public:
   static constexpr int kNoticeMs = 5000;
 
+  // The box's height with the action buttons under the notice.
+  static constexpr int kActionsHeight = 101;
+
   TProgressBox(TPanelEx* panel, TLabelEx* wait, TLabelEx* progress, TLabelEx* notice,
-               TProgressBarEx* bar, TBitmapButton* cancel);
+               TProgressBarEx* bar, TBitmapButton* cancel, QList<TBitmapButton*> actions);
   ~TProgressBox() override;
 
   // The export's face: shown with the bar at 0 %, or hidden.
   void ShowProgress(bool visible);
   void SetProgress(int32_t partsComplete, int32_t totalParts);
   void SetPicturesKept(int32_t frames);
-  // A notice of one or two lines, until the next click or kNoticeMs.
-  void ShowNotice(const QString& line, const QString& detail = {});
+  // A notice of one or two lines, until the next click or kNoticeMs; `withActions` shows the
+  // action buttons under it.
+  void ShowNotice(const QString& line, const QString& detail = {}, bool withActions = false);
   void HideNotice();
   bool NoticeShown() const { return noticeShown_; }
 
@@ -52,12 +59,15 @@ class TProgressBox : public QObject {
 
  private:
   void UpdateProgressText();
+  void ShowActions(bool visible);
   TPanelEx* panel_;
   TLabelEx* wait_;
   TLabelEx* progress_;
   TLabelEx* notice_;
   TProgressBarEx* bar_;
   TBitmapButton* cancel_;
+  QList<TBitmapButton*> actions_;
+  int plainHeight_;
   QTimer noticeTimer_;
   bool noticeShown_ = false;
   int32_t partsComplete_ = 0, totalParts_ = 0, frames_ = 0;

@@ -192,6 +192,13 @@ constexpr TControlRow kRows[] = {
      .caption = "Cancel"},
     {CLIPMINT_CONTROL(LabelNotice), .parent = &TWindow::PanelState, .bounds = {8, 4, 255, 63},
      .look = kCentred | kWordWrap | kHidden, .ink = TWindow::kBoxInkColor},
+    // Under the result of an export, in a box grown for them (TProgressBox::kActionsHeight).
+    {CLIPMINT_CONTROL(BtnCopy), .parent = &TWindow::PanelState, .bounds = {8, 69, 100, 26},
+     .caption = "Copy", .look = kHidden,
+     .hint = "Puts the file on the clipboard, to paste it into a chat or a folder"},
+    {CLIPMINT_CONTROL(BtnShowInFolder), .parent = &TWindow::PanelState,
+     .bounds = {111, 69, 152, 26}, .caption = "Show in folder", .look = kHidden,
+     .hint = "Shows the file in its folder"},
 
     // Clip section.
     {CLIPMINT_CONTROL(SeparatorClip), .bounds = {kRuleLeft, 388, kRuleWidth, 3}},

@@ -36,6 +36,8 @@ struct TMessageTexts {
   QString MS_SaveFailed;      // the GIF cannot be written; %1 the name, %2 the system's reason
   QString MS_HelpFailed;      // no program shows the guide; %1 the page's path
   QString MS_PlayShortened;   // play going backward holds part of the clip; %1 where it turns
+  QString MS_RoundedToEven;   // result line of an MP4 with odd sides asked; %1 x %2 pixels
+  QString MS_NoH264Encoder;   // the FFmpeg libraries hold no H.264 encoder for an MP4
 };
 
 // One row per key of the "Messages" section, in file order, with its built-in text.
@@ -44,7 +46,7 @@ struct TMessageKey {
   const char* BuiltIn;
   QString TMessageTexts::*Field;
 };
-inline const std::array<TMessageKey, 27> kMessageKeys = {{
+inline const std::array<TMessageKey, 29> kMessageKeys = {{
     {"MS_Error", "Error", &TMessageTexts::MS_Error},
     {"MS_ErrorLib", "Can not load library!", &TMessageTexts::MS_ErrorLib},
     {"MS_NAStr", "N/A", &TMessageTexts::MS_NAStr},
@@ -84,6 +86,11 @@ inline const std::array<TMessageKey, 27> kMessageKeys = {{
     {"MS_PlayShortened",
      "Play turns at %1: more of the clip would not fit in memory. The GIF holds all of it.",
      &TMessageTexts::MS_PlayShortened},
+    {"MS_RoundedToEven", "MP4: sides rounded down to even, %1 x %2",
+     &TMessageTexts::MS_RoundedToEven},
+    {"MS_NoH264Encoder",
+     "The FFmpeg libraries have no H.264 encoder, so no MP4 can be written (GIF and WebP can).",
+     &TMessageTexts::MS_NoH264Encoder},
 }};
 
 // The texts with every key at its built-in English text.

@@ -177,6 +177,9 @@ QStringList LongestTextProblems(TFrmVideoToGif& w) {
   const QStringList notices = {
       ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest),
       ResultTitle(MessageTexts, name, true) + '\n' + ResultDetail(MessageTexts, frames, widest),
+      ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest) +
+          '\n' + MessageTexts.MS_RoundedToEven.arg(9998).arg(9998),
+      MessageTexts.MS_NoH264Encoder,
       MessageTexts.MS_NotVideo.arg(name) + '\n' + MessageTexts.MS_RefusedUnreadable,
       MessageTexts.MS_NoClip,
       SizeRefusalText(MessageTexts, memory),

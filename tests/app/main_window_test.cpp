@@ -2,8 +2,11 @@
 // offscreen platform, GIFs read back with giflib. Only the modal boxes are answered by a script.
 #include <sys/stat.h>
 
+#include <QClipboard>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -1316,6 +1319,75 @@ class MainWindowTest : public QObject {
     w.Dialogs->SaveAnswers << QString();
     QTest::mouseClick(w->BtnSave, Qt::LeftButton);
     QCOMPARE(w.Dialogs->SaveStartName, QString::fromStdString((temp / "h264_gop10.gif").string()));
+  }
+
+  // The result of an export offers Copy and Show in folder for the file just written; they act
+  // without closing the box, which goes at a click elsewhere and leaves the plain box behind.
+  // An MP4 of odd sides says it was made even.
+  void resultLineHandsTheFileOn() {
+    TWindowUnderTest w;
+    ct::TempDir temp;
+    QList<QUrl> opened;
+    w->FolderShower = new TFolderShower(
+        w.Window.get(),
+        [&](const QUrl& folder) {
+          opened << folder;
+          return true;
+        },
+        QDBusConnection(QStringLiteral("no bus")));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    w.Open(Fixture("h264_gop10.mp4"));
+    w.Key(Qt::Key_I);
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_O);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 4);  // 32 x 24
+    const QString gif = QString::fromStdString((temp / "clip one.gif").string());
+    w.Save(temp / "clip one.gif");
+    QVERIFY(w.Notice().startsWith("Saved clip one.gif\n"));
+    QVERIFY(w->BtnCopy->isVisible() && w->BtnShowInFolder->isVisible());
+    QVERIFY(w->PanelState->geometry().contains(
+        w->BtnCopy->geometry().translated(w->PanelState->pos())));
+
+    QTest::mouseClick(w->BtnCopy, Qt::LeftButton);
+    const QMimeData* copied = clipboard->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(gif)});
+    QFile file(gif);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(copied->data("image/gif") == file.readAll());
+    QVERIFY(w.Notice().startsWith("Saved clip one.gif"));
+    QTest::mouseClick(w->BtnShowInFolder, Qt::LeftButton);
+    QCOMPARE(opened,
+             QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(temp.Path().string()))});
+    QVERIFY(w->BtnCopy->isVisible());
+
+    QTest::mouseClick(w->BtnHelp, Qt::RightButton);
+    QCOMPARE(w.Notice(), QString());
+    QVERIFY(!w->BtnCopy->isVisible());
+    w.Open(Fixture("h264_gop10.mp4"));  // no clip marked
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    QCOMPARE(w.Notice(), QString("Set a start and an end first."));
+    QVERIFY(!w->BtnCopy->isVisible());
+    QCOMPARE(w->PanelState->height(), 71);
+    QTest::mouseClick(w->BtnHelp, Qt::RightButton);
+
+    // 81 x 61 asked, 80 x 60 written; the clipboard names the MP4 and holds no picture.
+    w.Key(Qt::Key_I);
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_O);
+    TWindowUnderTest::Choose(w->ComboBoxSize, 5);
+    w->RadioGroupResize->SetItemIndex(0);
+    w->SpinEditWidth->setValue(81);
+    w->SpinEditHeight->setValue(61);
+    w.Save(temp / "odd.mp4");
+    QCOMPARE(w.Dialogs->Errors, QStringList());
+    QVERIFY2(w.Notice().endsWith("\nMP4: sides rounded down to even, 80 x 60"),
+             qPrintable(w.Notice()));
+    QTest::mouseClick(w->BtnCopy, Qt::LeftButton);
+    QCOMPARE(clipboard->mimeData()->formats(),
+             (QStringList{"text/uri-list", "x-special/gnome-copied-files"}));
+    QCOMPARE(clipboard->mimeData()->urls().value(0).fileName(), QString("odd.mp4"));
   }
 
  private:

@@ -7,16 +7,20 @@
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/frm_video_to_gif.h"
 #include "app/shadow.h"
 #include "app/skin.h"
+#include "app/support/fake_file_manager.h"
 #include "app/support/scripted_dialogs.h"
 #include "app/wayland_window.h"
 #include "app/window_box.h"
@@ -252,6 +256,30 @@ void ParkPointerAwayFrom(const QRect& area) {
 
 QString Hex(QRgb c) { return QString::number(c & 0xFFFFFF, 16).rightJustified(6, '0'); }
 
+// What `program` writes when it ends well within ten seconds. The event loop runs meanwhile: the
+// clipboard's owner answers its readers from there.
+std::optional<QByteArray> OutputOf(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+  return process.readAllStandardOutput();
+}
+
+// The clipboard as another program reads it: xclip on X11, wl-paste on Wayland. Without a
+// type, the list of its types.
+std::optional<QByteArray> ClipboardAs(const QString& type = {}) {
+  if (OnWeston())
+    return type.isEmpty() ? OutputOf("wl-paste", {"--list-types"})
+                          : OutputOf("wl-paste", {"--no-newline", "--type", type});
+  return OutputOf("xclip", {"-o", "-selection", "clipboard", "-t",
+                            type.isEmpty() ? QStringLiteral("TARGETS") : type});
+}
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -272,6 +300,7 @@ class DesktopTest : public QObject {
   void questionStandsOverTheWindow();
   void videoKeysAfterAClickOnAButton();
   void cropDrawnWithTheMouseIsSavedWithCaptionAndDirection();
+  void resultHandsTheFileOn();
 
  private:
   void StartCompositor() {
@@ -656,6 +685,60 @@ void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
   QVERIFY2(end > 0 && end + 1 < times.size() && times[end - 1] < times[end] &&
                times[end + 1] < times[end],
            qPrintable(times.join(' ')));
+}
+
+// After an export the result line's Copy, clicked as a user clicks, puts the file on the
+// desktop's clipboard for other programs (a file manager's list, a chat's picture), and Show in
+// folder asks the session bus's file manager to show it. The test runs under a session bus of its
+// own (dbus-run-session), where it plays the file manager.
+void DesktopTest::resultHandsTheFileOn() {
+  TShownWindow w;
+  QTemporaryDir temp;
+  const QString gif = temp.filePath("clip one.gif");
+  w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
+  w->BtnSetStart->click();
+  for (int i = 0; i < 10; ++i) w->BtnNextFrame->click();
+  w->BtnSetEnd->click();
+  w->ComboBoxSize->setCurrentIndex(4);
+  w.Dialogs->SaveAnswers << gif;
+  w->BtnSave->click();
+  QVERIFY(w->BtnCopy->isVisible());
+  QFile file(gif);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  QVERIFY(bytes.startsWith("GIF89a"));
+
+  auto clickOn = [](QWidget* button) { ClickAt(OnScreen(button) + button->rect().center()); };
+  clickOn(w->BtnCopy);
+  std::optional<QByteArray> types;
+  QVERIFY2(QTest::qWaitFor(
+               [&] {
+                 types = ClipboardAs();
+                 return types && types->contains("image/gif");
+               },
+               10000),
+           types ? types->constData() : "no clipboard");
+  const QByteArray uri = QUrl::fromLocalFile(gif).toEncoded();
+  QVERIFY(uri.endsWith("/clip%20one.gif"));
+  for (const char* type : {"text/uri-list", "x-special/gnome-copied-files", "image/gif"})
+    QVERIFY2(types->split('\n').contains(type), types->constData());
+  QCOMPARE(ClipboardAs("text/uri-list"), std::optional<QByteArray>(uri + "\r\n"));
+  QCOMPARE(ClipboardAs("x-special/gnome-copied-files"), std::optional<QByteArray>("copy\n" + uri));
+  const std::optional<QByteArray> picture = ClipboardAs("image/gif");
+  QVERIFY(picture);
+  QVERIFY2(*picture == bytes, qPrintable(QString::number(picture->size())));
+
+  // The file manager: a connection of its own on the session bus, as another program's.
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file manager");
+  ct::TFakeFileManager manager;
+  QVERIFY2(manager.Serve(bus), "run under dbus-run-session, where no file manager runs");
+  if (!w->BtnShowInFolder->isVisible()) {  // the box went while the clipboard was read
+    w.Dialogs->SaveAnswers << gif;
+    w->BtnSave->click();
+  }
+  clickOn(w->BtnShowInFolder);
+  QTRY_COMPARE(manager.Shown, QList<QStringList>{{QString::fromLatin1(uri)}});
+  QDBusConnection::disconnectFromBus("file manager");
 }
 
 QTEST_MAIN(DesktopTest)
