@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,52 @@ TEST_F(WebpExportTest, EstimateAndJsonKnowTheFormat) {
       }
     }
   }
+}
+
+// Chromium, a browser engine from Debian, reads the WebP with its own decoder: every frame with
+// the duration libwebp reads, looping for ever; and plays the MP4 to its end with ffprobe's size,
+// duration and picture count. At 150 % speed a 25 fps clip's pictures fall 26 2/3 ms apart, so
+// the durations are uneven milliseconds.
+TEST_F(WebpExportTest, BrowserReadsTheWebpAndPlaysTheMp4) {
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  const fs::path webp = dir_ / "clip.webp", mp4 = dir_ / "clip.mp4";
+  for (const fs::path& out : {webp, mp4}) {
+    const CliResult r = RunCli(dir_, {video, "-o", out.string(), "--size", "50", "--keep-every",
+                                      "1", "--speed", "150", "--end", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  const fs::path page = fs::path(CLIPMINT_SOURCE_DIR) / "tests/export/browser_check.html";
+  const std::vector<uint8_t> said =
+      test::CommandOutput(fs::path(CLIPMINT_SOURCE_DIR).string() + "/tests/support/browser-eval '" +
+                          page.string() + "' '" + webp.string() + "' '" + mp4.string() + "'");
+  std::istringstream lines(std::string(said.begin(), said.end()));
+  std::string webpWord, repeats, durations, mp4Word, size;
+  int frames = 0, played = 0;
+  double seconds = 0;
+  lines >> webpWord >> frames >> repeats >> durations >> mp4Word >> size >> seconds >> played;
+  ASSERT_EQ(webpWord + mp4Word, "webpmp4") << std::string(said.begin(), said.end());
+
+  const std::optional<DecodedWebp> decoded = DecodeWebp(webp);
+  ASSERT_TRUE(decoded);
+  std::string expected;
+  for (int ms : decoded->durationsMs)
+    expected += (expected.empty() ? "" : ",") + std::to_string(ms);
+  EXPECT_EQ(frames, static_cast<int>(decoded->frames.size()));
+  EXPECT_EQ(durations, expected);
+  EXPECT_NE(std::adjacent_find(decoded->durationsMs.begin(), decoded->durationsMs.end(),
+                               std::not_equal_to<>()),
+            decoded->durationsMs.end());
+  EXPECT_EQ(repeats, "Infinity");
+
+  std::string probedSize =
+      test::Probe(mp4, "-select_streams v:0 -show_entries stream=width,height");
+  std::replace(probedSize.begin(), probedSize.end(), ',', 'x');
+  probedSize.erase(probedSize.find_last_not_of("\n") + 1);
+  EXPECT_EQ(size, probedSize);
+  EXPECT_NEAR(seconds,
+              std::strtod(test::Probe(mp4, "-show_entries format=duration").c_str(), nullptr),
+              0.001);
+  EXPECT_EQ(played, test::ProbeFrames(mp4));
 }
 
 }  // namespace
