@@ -1,11 +1,18 @@
 // The window's live estimate on a 1080p H.264 clip: the wall time from a change of the choices to
-// the answer, with the worker's decoder already on the file (as it stays between changes), and
-// once more with a fresh open (the first estimate after Open). The aim is an answer within
-// 0.5 s. The clip is made with the ffmpeg tool unless one is given: estimate_bench [video.mp4].
+// the answer, with the worker's decoders already on the file (as they stay between changes).
+// Side by side in interleaved rounds: one decoder on one thread as before; a second decoder
+// decoding half of the sample on a second thread; and that with the sample's pictures kept from
+// the estimate of the defaults (what the window has after a change of the colours, the loop or
+// the lossy level). Medians of the rounds, the load average beside them. The aim is an answer
+// within 0.5 s. The clip is made with the ffmpeg tool unless one is given:
+// estimate_bench [video.mp4 [rounds]].
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,18 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
 }
 
 }  // namespace
@@ -54,32 +73,51 @@ int main(int argc, char** argv) {
       {"every picture", {.FrameCountIndex = 0}, duration},
       {"50 %", {.SizeIndex = 1}, duration},
       {"256 colours", {.ColorIndex = 6}, duration},
+      {"no loop", {.Loop = false}, duration},
+      {"lossy 60", {.Lossy = 60}, duration},
       {"best quality", {.BestQuality = true}, duration},
   };
+  TFFDecoder helper;
+  helper.SetDecoderThreads(0, false);
+  if (!helper.BindCodecLibraries(libraries) || !helper.OpenMedia(video)) return 1;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   // The part every estimate spends on the pictures' times, read from the packets.
   std::vector<int64_t> times;
   const auto read = std::chrono::steady_clock::now();
   decoder.ReadPictureTimes(0, duration, times);
-  std::printf("%s: %dx%d, %.1f s; its %zu picture times read in %.3f s\n\n",
+  std::printf("%s: %dx%d, %.1f s; its %zu picture times read in %.3f s; %d rounds\n",
               fs::path(video).filename().c_str(), info.FrameWidth, info.FrameHeight, duration / 1e6,
-              times.size(), Seconds(read));
-  std::printf("| change | frames | estimate | s, decoder open | s, fresh open |\n");
-  std::printf("|---|---|---|---|---|\n");
+              times.size(), Seconds(read), rounds);
+  std::printf("load average before: %s\n\n", LoadAverage().c_str());
+  std::printf(
+      "| change | frames | estimate | s, one thread | s, two threads | s, pictures kept |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  const TExportParams defaults = ExportParamsFromControls({}, info.FrameWidth, info.FrameHeight);
   for (const Change& c : changes) {
     const TExportParams params =
         ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight);
     const TEstimateClip clip{0, c.endUs, FrameDuration(info), c.endUs == duration};
-    auto start = std::chrono::steady_clock::now();
-    const auto estimate = EstimateGifSize(decoder, clip, params);
-    const double open = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    TFFDecoder fresh;
-    if (!fresh.BindCodecLibraries(libraries) || !fresh.OpenMedia(video)) return 1;
-    (void)EstimateGifSize(fresh, clip, params);
-    const double fromOpen = Seconds(start);
+    std::vector<double> one, two, kept;
+    std::optional<TGifEstimate> estimate;
+    for (int r = 0; r < rounds; ++r) {
+      auto start = std::chrono::steady_clock::now();
+      estimate = EstimateGifSize(decoder, clip, params);
+      one.push_back(Seconds(start));
+      start = std::chrono::steady_clock::now();
+      (void)EstimateGifSize(decoder, clip, params, {}, {.Helper = &helper});
+      two.push_back(Seconds(start));
+      // The window's worker estimated the defaults before this change.
+      TEstimateSamples samples;
+      (void)EstimateGifSize(decoder, TEstimateClip{0, duration, FrameDuration(info), true},
+                            defaults, {}, {.Helper = &helper, .Samples = &samples});
+      start = std::chrono::steady_clock::now();
+      (void)EstimateGifSize(decoder, clip, params, {}, {.Helper = &helper, .Samples = &samples});
+      kept.push_back(Seconds(start));
+    }
     if (!estimate) return 1;
-    std::printf("| %s | %d | %s | %.2f | %.2f |\n", c.name, estimate->Frames,
-                FormatByteSize(estimate->Bytes).c_str(), open, fromOpen);
+    std::printf("| %s | %d | %s | %.2f | %.2f | %.2f |\n", c.name, estimate->Frames,
+                FormatByteSize(estimate->Bytes).c_str(), Median(one), Median(two), Median(kept));
   }
+  std::printf("\nload average after: %s\n", LoadAverage().c_str());
   return 0;
 }

@@ -319,9 +319,25 @@ std::optional<TClipMarks> ClipMarksFor(TFFDecoder& decoder, const TCliOptions& o
   return TClipMarks{*start, std::numeric_limits<int64_t>::max()};
 }
 
+// A decoder for the estimate: slice threads only, since frame threads hold a picture each and
+// make every short run from a key frame wait for them to fill.
+void ForEstimate(TFFDecoder& decoder) { decoder.SetDecoderThreads(0, false); }
+
+// A second decoder on the open video for the estimate's second thread; null where it does not
+// pay or the video does not open again.
+std::unique_ptr<TVideoDecoder> EstimateHelper(TFFDecoder& decoder, const std::string& input) {
+  if (!EstimateHelperPays(decoder.QueryVideoInfo())) return nullptr;
+  auto helper = std::make_unique<TFFDecoder>();
+  ForEstimate(*helper);
+  if (!helper->BindCodecLibraries(ProgramCodecLibraryDir()) || !helper->OpenMedia(input))
+    return nullptr;
+  return helper;
+}
+
 // What the export of one input would write, printed without writing it.
 int Estimate(const TCliOptions& options, const std::string& input) {
   TFFDecoder decoder;
+  ForEstimate(decoder);
   int code = BindLibraries(decoder);
   if (code == kExitOk) code = OpenVideo(decoder, input);
   if (code != kExitOk) return code;
@@ -335,9 +351,10 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   bool endIsDuration = false;
   const std::optional<TClipMarks> marks = ClipMarksFor(decoder, options, true, endIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
+  const std::unique_ptr<TVideoDecoder> helper = EstimateHelper(decoder, input);
   const std::optional<TGifEstimate> e = EstimateGifSize(
       decoder, {marks->ClipStart, marks->ClipEnd, FrameDuration(video), endIsDuration}, params,
-      [] { return InterruptRequested(); });
+      [] { return InterruptRequested(); }, {.Helper = helper.get()});
   decoder.CloseMedia();
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled");
   if (!e) return Fail(kExitFailure, "cannot estimate the GIF of '" + input + "'");
@@ -417,7 +434,7 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
       [&decoder, &options](const TGifControls& c) {
         return PrepareFor(decoder, options, c).Params;
       },
-      EstimateBytesOf(decoder, clip, cancelled), cancelled);
+      EstimateBytesOf(decoder, clip, cancelled, EstimateHelper(decoder, input)), cancelled);
   switch (search.Aim()) {
     case TSizeLimitSearch::TOutcome::Stopped:
       return Fail(kExitCancelled, "cancelled; nothing written");

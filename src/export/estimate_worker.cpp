@@ -40,8 +40,17 @@ void TEstimateWorker::Cancel() {
 }
 
 void TEstimateWorker::Run() {
-  std::unique_ptr<TVideoDecoder> decoder;
+  // The second decoder decodes half of the sample on a thread of its own; the kept sample
+  // pictures answer a change of the colours or the loop without decoding.
+  std::unique_ptr<TVideoDecoder> decoder, helper;
+  TEstimateSamples samples;
   std::string openFile;
+  auto close = [&] {
+    if (decoder) decoder->CloseMedia();
+    helper.reset();
+    samples.Clear();
+    openFile.clear();
+  };
   for (;;) {
     TJob job;
     {
@@ -50,8 +59,7 @@ void TEstimateWorker::Run() {
       if (quit_) break;
       if (closeFile_) {
         closeFile_ = false;
-        if (decoder) decoder->CloseMedia();
-        openFile.clear();
+        close();
       }
       if (!pending_) continue;
       job = std::move(*pending_);
@@ -65,9 +73,14 @@ void TEstimateWorker::Run() {
     std::optional<TGifEstimate> estimate;
     if (!decoder) decoder = factory_();
     if (decoder && openFile != job.FileName) {
-      decoder->CloseMedia();
-      openFile.clear();
-      if (decoder->OpenMedia(job.FileName)) openFile = job.FileName;
+      close();
+      if (decoder->OpenMedia(job.FileName)) {
+        openFile = job.FileName;
+        if (EstimateHelperPays(decoder->QueryVideoInfo())) {
+          if (!helper) helper = factory_();
+          if (helper && !helper->OpenMedia(job.FileName)) helper.reset();
+        }
+      }
     }
     // A size the export would refuse is not estimated either: it would allocate as much.
     if (decoder && !openFile.empty()) {
@@ -75,11 +88,12 @@ void TEstimateWorker::Run() {
       if (!CheckExportSize(job.Params, video.FrameWidth, video.FrameHeight,
                            ClipPictureCount(job.Clip))
                .Refused())
-        estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded);
+        estimate = EstimateGifSize(*decoder, job.Clip, job.Params, superseded,
+                                   {.Helper = helper.get(), .Samples = &samples});
     }
     if (!superseded()) done_(job.Ticket, estimate);
   }
-  if (decoder) decoder->CloseMedia();
+  close();
 }
 
 }  // namespace clipmint

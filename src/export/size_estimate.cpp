@@ -3,10 +3,15 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -106,6 +111,148 @@ struct TRunSizes {
   int32_t Frames = 0;
 };
 
+// A picture of the sample as the stages made it.
+struct TShapedPicture {
+  TImageBitmap Image;
+  int64_t TimeUs = 0;
+};
+
+// What a run's pictures depend on: the clip, the kept pictures and the stages, not how the
+// writer encodes them.
+struct TSampleKey {
+  TEstimateClip Clip;
+  TExportParams Shape;
+  bool ExactTimes = false;
+
+  friend bool operator==(const TSampleKey&, const TSampleKey&) = default;
+};
+
+TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& params, bool exactTimes) {
+  TSampleKey key{clip, params, exactTimes};
+  TExportParams& p = key.Shape;
+  p.FileName.clear();
+  p.OutColorBits = 0;
+  p.Loop = true;
+  p.Lossless = false;
+  p.Lossy = 0;
+  p.Direction = TDirection::Forward;
+  p.SizeLimited = false;
+  p.Crf = 0;
+  p.RoundedToEven = false;
+  // The format counts only through the stages and the kept pictures (ExactTimes); the best
+  // quality's scaler is a stage of its own.
+  p.Format = TOutputFormat::Gif;
+  return key;
+}
+
+}  // namespace
+
+struct TEstimateSamples::TData {
+  std::optional<TSampleKey> Key;
+  // Per run; an empty run was not found (no key frame, or one another run started at).
+  std::vector<std::vector<TShapedPicture>> Runs;
+};
+
+TEstimateSamples::TEstimateSamples() : data_(std::make_unique<TData>()) {}
+TEstimateSamples::~TEstimateSamples() = default;
+void TEstimateSamples::Clear() { *data_ = {}; }
+
+namespace {
+
+// One thread's share of the sample: its own road, files and, unless the pictures are known,
+// its own decoder.
+class TRunSampler {
+ public:
+  TRunSampler(const TExportParams& params, const TScratchFolder& scratch, int id)
+      : sample_(params), first_(params) {
+    sample_.FileName = scratch.File(("sample" + std::to_string(id)).c_str());
+    first_.FileName = scratch.File(("first" + std::to_string(id)).c_str());
+    road_.emplace(sample_, view_);
+  }
+
+  // Encodes the shaped `pictures` as one run; `stop` is asked between pictures.
+  std::optional<TRunSizes> Write(const std::vector<TShapedPicture>& pictures,
+                                 const std::function<bool()>& stop) {
+    TRunSizes run;
+    TImageBitmap frame;
+    for (const TShapedPicture& p : pictures) {
+      if (stop()) return std::nullopt;
+      frame = p.Image;  // the writer may change the frame it gets
+      WriteOne(run, frame, p.TimeUs);
+    }
+    return Finish(run);
+  }
+
+  // Decodes, shapes and encodes the run from the first kept picture at or after `target` on
+  // `decoder`; `keep` receives the shaped pictures unless it is null. Nullopt when no run starts
+  // there or `claim` refuses its start (another run's); `stop` is asked between pictures.
+  std::optional<TRunSizes> Decode(TVideoDecoder& decoder, const TEstimateClip& clip, int64_t target,
+                                  const std::function<bool(int64_t)>& claim,
+                                  const std::function<bool()>& stop,
+                                  std::vector<TShapedPicture>* keep) {
+    if (!SeekKeyFrameAtOrBefore(decoder, std::max(target, clip.ClipStart))) return std::nullopt;
+    if (!decoder.ReadNextFrame()) return std::nullopt;
+    const int64_t start = decoder.FrameTime();
+    // A long key-frame interval can bring two runs to the same key frame.
+    if (!claim(start)) return std::nullopt;
+
+    // The run's pictures are spaced as the export spaces the pictures it writes.
+    const TVideoStreamInfo info = decoder.QueryVideoInfo();
+    TGifTimeLine runLine(sample_.SpeedPercent, std::max(sample_.KeepEvery, 1), info.FrameRateNum,
+                         info.FrameRateDen, true, road_->Writer().KeepsExactTimes());
+    (void)runLine.Picture(start);
+    TRunSizes run;
+    TImageBitmap frame;
+    for (;;) {
+      if (stop()) return std::nullopt;
+      decoder.RenderFrameTo(bitmap_);
+      bitmap_.Time = decoder.FrameTime();
+      road_->Shape(bitmap_, frame);
+      if (keep) keep->push_back({frame, bitmap_.Time});
+      WriteOne(run, frame, bitmap_.Time);
+      if (run.Frames == kRunFrames) break;
+      bool more = true;
+      do {
+        more = decoder.ReadNextFrame() && decoder.FrameTime() <= clip.ClipEnd;
+      } while (more && !runLine.Picture(decoder.FrameTime()));
+      if (!more) break;
+    }
+    return Finish(run);
+  }
+
+ private:
+  // The frame goes the way the export sends it; a writer that assembles its file at the end
+  // tells a run's first frame by a file of that frame alone.
+  void WriteOne(TRunSizes& run, TImageBitmap& frame, int64_t timeUs) {
+    const bool atEnd = road_->Writer().WritesAtEnd();
+    std::optional<TImageBitmap> again;
+    if (run.Frames == 0 && atEnd) again = frame;
+    road_->WriteShaped(run.Frames, frame, 0, timeUs);
+    if (run.Frames++ == 0) {
+      if (atEnd) {
+        TFrameRoad first(first_, view_);
+        first.WriteShaped(0, *again, 0, timeUs);
+        first.Finish();
+      }
+      run.First = FileSize(atEnd ? first_.FileName : sample_.FileName);
+    }
+  }
+
+  // A run whose file cannot be measured fails the estimate (the temporary folder full).
+  TRunSizes Finish(TRunSizes& run) {
+    road_->Finish();
+    run.Last = FileSize(sample_.FileName);
+    if (run.First <= 0 || run.Last <= 0) throw std::runtime_error("sample not written");
+    return run;
+  }
+
+  TExportParams sample_;
+  TExportParams first_;
+  TExportView view_;
+  std::optional<TFrameRoad> road_;
+  TFrameBitmap bitmap_;
+};
+
 }  // namespace
 
 int64_t ClipPictureCount(const TEstimateClip& clip) {
@@ -118,8 +265,16 @@ int64_t ClipPictureCount(const TEstimateClip& clip) {
 
 std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstimateClip& clip,
                                             const TExportParams& params,
-                                            const TCancelTest& cancelled) {
-  auto stop = [&] { return cancelled && cancelled(); };
+                                            const TCancelTest& cancelled,
+                                            const TEstimateAids& aids) {
+  // The cancel test is asked on this thread only; the other thread follows `abort`.
+  std::atomic<bool> abort{false};
+  bool stopped = false;
+  const std::function<bool()> stop = [&] {
+    if (!stopped && cancelled && cancelled()) stopped = abort = true;
+    return stopped;
+  };
+  const std::function<bool()> aborted = [&] { return abort.load(); };
   const int32_t keepEvery = std::max(params.KeepEvery, 1);
 
   TScratchFolder scratch;
@@ -153,67 +308,73 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       return result;
     }
 
-    // A writer that assembles its file at the end tells a run's first frame by a file of that
-    // frame alone.
-    const bool atEnd = road.Writer().WritesAtEnd();
-    TExportParams firstSample = sample;
-    firstSample.FileName = scratch.File("first");
-    std::vector<TRunSizes> runs;
+    const TSampleKey key = SampleKey(clip, params, road.Writer().KeepsExactTimes());
+    TEstimateSamples::TData* kept = aids.Samples ? &aids.Samples->Data() : nullptr;
+    const bool known = kept && kept->Key == key;
+    if (kept && !known) *kept = {};
+    const bool keep = kept && !known &&
+                      int64_t{3} * params.OutWidth * params.OutHeight * kRuns * kRunFrames <=
+                          kEstimateSamplesBudget;
+    std::vector<std::vector<TShapedPicture>> fresh(kRuns);
+    std::vector<std::optional<TRunSizes>> sizes(kRuns);
+
+    std::mutex claimed;
     std::vector<int64_t> runStarts;
+    const std::function<bool(int64_t)> claim = [&](int64_t start) {
+      const std::lock_guard lock(claimed);
+      if (std::find(runStarts.begin(), runStarts.end(), start) != runStarts.end()) return false;
+      runStarts.push_back(start);
+      return true;
+    };
     const int64_t span = clip.ClipEnd - clip.ClipStart;
     const int64_t runSpan = (runPictures - 1) * clip.FrameDurationUs;
-    for (int r = 0; r < kRuns; ++r) {
-      if (stop()) return std::nullopt;
-      // Runs sit in the middle of equal parts of the clip.
-      const int64_t target = clip.ClipStart + span * (2 * r + 1) / (2 * kRuns) - runSpan / 2;
-      if (!SeekKeyFrameAtOrBefore(decoder, std::max(target, clip.ClipStart))) continue;
-      if (!decoder.ReadNextFrame()) continue;
-      const int64_t start = decoder.FrameTime();
-      // A long key-frame interval can bring two runs to the same key frame.
-      if (std::find(runStarts.begin(), runStarts.end(), start) != runStarts.end()) continue;
-      runStarts.push_back(start);
-
-      // The run's pictures are spaced as the export spaces the pictures it writes.
-      const TVideoStreamInfo info = decoder.QueryVideoInfo();
-      TGifTimeLine runLine(params.SpeedPercent, keepEvery, info.FrameRateNum, info.FrameRateDen,
-                           true, road.Writer().KeepsExactTimes());
-      (void)runLine.Picture(start);
-      TRunSizes run;
-      for (;;) {
-        if (stop()) return std::nullopt;
-        decoder.RenderFrameTo(bitmap);
-        bitmap.Time = decoder.FrameTime();
-        // The frame goes the way the export sends it.
-        road.WriteFrame(run.Frames, bitmap, 0);
-        if (run.Frames++ == 0) {
-          if (atEnd) {
-            TFrameRoad first(firstSample, view);
-            first.WriteFrame(0, bitmap, 0);
-            first.Finish();
-          }
-          run.First = FileSize(atEnd ? firstSample.FileName : sample.FileName);
+    // Runs sit in the middle of equal parts of the clip; with a second thread, it takes every
+    // other one.
+    const int step = known || aids.Helper ? 2 : 1;
+    auto share = [&](int firstRun, TVideoDecoder* source, const std::function<bool()>& halt) {
+      TRunSampler sampler(sample, scratch, firstRun);
+      for (int r = firstRun; r < kRuns; r += step) {
+        if (halt()) return;
+        if (known) {
+          if (!kept->Runs[r].empty()) sizes[r] = sampler.Write(kept->Runs[r], halt);
+          continue;
         }
-        if (run.Frames == kRunFrames) break;
-        bool more = true;
-        do {
-          more = decoder.ReadNextFrame() && decoder.FrameTime() <= clip.ClipEnd;
-        } while (more && !runLine.Picture(decoder.FrameTime()));
-        if (!more) break;
+        const int64_t target = clip.ClipStart + span * (2 * r + 1) / (2 * kRuns) - runSpan / 2;
+        sizes[r] = sampler.Decode(*source, clip, target, claim, halt, keep ? &fresh[r] : nullptr);
       }
-      road.Finish();
-      run.Last = FileSize(sample.FileName);
-      if (run.First <= 0 || run.Last <= 0) return std::nullopt;
-      runs.push_back(run);
+    };
+    std::future<void> other;
+    if (step == 2) other = std::async(std::launch::async, [&] { share(1, aids.Helper, aborted); });
+    {
+      // Declared after `other`: whatever ends this block, the other thread is told to stop
+      // before it is waited for.
+      struct TAbortOnExit {
+        std::atomic<bool>& abort;
+        ~TAbortOnExit() { abort = true; }
+      } abortOnExit{abort};
+      share(0, &decoder, stop);
+      if (other.valid()) {
+        while (other.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+          if (stop()) break;
+        other.get();
+      }
     }
-    if (runs.empty()) return std::nullopt;
+    if (stop()) return std::nullopt;
+    if (keep) {
+      kept->Key = key;
+      kept->Runs = std::move(fresh);
+    }
 
-    int64_t firstSum = 0, laterBytes = 0, laterFrames = 0;
-    for (const TRunSizes& run : runs) {
-      firstSum += run.First;
-      laterBytes += run.Last - run.First;
-      laterFrames += run.Frames - 1;
+    int64_t firstSum = 0, laterBytes = 0, laterFrames = 0, found = 0;
+    for (const std::optional<TRunSizes>& run : sizes) {
+      if (!run) continue;
+      ++found;
+      firstSum += run->First;
+      laterBytes += run->Last - run->First;
+      laterFrames += run->Frames - 1;
     }
-    const double first = static_cast<double>(firstSum) / runs.size();
+    if (found == 0) return std::nullopt;
+    const double first = static_cast<double>(firstSum) / found;
     // Without a second frame in any run, a later frame is taken to cost what a first one does.
     const double later = laterFrames > 0 ? static_cast<double>(laterBytes) / laterFrames : first;
     result.Bytes = static_cast<int64_t>(first + later * std::max(result.Frames - 1, 0) + 0.5);

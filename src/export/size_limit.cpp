@@ -191,9 +191,18 @@ TSizeLimitSearch::TOutcome TSizeLimitSearch::Written(int64_t bytes) {
 }
 
 TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
-                                                 TCancelTest cancelled) {
-  return [&decoder, clip, cancelled = std::move(cancelled)](const TExportParams& params) {
-    const std::optional<TGifEstimate> e = EstimateGifSize(decoder, clip, params, cancelled);
+                                                 TCancelTest cancelled,
+                                                 std::unique_ptr<TVideoDecoder> helper) {
+  struct TAids {
+    std::unique_ptr<TVideoDecoder> Helper;
+    TEstimateSamples Samples;
+  };
+  auto aids = std::make_shared<TAids>();
+  aids->Helper = std::move(helper);
+  return [&decoder, clip, cancelled = std::move(cancelled), aids](const TExportParams& params) {
+    const std::optional<TGifEstimate> e =
+        EstimateGifSize(decoder, clip, params, cancelled,
+                        {.Helper = aids->Helper.get(), .Samples = &aids->Samples});
     return e ? std::optional<int64_t>(e->Bytes) : std::nullopt;
   };
 }

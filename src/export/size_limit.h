@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,8 +104,11 @@ class TSizeLimitSearch {
   TCancelTest cancelled_;
 };
 
-// TSizeLimitSearch's estimate by the size estimate on `decoder` (the video open) for `clip`.
+// TSizeLimitSearch's estimate by the size estimate on `decoder` (the video open) for `clip`;
+// `helper` (may be null) has the same video open for a second thread. The steps that differ only
+// in the lossy level or the colours reuse the sample's pictures.
 TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
-                                                 TCancelTest cancelled);
+                                                 TCancelTest cancelled,
+                                                 std::unique_ptr<TVideoDecoder> helper = nullptr);
 
 }  // namespace clipmint

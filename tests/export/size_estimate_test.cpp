@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "export/gif_time_line.h"
@@ -90,12 +91,62 @@ TEST_F(SizeEstimateTest, LongClipsAreSampled) {
   }
 }
 
+// A second decoder and the kept sample pictures change how fast, never what: along a walk of
+// changes, some of which reuse the pictures (colours, loop, lossy level, direction, format) and
+// some of which cannot (size, keeping, speed, best quality's scaler), every answer equals the
+// one a lone decoder gives from nothing.
+TEST_F(SizeEstimateTest, HelperAndKeptPicturesGiveTheSameAnswer) {
+  TFFDecoder helper;
+  ASSERT_TRUE(test::OpenVideo(helper, test::FixturePath("h264_gop10.mp4")));
+  TEstimateSamples samples;
+  const TEstimateClip clip{0, 1960000, 40000, false};
+  struct Step {
+    const char* change;
+    std::function<void(TExportParams&)> apply;
+  };
+  const Step steps[] = {
+      {"start", [](TExportParams&) {}},
+      {"colours", [](TExportParams& p) { p.OutColorBits = 8; }},
+      {"loop", [](TExportParams& p) { p.Loop = false; }},
+      {"lossy", [](TExportParams& p) { p.Lossy = 60; }},
+      {"backward", [](TExportParams& p) { p.Direction = TDirection::Backward; }},
+      {"size", [](TExportParams& p) { p.OutWidth = 32; }},
+      {"keep every", [](TExportParams& p) { p.KeepEvery = 3; }},
+      {"speed", [](TExportParams& p) { p.SpeedPercent = 200; }},
+      {"best quality", [](TExportParams& p) { p.BestQuality = true; }},
+      {"webp", [](TExportParams& p) { p.Format = TOutputFormat::Webp; }},
+      {"colours again", [](TExportParams& p) { p.OutColorBits = 3; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply(params_);
+    const auto alone = EstimateGifSize(decoder_, clip, params_);
+    const auto aided =
+        EstimateGifSize(decoder_, clip, params_, {}, {.Helper = &helper, .Samples = &samples});
+    ASSERT_TRUE(alone && aided);
+    EXPECT_FALSE(alone->Exact);
+    EXPECT_EQ(aided->Bytes, alone->Bytes);
+    EXPECT_EQ(aided->Frames, alone->Frames);
+    EXPECT_EQ(aided->DurationCs, alone->DurationCs);
+  }
+  // Pictures kept for one clip are not those of another.
+  const TEstimateClip shorter{0, 1600000, 40000, false};
+  EXPECT_EQ(EstimateGifSize(decoder_, shorter, params_, {}, {.Samples = &samples})->Bytes,
+            EstimateGifSize(decoder_, shorter, params_)->Bytes);
+}
+
 TEST_F(SizeEstimateTest, CancelStopsIt) {
-  int asked = 0;
-  const auto estimate = EstimateGifSize(decoder_, TEstimateClip{0, 2000000, 40000, true}, params_,
-                                        [&] { return ++asked > 2; });
-  EXPECT_FALSE(estimate);
-  EXPECT_EQ(asked, 3);  // stopped at the first question answered yes
+  TFFDecoder helper;
+  ASSERT_TRUE(test::OpenVideo(helper, test::FixturePath("h264_gop10.mp4")));
+  for (TVideoDecoder* second :
+       {static_cast<TVideoDecoder*>(nullptr), static_cast<TVideoDecoder*>(&helper)}) {
+    SCOPED_TRACE(second ? "two threads" : "one thread");
+    int asked = 0;
+    const auto estimate = EstimateGifSize(decoder_, TEstimateClip{0, 2000000, 40000, true}, params_,
+                                          [&] { return ++asked > 2; }, {.Helper = second});
+    EXPECT_FALSE(estimate);
+    EXPECT_EQ(asked, 3);  // stopped at the first question answered yes
+  }
 }
 
 }  // namespace
