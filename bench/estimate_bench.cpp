@@ -5,7 +5,7 @@
 // the estimate of the defaults (what the window has after a change of the colours, the loop or
 // the lossy level). Medians of the rounds, the load average beside them. The aim is an answer
 // within 0.5 s. The clip is made with the ffmpeg tool unless one is given:
-// estimate_bench [video.mp4 [rounds]].
+// estimate_bench [video.mp4|"" [rounds]].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_size.h"
 #include "export/export_settings.h"
 #include "export/size_estimate.h"
 #include "video/ff_decoder.h"
@@ -45,10 +46,12 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as soon as it is measured
   const fs::path dir = fs::temp_directory_path() / "clipmint-estimate-bench";
   fs::create_directories(dir);
-  const std::string video = argc > 1 ? argv[1] : (dir / "1080p-30s.mp4").string();
-  if (argc <= 1 && !fs::exists(video)) {
+  const bool given = argc > 1 && *argv[1];  // "" for the made clip with a count of rounds
+  const std::string video = given ? argv[1] : (dir / "1080p-30s.mp4").string();
+  if (!given && !fs::exists(video)) {
     const std::string make =
         "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
         "testsrc2=size=1920x1080:rate=25:duration=30 -vf noise=alls=8:allf=t -c:v libx264 "
