@@ -45,27 +45,42 @@ namespace {
 // Four 32-bit lanes; GCC and Clang lower these to SSE2 or NEON.
 using TLanes = int32_t __attribute__((vector_size(16)));
 using TULanes = uint32_t __attribute__((vector_size(16)));
+// Eight lanes for the contest: one AVX2 register, or two SSE2 ones where the CPU has no AVX2.
+using TLanes8 = int32_t __attribute__((vector_size(32)));
+using TULanes8 = uint32_t __attribute__((vector_size(32)));
 
-TLanes Load(const int32_t* p) {
-  TLanes v;
+// The helpers take and give eight-lane vectors, which GCC warns would pass differently without
+// AVX; they are only ever inlined. GCC reports it once the file is read, so it stays off here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V>
+V Load(const int32_t* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-void Store(int32_t* p, TLanes v) { std::memcpy(p, &v, sizeof v); }
+template <typename V>
+void Store(int32_t* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
-TLanes Abs(TLanes v) {
-  const TLanes sign = v >> 31;
+template <typename V>
+V Abs(V v) {
+  const V sign = v >> 31;
   return (v ^ sign) - sign;
 }
 
-TLanes Select(TLanes mask, TLanes a, TLanes b) { return (mask & a) | (~mask & b); }
+template <typename V>
+V Select(V mask, V a, V b) {
+  return (mask & a) | (~mask & b);
+}
 
 }  // namespace
 
 TNeuQuant::TNeuQuant(const TImageBitmap& image, int colorCount, int sampleFactor, TBgr* palette)
     : netSize_(colorCount),
-      paddedSize_((colorCount + 3) / 4 * 4),
+      paddedSize_((colorCount + 7) / 8 * 8),
       freq_(static_cast<size_t>(paddedSize_), 0),
       bias_(static_cast<size_t>(paddedSize_), 0),
       radPower_(static_cast<size_t>(colorCount / 8), 0),
@@ -140,33 +155,38 @@ void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
 
 // Finds the closest neuron (by distance less the bias that favours rarely chosen ones), ages every
 // neuron's frequency and rewards the truly closest one. Each lane keeps its first minimum; the
-// lanes are then merged, lower neuron first on equal values.
-int TNeuQuant::Contest(int32_t b, int32_t g, int32_t r) {
-  const TLanes vb = {b, b, b, b}, vg = {g, g, g, g}, vr = {r, r, r, r};
-  const TLanes four = {4, 4, 4, 4};
-  TLanes index = {0, 1, 2, 3};
-  TLanes bestDist = {2147483647, 2147483647, 2147483647, 2147483647};
-  TLanes bestBiasDist = bestDist, bestPos = {}, bestBiasPos = {};
-  for (int i = 0; i < paddedSize_; i += 4, index += four) {
-    const TLanes dist = Abs(Load(&channel_[0][i]) - vb) + Abs(Load(&channel_[1][i]) - vg) +
-                        Abs(Load(&channel_[2][i]) - vr);
-    const TLanes bias = Load(&bias_[i]);
+// lanes are then merged, lower neuron first on equal values, so the winner is the first neuron at
+// the smallest value whatever the lane count. The learning runs this for every sampled pixel over
+// the whole network: it is built for AVX2 too and the CPU chooses at load time (integers only, so
+// both give the same network).
+__attribute__((target_clones("avx2", "default"))) int TNeuQuant::Contest(int32_t b, int32_t g,
+                                                                         int32_t r) {
+  const TLanes8 vb = b - TLanes8{}, vg = g - TLanes8{}, vr = r - TLanes8{};
+  const TLanes8 eight = 8 - TLanes8{};
+  TLanes8 index = {0, 1, 2, 3, 4, 5, 6, 7};
+  TLanes8 bestDist = 2147483647 - TLanes8{};
+  TLanes8 bestBiasDist = bestDist, bestPos = {}, bestBiasPos = {};
+  for (int i = 0; i < paddedSize_; i += 8, index += eight) {
+    const TLanes8 dist = Abs(Load<TLanes8>(&channel_[0][i]) - vb) +
+                         Abs(Load<TLanes8>(&channel_[1][i]) - vg) +
+                         Abs(Load<TLanes8>(&channel_[2][i]) - vr);
+    const TLanes8 bias = Load<TLanes8>(&bias_[i]);
     // The bias is shifted as an unsigned value: a negative bias becomes a large bonus.
-    const TLanes biasDist = dist - (TLanes)((TULanes)bias >> 12);
-    const TLanes closer = dist < bestDist;
+    const TLanes8 biasDist = dist - (TLanes8)((TULanes8)bias >> 12);
+    const TLanes8 closer = dist < bestDist;
     bestDist = Select(closer, dist, bestDist);
     bestPos = Select(closer, index, bestPos);
-    const TLanes biasCloser = biasDist < bestBiasDist;
+    const TLanes8 biasCloser = biasDist < bestBiasDist;
     bestBiasDist = Select(biasCloser, biasDist, bestBiasDist);
     bestBiasPos = Select(biasCloser, index, bestBiasPos);
-    const TLanes freq = Load(&freq_[i]);
-    const TLanes betaFreq = freq >> 10;
+    const TLanes8 freq = Load<TLanes8>(&freq_[i]);
+    const TLanes8 betaFreq = freq >> 10;
     Store(&freq_[i], freq - betaFreq);
-    Store(&bias_[i], (TLanes)((TULanes)bias + ((TULanes)betaFreq << 10)));
+    Store(&bias_[i], (TLanes8)((TULanes8)bias + ((TULanes8)betaFreq << 10)));
   }
   int pos = bestPos[0], biasPos = bestBiasPos[0];
   int32_t dist = bestDist[0], biasDist = bestBiasDist[0];
-  for (int lane = 1; lane < 4; ++lane) {
+  for (int lane = 1; lane < 8; ++lane) {
     if (bestDist[lane] < dist || (bestDist[lane] == dist && bestPos[lane] < pos)) {
       dist = bestDist[lane];
       pos = bestPos[lane];
@@ -379,13 +399,14 @@ int32_t TNeuQuant::ColorIndex(TBgr c) const {
   const TLanes vstart = {start, start, start, start};
   TULanes best = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   for (const TBlock* const end = block + count; block != end; ++block) {
-    const TLanes dist = Abs(Load(block->b.data()) - vb) + Abs(Load(block->g.data()) - vg) +
-                        Abs(Load(block->r.data()) - vr);
-    const TLanes up = Load(block->position.data()) - vstart;
+    const TLanes dist = Abs(Load<TLanes>(block->b.data()) - vb) +
+                        Abs(Load<TLanes>(block->g.data()) - vg) +
+                        Abs(Load<TLanes>(block->r.data()) - vr);
+    const TLanes up = Load<TLanes>(block->position.data()) - vstart;
     const TLanes below = up >> 31;  // -1 for neurons met on the way down
     const TLanes rank = ((up ^ below) << 1) - below;
     const TULanes key =
-        (TULanes)dist << 20 | (TULanes)rank << 8 | (TULanes)Load(block->index.data());
+        (TULanes)dist << 20 | (TULanes)rank << 8 | (TULanes)Load<TLanes>(block->index.data());
     best = (TULanes)Select((TLanes)(key < best), (TLanes)key, (TLanes)best);
   }
   const uint32_t least = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));

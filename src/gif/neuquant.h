@@ -51,8 +51,8 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   static void DropDominated(std::vector<TCandidate>& list, int shift, int b, int g, int r);
 
   int netSize_;
-  // While learning: one array per channel (blue, green, red), padded to a multiple of four
-  // neurons so that the contest runs four neurons at a time; the padding never wins.
+  // While learning: one array per channel (blue, green, red), padded to a multiple of eight
+  // neurons so that the contest runs eight neurons at a time; the padding never wins.
   int paddedSize_;
   std::array<std::vector<int32_t>, 3> channel_;
   std::vector<int32_t> freq_;
