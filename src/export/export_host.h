@@ -53,8 +53,6 @@ struct TExportParams {
   bool CaptionTop = false;
   int32_t CaptionSizePercent = 10;   // of the frame's height
   uint32_t CaptionColor = 0xFFFFFF;  // 0xRRGGBB
-
-  friend bool operator==(const TExportParams&, const TExportParams&) = default;
 };
 
 class TExportHost {

@@ -117,32 +117,28 @@ struct TShapedPicture {
   int64_t TimeUs = 0;
 };
 
-// What a run's pictures depend on: the clip, the kept pictures and the stages, not how the
-// writer encodes them.
+// What a run's pictures depend on: the clip, which pictures are kept and the stages (TFrameRoad's
+// constructor), not how the writer encodes them. A choice a stage comes to read belongs here.
 struct TSampleKey {
   TEstimateClip Clip;
-  TExportParams Shape;
-  bool ExactTimes = false;
+  int32_t OutWidth, OutHeight, SpeedPercent, KeepEvery;
+  TResizeRule ResizeRule;
+  bool BestQuality;  // its scaler
+  std::optional<TCropRect> Crop;
+  std::string CaptionText;
+  bool CaptionTop;
+  int32_t CaptionSizePercent;
+  uint32_t CaptionColor;
+  bool ExactTimes;  // the format's, for the kept pictures
 
   friend bool operator==(const TSampleKey&, const TSampleKey&) = default;
 };
 
-TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& params, bool exactTimes) {
-  TSampleKey key{clip, params, exactTimes};
-  TExportParams& p = key.Shape;
-  p.FileName.clear();
-  p.OutColorBits = 0;
-  p.Loop = true;
-  p.Lossless = false;
-  p.Lossy = 0;
-  p.Direction = TDirection::Forward;
-  p.SizeLimited = false;
-  p.Crf = 0;
-  p.RoundedToEven = false;
-  // The format counts only through the stages and the kept pictures (ExactTimes); the best
-  // quality's scaler is a stage of its own.
-  p.Format = TOutputFormat::Gif;
-  return key;
+TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& p, bool exactTimes) {
+  return {clip,          p.OutWidth,   p.OutHeight,          p.SpeedPercent,
+          p.KeepEvery,   p.ResizeRule, p.BestQuality,        p.Crop,
+          p.CaptionText, p.CaptionTop, p.CaptionSizePercent, p.CaptionColor,
+          exactTimes};
 }
 
 }  // namespace
