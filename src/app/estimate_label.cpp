@@ -99,7 +99,30 @@ void TEstimateLabel::Deliver(uint64_t ticket, const std::optional<TGifEstimate>&
   emit estimated();
 }
 
+void TEstimateLabel::SetLimitFormat(const QString& format) {
+  limitFormat_ = format;
+  ShowEstimate();
+}
+
+void TEstimateLabel::SetLimit(std::optional<int64_t> bytes) {
+  limit_ = bytes;
+  ShowEstimate();
+}
+
+bool TEstimateLabel::OverLimit() const {
+  return refusal_.isEmpty() && estimate_ && limit_ && estimate_->Bytes > *limit_;
+}
+
 void TEstimateLabel::ShowEstimate() {
+  // A red that reads on the section's light background.
+  const bool over = OverLimit();
+  if (over != normalInk_.has_value()) {
+    QPalette ink = palette();
+    if (over) normalInk_ = ink.color(QPalette::WindowText);
+    ink.setColor(QPalette::WindowText, over ? QColor(190, 20, 20) : *normalInk_);
+    if (!over) normalInk_.reset();
+    setPalette(ink);
+  }
   if (!refusal_.isEmpty()) {
     SetCaption(refusedCaption_);
     SetHint(refusal_);
@@ -112,11 +135,12 @@ void TEstimateLabel::ShowEstimate() {
   }
   const QLocale locale = LanguageLocale();
   const TGifEstimate& e = *estimate_;
-  SetCaption(format_.arg(WindowByteSize(e.Bytes), WindowFrameCount(e.Frames)));
-  QString hint =
-      hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), WindowFrameCount(e.Frames),
-                      QString::number(e.Width), QString::number(e.Height),
-                      locale.toString(e.DurationCs / 100.0, 'f', 2));
+  const QString frames = WindowFrameCount(e.Frames);
+  SetCaption(limit_ ? limitFormat_.arg(WindowByteSize(e.Bytes), WindowByteSize(*limit_), frames)
+                    : format_.arg(WindowByteSize(e.Bytes), frames));
+  QString hint = hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), frames,
+                                 QString::number(e.Width), QString::number(e.Height),
+                                 locale.toString(e.DurationCs / 100.0, 'f', 2));
   if (wholeVideo_) hint += QLatin1Char('\n') + wholeVideoHint_;
   SetHint(hint);
 }

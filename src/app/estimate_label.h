@@ -2,10 +2,13 @@
 // the current marks and choices, "≈ 2.4 MB · 84 frames", with the details in its hint. The
 // estimate runs on a worker thread with a decoder of its own (TEstimateWorker); a newer request
 // cancels the older one, and only the newest answer reaches the label. A size the export would
-// refuse is not estimated: the label shows the refusal instead. Its texts are properties, so the
+// refuse is not estimated: the label shows the refusal instead. Under a size limit it shows the
+// limit beside the estimate ("≈ 8.4 MB of 10 MB · 84 frames") in a warning colour while the
+// estimate exceeds it, as Save as GIF will then fit the GIF to it. Its texts are properties, so the
 // language files translate them like any caption.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -33,6 +36,8 @@ class TEstimateLabel : public TLabelEx {
   Q_PROPERTY(QString HintFormat READ HintFormat WRITE SetHintFormat)
   // Added to the hint while no clip is marked.
   Q_PROPERTY(QString WholeVideoHint READ WholeVideoHint WRITE SetWholeVideoHint)
+  // Under a size limit: %1 the size, %2 the limit, %3 the frames ("84 frames").
+  Q_PROPERTY(QString LimitFormat READ LimitFormat WRITE SetLimitFormat)
   // Shown for a size the export refuses; the hint then gives the reason.
   Q_PROPERTY(QString RefusedCaption READ RefusedCaption WRITE SetRefusedCaption)
 
@@ -48,6 +53,13 @@ class TEstimateLabel : public TLabelEx {
   void SetWholeVideoHint(const QString& text);
   QString RefusedCaption() const { return refusedCaption_; }
   void SetRefusedCaption(const QString& text);
+  QString LimitFormat() const { return limitFormat_; }
+  void SetLimitFormat(const QString& format);
+
+  // The limit Save as GIF fits the GIF to, in bytes; nullopt for none.
+  void SetLimit(std::optional<int64_t> bytes);
+  // Whether the estimate on show exceeds the limit (shown in the warning colour).
+  bool OverLimit() const;
 
   // The open video: its file, one frame's and the whole video's duration (µs; 0 unknown).
   // An empty name closes it: the label empties and any estimate stops.
@@ -78,6 +90,9 @@ class TEstimateLabel : public TLabelEx {
   QString wholeVideoHint_ =
       QStringLiteral("The whole video, for information: mark a clip to save it.");
   QString refusedCaption_ = QStringLiteral("Cannot be made");
+  QString limitFormat_ = QStringLiteral("≈ %1 of %2 · %3");
+  std::optional<int64_t> limit_;
+  std::optional<QColor> normalInk_;  // the text colour while the warning one is on
   QString refusal_;
   QString fileName_;
   int64_t frameDurationUs_ = 40000;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <exception>
+#include <filesystem>
 
 #include "app/export_messages.h"
 #include "app/file_drop.h"
@@ -28,6 +29,7 @@
 #include "export/export_settings.h"
 #include "export/output_target.h"
 #include "export/size_estimate.h"
+#include "export/size_limit.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
 #include "settings/message_texts.h"
@@ -214,10 +216,12 @@ void TFrmVideoToGif::ConnectHandlers() {
   on(LabelPTS, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelStart, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
   on(LabelEnd, &TLabelEx::clicked, &TFrmVideoToGif::PanelPlayBkClick);
-  for (TComboBoxEx* c :
-       {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor, ComboBoxDirection})
+  for (TComboBoxEx* c : {ComboBoxSize, ComboBoxSpeed, ComboBoxFrameCount, ComboBoxColor,
+                         ComboBoxDirection, ComboBoxCompression, ComboBoxFitFor})
     connect(c, &QComboBox::currentIndexChanged, this, &TFrmVideoToGif::UpdateEstimate);
-  for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight, SpinEditCrf})
+  connect(ComboBoxFitFor, &QComboBox::currentIndexChanged, this,
+          &TFrmVideoToGif::ComboBoxFitForChange);
+  for (TSpinEditEx* e : {SpinEditWidth, SpinEditHeight, SpinEditCrf, SpinEditFitSize})
     connect(e, &QSpinBox::valueChanged, this, &TFrmVideoToGif::UpdateEstimate);
   for (int i = 0; i < RadioGroupResize->Items().size(); ++i)
     connect(RadioGroupResize->Button(i), &QRadioButton::toggled, this,
@@ -328,9 +332,11 @@ void TFrmVideoToGif::SetControlsEnabled(bool enabled, bool canStep) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            LabelPTS, BtnSetStart, BtnSetEnd, LabelStart, LabelEnd, ComboBoxSize, ComboBoxSpeed,
            LabelGifLoop, CheckBoxBestQuality, ComboBoxFrameCount, ComboBoxColor, ComboBoxCropAspect,
-           BtnCropReset, CropFields, ComboBoxDirection, CheckBoxLossless, SpinEditCrf})
+           BtnCropReset, CropFields, ComboBoxDirection, CheckBoxLossless, SpinEditCrf,
+           ComboBoxCompression, ComboBoxFitFor})
     w->setEnabled(enabled);
   ComboBoxSizeChange();
+  ComboBoxFitForChange();
   if (!enabled) {
     TrackBarPlay->SetPosition(0);
     TrackBarPlay->SetSelStart(0);
@@ -875,11 +881,8 @@ void TFrmVideoToGif::BtnSaveClick() {
   std::optional<TOutputTarget> target =
       TOutputTarget::Resolve(NativePath(QFileInfo(fileName).absoluteFilePath()), error);
   if (!target || !target->Open(error)) return ShowOutputError(fileName, error);
-  prepared.Params.FileName = target->WritePath();
-  // A new file takes its name with its first frame, so even a killed window leaves a GIF.
-  TPublishingHost host(*this, *target);
-  const int32_t written =
-      ExportGif(*decoder_, host, *ExportView, FrameBitmap, ClipStart, ClipEnd, prepared.Params);
+  QString fitNote;
+  const int32_t written = WriteGif(*target, prepared, fitNote);
   if (written <= 0) return;
   if (!target->Commit(error)) return ShowOutputError(fileName, error);
   const QFileInfo gif(fileName);
@@ -890,6 +893,7 @@ void TFrmVideoToGif::BtnSaveClick() {
     detail +=
         QLatin1Char('\n') +
         MessageTexts.MS_RoundedToEven.arg(prepared.Params.OutWidth).arg(prepared.Params.OutHeight);
+  if (!fitNote.isEmpty()) detail += QLatin1Char('\n') + fitNote;
   savedFile_ = gif.absoluteFilePath();
   savedFormat_ = format;
   progressBox_->ShowNotice(ResultTitle(MessageTexts, gif.fileName(), FCancelRequested), detail,
@@ -911,9 +915,77 @@ int64_t TFrmVideoToGif::ClipPictures() const {
                            toEnd ? VideoDuration : ClipEnd, FrameDurationUs, toEnd});
 }
 
-TExportPreparation TFrmVideoToGif::PrepareGif() const {
+TExportPreparation TFrmVideoToGif::PrepareGif() const { return PrepareGif(GifControls()); }
+
+TExportPreparation TFrmVideoToGif::PrepareGif(const TGifControls& controls) const {
   // The clip's pictures, which a GIF going backward holds.
-  return PrepareExport(GifControls(), VideoWidth, VideoHeight, ClipPictures(), Crop);
+  return PrepareExport(controls, VideoWidth, VideoHeight, ClipPictures(), Crop);
+}
+
+int32_t TFrmVideoToGif::WriteGif(TOutputTarget& target, const TExportPreparation& prepared,
+                                 QString& fitNote) {
+  // A new file takes its name with its first frame, so even a killed window leaves a GIF.
+  TPublishingHost host(*this, target);
+  auto write = [&](TExportParams params) {
+    params.FileName = target.WritePath();
+    return ExportGif(*decoder_, host, *ExportView, FrameBitmap, ClipStart, ClipEnd, params);
+  };
+  const TGifControls chosen = GifControls();
+  // The search's steps are the GIF's (lossy LZW, colours): other formats are written as chosen.
+  const std::optional<TSizeLimit> limit = ChosenSizeLimit(chosen);
+  if (!limit || prepared.Params.Format != TOutputFormat::Gif) return write(prepared.Params);
+
+  // The search's estimates run on the window's decoder between the exports, the window busy
+  // and Cancel answered as during an export.
+  const auto cancelled = [this] {
+    ProcessPendingEvents();
+    return FCancelRequested;
+  };
+  const TEstimateClip clip{ClipStart, ClipEnd, FrameDurationUs, false};
+  TSizeLimitSearch search(
+      chosen, ShownPictureSize(), *limit,
+      [this](const TGifControls& c) { return PrepareGif(c).Params; },
+      EstimateBytesOf(*decoder_, clip, cancelled), cancelled);
+  auto estimating = [&](auto step) {
+    BeginExport();
+    ShowProgressBox(true);
+    const TSizeLimitSearch::TOutcome outcome = step();
+    ShowProgressBox(false);
+    EndExport();
+    return outcome;
+  };
+  using TOutcome = TSizeLimitSearch::TOutcome;
+  TOutcome outcome = estimating([&] { return search.Aim(); });
+  for (;;) {
+    if (outcome == TOutcome::Stopped) return 0;
+    if (outcome == TOutcome::TooLarge) {
+      progressBox_->ShowNotice(MessageTexts.MS_FitTooLarge.arg(WindowByteSize(limit->Bytes)));
+      return 0;
+    }
+    const int32_t written = write(search.Params());
+    // A cancelled GIF may be too large: under a limit it is not kept.
+    if (written <= 0 || FCancelRequested) return 0;
+    std::error_code ec;
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(target.WritePath(), ec));
+    if (ec) return written;
+    outcome = estimating([&] { return search.Written(bytes); });
+    if (outcome != TOutcome::Fits) continue;
+    const TExportParams p = search.Params();
+    fitNote = search.Controls() == chosen
+                  ? MessageTexts.MS_FitWithin.arg(WindowByteSize(limit->Bytes))
+                  : MessageTexts.MS_Fitted.arg(WindowByteSize(limit->Bytes))
+                        .arg(p.OutWidth)
+                        .arg(p.OutHeight)
+                        .arg(1 << p.OutColorBits)
+                        .arg(p.KeepEvery)
+                        .arg(p.Lossy);
+    return written;
+  }
+}
+
+void TFrmVideoToGif::ComboBoxFitForChange() {
+  const bool custom = ComboBoxFitFor->currentIndex() == ComboBoxFitFor->count() - 1;
+  SpinEditFitSize->setEnabled(custom && ComboBoxFitFor->isEnabled());
 }
 
 bool TFrmVideoToGif::ShowSizeRefusal(const TExportPreparation& prepared) {
@@ -934,7 +1006,8 @@ TGifChoiceControls TFrmVideoToGif::GifChoiceControls() const {
   return {ComboBoxSize,        SpinEditWidth,           SpinEditHeight,      RadioGroupResize,
           ComboBoxSpeed,       ComboBoxFrameCount,      ComboBoxColor,       LabelGifLoop,
           CheckBoxBestQuality, ComboBoxDirection,       CheckBoxLossless,    SpinEditCrf,
-          EditCaption,         ComboBoxCaptionPosition, SpinEditCaptionSize, ComboBoxCaptionColor};
+          EditCaption,         ComboBoxCaptionPosition, SpinEditCaptionSize, ComboBoxCaptionColor,
+          ComboBoxCompression, ComboBoxFitFor,          SpinEditFitSize};
 }
 
 TGifControls TFrmVideoToGif::GifControls() const {
@@ -947,7 +1020,12 @@ void TFrmVideoToGif::UpdateEstimate() {
   if (VideoWidth <= 0 || Applying) return;
   // Both marks set is what Save as GIF asks for; anything less estimates the whole video.
   const bool marked = ClipStart != kClipStartUnset && ClipEnd != NoTime;
-  const TExportPreparation prepared = PrepareGif();
+  TExportPreparation prepared = PrepareGif();
+  // What Save as GIF writes first under a limit: the choices as they are, repeats merged.
+  std::optional<TSizeLimit> limit = ChosenSizeLimit(GifControls());
+  if (prepared.Params.Format != TOutputFormat::Gif) limit.reset();
+  prepared.Params.SizeLimited = limit.has_value();
+  LabelGifEstimate->SetLimit(limit ? std::optional<int64_t>(limit->Bytes) : std::nullopt);
   LabelGifEstimate->Request(marked, ClipStart, ClipEnd, prepared.Params,
                             SizeRefusalText(MessageTexts, prepared));
 }

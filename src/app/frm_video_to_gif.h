@@ -173,7 +173,13 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TSpinEditEx* SpinEditCaptionSize;
   TLabelEx* LabelCaptionColor;
   TComboBoxEx* ComboBoxCaptionColor;
-  TPlayControl* PlayControl;  // Play: Space and a double click on the picture
+  TLabelEx* LabelGifCompression;
+  TComboBoxEx* ComboBoxCompression;
+  TLabelEx* LabelGifFitFor;
+  TComboBoxEx* ComboBoxFitFor;
+  TLabelEx* LabelGifFitSize;
+  TSpinEditEx* SpinEditFitSize;  // kB, with "Custom…"
+  TPlayControl* PlayControl;     // Play: Space and a double click on the picture
   // ---- components without a place on screen
   TFileDialogProxy* OpenDialogVideo;
   TFileDialogProxy* SaveDialog1;
@@ -292,6 +298,13 @@ class TFrmVideoToGif : public QWidget, public TExportHost, private TWindowState 
   TExportPreparation PrepareGif() const;
   // The pictures of the clip the marks set (the whole video without them).
   int64_t ClipPictures() const;
+  TExportPreparation PrepareGif(const TGifControls& controls) const;
+  // Writes the GIF into `target` (opened), within the chosen size limit if there is one: the
+  // engine's search picks the choices. The frames written (0: nothing to keep), and in
+  // `fitNote` what the limit changed.
+  int32_t WriteGif(TOutputTarget& target, const TExportPreparation& prepared, QString& fitNote);
+  // "Custom…" takes a typed limit.
+  void ComboBoxFitForChange();
   // Shows why `prepared` cannot be made, if it cannot; true then.
   bool ShowSizeRefusal(const TExportPreparation& prepared);
   // A refused target (folder, device, FIFO) as a notice, a failed one in the error box.

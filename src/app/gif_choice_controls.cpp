@@ -28,12 +28,15 @@ void SetUpGifChoices(const TGifChoiceControls& c) {
                                     {c.FrameCount, kFrameCountChoice},
                                     {c.Color, kColorChoice},
                                     {c.Direction, kDirectionChoice},
-                                    {c.CaptionPosition, kCaptionPositionChoice}}) {
+                                    {c.CaptionPosition, kCaptionPositionChoice},
+                                    {c.Compression, kCompressionChoice},
+                                    {c.FitFor, kFitForChoice}}) {
     combo->SetItems(ChoiceTexts(list));
     combo->setCurrentIndex(list.Default);
   }
-  for (const auto& [side, range] :
-       {std::pair{c.Width, kCustomWidthChoice}, {c.Height, kCustomHeightChoice}})
+  for (const auto& [side, range] : {std::pair{c.Width, kCustomWidthChoice},
+                                    {c.Height, kCustomHeightChoice},
+                                    {c.FitSize, kFitForCustomChoice}})
     side->setRange(range.Min, range.Max);
   c.CaptionSize->setRange(kCaptionSizeChoice.Min, kCaptionSizeChoice.Max);
   c.CaptionSize->setValue(kCaptionSizeChoice.Default);
@@ -42,6 +45,7 @@ void SetUpGifChoices(const TGifChoiceControls& c) {
   c.CaptionColor->setEditable(true);
   c.CaptionColor->SetItems(colors);
   WriteCaptionColor(*c.CaptionColor, kCaptionColorChoice.Default);
+  c.FitSize->setValue(kFitForCustomChoice.Default);
   c.Resize->SetItems(ChoiceTexts(kResizeChoice));
   c.Resize->SetItemIndex(kResizeChoice.Default);
   c.Loop->setChecked(kLoopChoice.Default);
@@ -69,6 +73,11 @@ TGifControls ReadGifChoices(const TGifChoiceControls& c) {
   // A colour being typed counts once it reads as one.
   choices.CaptionColor = ParseColor(c.CaptionColor->currentText().trimmed().toStdString())
                              .value_or(kCaptionColorChoice.Default);
+  choices.Lossy =
+      kCompressionChoice
+          .Numbers[static_cast<size_t>(kCompressionChoice.Clamp(c.Compression->currentIndex()))];
+  choices.FitForIndex = c.FitFor->currentIndex();
+  choices.FitForKB = c.FitSize->value();
   choices.CustomWidth = c.Width->value();
   choices.CustomHeight = c.Height->value();
   return choices;
@@ -77,6 +86,7 @@ TGifControls ReadGifChoices(const TGifChoiceControls& c) {
 TGifControls ReadGifChoicesForExport(const TGifChoiceControls& c) {
   TGifControls choices = ReadGifChoices(c);
   if (choices.SizeIndex == c.Size->count() - 1) choices.SizeIndex = kSizeCustomIndex;
+  if (choices.FitForIndex == c.FitFor->count() - 1) choices.FitForIndex = kFitForCustomIndex;
   return choices;
 }
 
@@ -97,6 +107,9 @@ void WriteGifChoices(const TGifChoiceControls& c, const TGifControls& choices) {
   c.CaptionPosition->setCurrentIndex(choices.CaptionPositionIndex);
   c.CaptionSize->setValue(choices.CaptionSize);
   WriteCaptionColor(*c.CaptionColor, choices.CaptionColor);
+  c.Compression->setCurrentIndex(CompressionPosition(choices.Lossy));
+  c.FitFor->setCurrentIndex(choices.FitForIndex);
+  c.FitSize->setValue(choices.FitForKB);
 }
 
 }  // namespace clipmint

@@ -32,6 +32,9 @@ struct TGifChoiceControls {
   TComboBoxEx* CaptionPosition;
   TSpinEditEx* CaptionSize;
   TComboBoxEx* CaptionColor;  // editable: a name of kNamedColors or #RRGGBB
+  TComboBoxEx* Compression;
+  TComboBoxEx* FitFor;
+  TSpinEditEx* FitSize;
 };
 
 // A list's design texts as the controls take them.

@@ -310,6 +310,13 @@ const std::vector<TMoreRow> kMoreRows = {
      .hint = "The caption's height as a share of the GIF's height"},
     {CLIPMINT_MORE_ROW(LabelCaptionColor, ComboBoxCaptionColor), .caption = "Text colour",
      .hint = "A colour name or #RRGGBB"},
+    // Size: the lossy levels, and the limit Save as GIF keeps the file within.
+    {CLIPMINT_MORE_ROW(LabelGifCompression, ComboBoxCompression), .caption = "Compression",
+     .hint = "Lossy compression: Light is level 30, Strong level 60"},
+    {CLIPMINT_MORE_ROW(LabelGifFitFor, ComboBoxFitFor), .caption = "Fit for",
+     .hint = "Save as GIF keeps the file within this limit"},
+    {CLIPMINT_MORE_ROW(LabelGifFitSize, SpinEditFitSize), .caption = "Limit (kB)",
+     .look = kDisabled},
 };
 
 #undef CLIPMINT_MORE_ROW

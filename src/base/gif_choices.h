@@ -169,6 +169,28 @@ inline constexpr TRangeChoice kCrfChoice{"Crf", 0, 51, 23, "crf"};
 // Lossy LZW: how far a pixel may move in colour so that the coder's strings grow longer; 0 codes
 // exactly.
 inline constexpr TRangeChoice kLossyChoice{"Lossy", 0, 100, 0, "lossy"};
+namespace gif_choice_lists {
+inline constexpr const char* kCompression[] = {"Off", "Light", "Strong"};
+inline constexpr int32_t kCompressionLevels[] = {0, 30, 60};
+static_assert(std::size(kCompression) == std::size(kCompressionLevels));
+}  // namespace gif_choice_lists
+// The window's "Compression" list: three of the lossy levels (kept as Lossy=, the level); a
+// stored level between them shows as the nearest.
+inline constexpr TListChoice kCompressionChoice{.IniKey = kLossyChoice.IniKey,
+                                                .Option = kLossyChoice.Option,
+                                                .Items = gif_choice_lists::kCompression,
+                                                .Numbers = gif_choice_lists::kCompressionLevels,
+                                                .Default = 0};
+inline constexpr int32_t CompressionPosition(int32_t level) {
+  auto distance = [level](int32_t i) {
+    const int32_t d = kCompressionChoice.Numbers[static_cast<size_t>(i)] - level;
+    return d < 0 ? -d : d;
+  };
+  int32_t nearest = 0;
+  for (int32_t i = 1; i < kCompressionChoice.Count(); ++i)
+    if (distance(i) < distance(nearest)) nearest = i;
+  return nearest;
+}
 
 // The order the GIF shows the pictures in: as recorded, backward, or forward then backward.
 inline constexpr TListChoice kDirectionChoice{.IniKey = "Direction",

@@ -38,6 +38,10 @@ struct TMessageTexts {
   QString MS_PlayShortened;   // play going backward holds part of the clip; %1 where it turns
   QString MS_RoundedToEven;   // result line of an MP4 with odd sides asked; %1 x %2 pixels
   QString MS_NoH264Encoder;   // the FFmpeg libraries hold no H.264 encoder for an MP4
+  QString MS_Fitted;       // result line under a limit; %1 the limit, %2 x %3 pixels, %4 colours,
+                           // %5 one picture in N, %6 the lossy level
+  QString MS_FitWithin;    // the same when the choices fitted as they were; %1 the limit
+  QString MS_FitTooLarge;  // notice when not even the smallest choice fits; %1 the limit
 };
 
 // One row per key of the "Messages" section, in file order, with its built-in text.
@@ -46,7 +50,7 @@ struct TMessageKey {
   const char* BuiltIn;
   QString TMessageTexts::*Field;
 };
-inline const std::array<TMessageKey, 29> kMessageKeys = {{
+inline const std::array<TMessageKey, 32> kMessageKeys = {{
     {"MS_Error", "Error", &TMessageTexts::MS_Error},
     {"MS_ErrorLib", "Can not load library!", &TMessageTexts::MS_ErrorLib},
     {"MS_NAStr", "N/A", &TMessageTexts::MS_NAStr},
@@ -91,6 +95,13 @@ inline const std::array<TMessageKey, 29> kMessageKeys = {{
     {"MS_NoH264Encoder",
      "The FFmpeg libraries have no H.264 encoder, so no MP4 can be written (GIF and WebP can).",
      &TMessageTexts::MS_NoH264Encoder},
+    {"MS_Fitted", "Fitted to %1: %2 x %3 pixels, %4 colours, 1 picture in %5, compression %6",
+     &TMessageTexts::MS_Fitted},
+    {"MS_FitWithin", "Within %1 as chosen", &TMessageTexts::MS_FitWithin},
+    {"MS_FitTooLarge",
+     "Cannot keep the GIF within %1, not even at a tenth of the size with 1 picture in 10, "
+     "4 colours and compression 100.",
+     &TMessageTexts::MS_FitTooLarge},
 }};
 
 // The texts with every key at its built-in English text.

@@ -479,6 +479,70 @@ class MainWindowTest : public QObject {
     SetOptionsFileForTesting(QString());
   }
 
+  // Compression and Fit for on the More page: the estimate shows the limit and warns above it,
+  // Save as GIF fits the GIF within it and says what it changed, and both are kept for the next
+  // start.
+  void fitForOnTheMorePage() {
+    ct::TempDir dir;
+    SetOptionsFileForTesting(QString::fromStdString((dir / "Options.ini").string()));
+    {
+      TWindowUnderTest w;
+      w.Open(Fixture("h264_gop10.mp4"));  // 160 x 120, 2 s
+      w.Key(Qt::Key_Home);
+      QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+      w.Key(Qt::Key_End);
+      QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+      WindowChoose(w, 0, /*speed*/ 5, /*frames*/ 0, /*colours*/ 6, true);
+      QTest::mouseClick(w->BtnMore, Qt::LeftButton);
+      QVERIFY(w->PanelMore->isAncestorOf(w->ComboBoxFitFor));
+      QVERIFY(!w->SpinEditFitSize->isEnabled());
+      TWindowUnderTest::Choose(w->ComboBoxCompression, 1);
+      QCOMPARE(w->GifControls().Lossy, 30);
+      QSignalSpy estimated(w->LabelGifEstimate, &TEstimateLabel::estimated);
+      TWindowUnderTest::Choose(w->ComboBoxFitFor, w->ComboBoxFitFor->count() - 1);
+      QVERIFY(w->SpinEditFitSize->isEnabled());
+      w->SpinEditFitSize->setValue(40);
+      while (!w->LabelGifEstimate->Caption().contains(QStringLiteral(" of 40 kB · ")))
+        QVERIFY(estimated.wait(60000));
+      const QColor normal = w->LabelGifLoop->palette().color(QPalette::WindowText);
+      QVERIFY2(w->LabelGifEstimate->OverLimit(), qPrintable(w->LabelGifEstimate->Caption()));
+      QVERIFY(w->LabelGifEstimate->palette().color(QPalette::WindowText) != normal);
+
+      w->BtnMoreDone->click();
+      w.Save(dir / "fit.gif");
+      QCOMPARE(w.Dialogs->Errors, QStringList());
+      QVERIFY(std::filesystem::file_size(dir / "fit.gif") <= 40000);
+      std::string error;
+      const auto gif = ct::ReadGifWithGiflib(dir / "fit.gif", &error);
+      QVERIFY2(gif, error.c_str());
+      QVERIFY2(w.Notice().contains(QStringLiteral("Fitted to 40 kB: ")), qPrintable(w.Notice()));
+      QVERIFY2(w.Notice().contains(
+                   QStringLiteral("%1 x %2 pixels").arg(gif->screenWidth).arg(gif->screenHeight)),
+               qPrintable(w.Notice()));
+
+      // A limit the smallest choice cannot meet is refused with a notice; nothing is written.
+      w.Open(Fixture("hd720.mp4"));
+      w.Key(Qt::Key_Home);
+      QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+      w.Key(Qt::Key_End);
+      QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+      w->SpinEditFitSize->setValue(1);
+      w.Save(dir / "tiny.gif");
+      QVERIFY2(w.Notice().startsWith(QStringLiteral("Cannot keep the GIF within 1 kB")),
+               qPrintable(w.Notice()));
+      QVERIFY(!std::filesystem::exists(dir / "tiny.gif"));
+      TWindowUnderTest::Choose(w->ComboBoxFitFor, 1);  // Discord: within as chosen
+      QVERIFY(!w->SpinEditFitSize->isEnabled());
+    }
+    {
+      TWindowUnderTest again;
+      QCOMPARE(again->ComboBoxCompression->currentIndex(), 1);
+      QCOMPARE(again->ComboBoxFitFor->currentIndex(), 1);
+      QCOMPARE(again->SpinEditFitSize->value(), 1);
+    }
+    SetOptionsFileForTesting(QString());
+  }
+
   void propertiesAreSetByName() {
     TWindowUnderTest w;
     auto set = [&](const char* component, const char* property, const QVariant& value) {

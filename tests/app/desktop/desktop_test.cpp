@@ -301,6 +301,7 @@ class DesktopTest : public QObject {
   void videoKeysAfterAClickOnAButton();
   void cropDrawnWithTheMouseIsSavedWithCaptionAndDirection();
   void resultHandsTheFileOn();
+  void fitForWarnsAndSavesWithinTheLimitOnScreen();
 
  private:
   void StartCompositor() {
@@ -739,6 +740,49 @@ void DesktopTest::resultHandsTheFileOn() {
   clickOn(w->BtnShowInFolder);
   QTRY_COMPARE(manager.Shown, QList<QStringList>{{QString::fromLatin1(uri)}});
   QDBusConnection::disconnectFromBus("file manager");
+}
+
+// Fit for in the real window: the More page opened by a click the X server delivers, a typed
+// limit the choices exceed shown in the warning colour on the screen, and Save as GIF, clicked,
+// writing a GIF within the limit and saying what it changed.
+void DesktopTest::fitForWarnsAndSavesWithinTheLimitOnScreen() {
+  if (!OnX11()) QSKIP("X11 only");
+  TShownWindow w;
+  w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
+  w->BtnSetStart->click();
+  for (int i = 0; i < 30; ++i) w->BtnNextFrame->click();
+  w->BtnSetEnd->click();
+  w->ComboBoxSize->setCurrentIndex(0);
+  w->ComboBoxFrameCount->setCurrentIndex(0);
+  w->ComboBoxColor->setCurrentIndex(6);
+  QVERIFY(ClickUntil(CentreOf(w->BtnMore), [&] { return w->PanelMore->isVisible(); }));
+  w->ComboBoxFitFor->setCurrentIndex(w->ComboBoxFitFor->count() - 1);
+  w->SpinEditFitSize->setValue(20);
+  QVERIFY(ClickUntil(CentreOf(w->BtnMoreDone), [&] { return !w->PanelMore->isVisible(); }));
+  QTRY_VERIFY_WITH_TIMEOUT(w->LabelGifEstimate->OverLimit(), 60000);
+  QVERIFY(w->LabelGifEstimate->Caption().contains(QStringLiteral(" of 20 kB · ")));
+  // The estimate's text on the screen is red.
+  QTest::qWait(200);
+  const QImage screen = Screenshot();
+  const QRect onScreen(OnScreen(w->LabelGifEstimate), w->LabelGifEstimate->size());
+  int red = 0;
+  for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+    for (int x = onScreen.left(); x <= onScreen.right(); ++x) {
+      const QColor c = screen.pixelColor(x, y);
+      red += c.red() > 140 && c.green() < 90 && c.blue() < 90;
+    }
+  QVERIFY2(red > 10, qPrintable(QString::number(red)));
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("fit.gif");
+  w.Dialogs->SaveAnswers << file;
+  QVERIFY(ClickUntil(CentreOf(w->BtnSave), [&] { return w->LabelNotice->isVisible(); }));
+  QVERIFY2(w->LabelNotice->Caption().contains(QStringLiteral("Fitted to 20 kB: ")),
+           qPrintable(w->LabelNotice->Caption()));
+  QVERIFY(QFileInfo(file).size() > 0);
+  QVERIFY(QFileInfo(file).size() <= 20000);
+  std::string error;
+  QVERIFY2(ct::ReadGifWithGiflib(file.toStdString(), &error), error.c_str());
 }
 
 QTEST_MAIN(DesktopTest)
