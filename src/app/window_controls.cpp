@@ -122,8 +122,9 @@ constexpr int kMoreWidth = 418;
 constexpr int kMoreHeight = 205;
 // Its grid: lines from under the heading, two columns each with a caption ending where its
 // control begins (as in the GIF panel), and a wide row's control across both columns.
-constexpr int kMoreFirstLine = 26;
-constexpr int kMoreLinePitch = 24;
+// Eight lines fit above the page's foot, the last one's right column left to Done.
+constexpr int kMoreFirstLine = 24;
+constexpr int kMoreLinePitch = 22;
 constexpr int kMoreColumnWidth = 205;
 constexpr int kMoreCaptionWidth = 76;
 constexpr int kMoreControlWidth = 120;
@@ -263,7 +264,7 @@ constexpr TControlRow kRows[] = {
      .bounds = {kRuleLeft - kMoreLeft, 4, 0, 0}, .caption = "More", .look = kHeadingLook,
      .font = kHeadingFont},
     {CLIPMINT_CONTROL(BtnMoreDone), .parent = &TWindow::PanelMore,
-     .bounds = {kMoreWidth - 84, kMoreHeight - 28, 80, 24}, .caption = "Done"},
+     .bounds = {kMoreWidth - 84, kMoreHeight - 26, 80, 24}, .caption = "Done"},
 };
 
 // A row of the More page: a caption and the control it names. The page places the rows itself,
