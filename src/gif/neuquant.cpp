@@ -49,30 +49,33 @@ using TULanes = uint32_t __attribute__((vector_size(16)));
 using TLanes8 = int32_t __attribute__((vector_size(32)));
 using TULanes8 = uint32_t __attribute__((vector_size(32)));
 
-// The helpers take and give eight-lane vectors, which GCC warns would pass differently without
-// AVX; they are only ever inlined. GCC reports it once the file is read, so it stays off here.
+// The helpers take and give eight-lane vectors, which are passed differently with and without AVX:
+// called out of line from the AVX2 build of the contest (as an unoptimised build does), they would
+// read their arguments from the wrong registers. So they are always inlined, and GCC's warning
+// about the difference, which it reports once the file is read, stays off here.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#define CLIPMINT_LANES_INLINE [[gnu::always_inline]] inline
 
 template <typename V>
-V Load(const int32_t* p) {
+CLIPMINT_LANES_INLINE V Load(const int32_t* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 template <typename V>
-void Store(int32_t* p, V v) {
+CLIPMINT_LANES_INLINE void Store(int32_t* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
 template <typename V>
-V Abs(V v) {
+CLIPMINT_LANES_INLINE V Abs(V v) {
   const V sign = v >> 31;
   return (v ^ sign) - sign;
 }
 
 template <typename V>
-V Select(V mask, V a, V b) {
+CLIPMINT_LANES_INLINE V Select(V mask, V a, V b) {
   return (mask & a) | (~mask & b);
 }
 
