@@ -49,33 +49,26 @@ using TULanes = uint32_t __attribute__((vector_size(16)));
 using TLanes8 = int32_t __attribute__((vector_size(32)));
 using TULanes8 = uint32_t __attribute__((vector_size(32)));
 
-// The helpers take and give eight-lane vectors, which are passed differently with and without AVX:
-// called out of line from the AVX2 build of the contest (as an unoptimised build does), they would
-// read their arguments from the wrong registers. So they are always inlined, and GCC's warning
-// about the difference, which it reports once the file is read, stays off here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define CLIPMINT_LANES_INLINE [[gnu::always_inline]] inline
-
 template <typename V>
-CLIPMINT_LANES_INLINE V Load(const int32_t* p) {
+inline V Load(const int32_t* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 template <typename V>
-CLIPMINT_LANES_INLINE void Store(int32_t* p, V v) {
+inline void Store(int32_t* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
 template <typename V>
-CLIPMINT_LANES_INLINE V Abs(V v) {
+inline V Abs(V v) {
   const V sign = v >> 31;
   return (v ^ sign) - sign;
 }
 
 template <typename V>
-CLIPMINT_LANES_INLINE V Select(V mask, V a, V b) {
+inline V Select(V mask, V a, V b) {
   return (mask & a) | (~mask & b);
 }
 
@@ -113,6 +106,72 @@ TNeuQuant::TNeuQuant(const TImageBitmap& image, int colorCount, int sampleFactor
     levels_[level].count.assign(levels_[level].start.size(), 0);
   }
 }
+
+namespace {
+
+// Finds the closest neuron (by distance less the bias that favours rarely chosen ones), ages every
+// neuron's frequency and rewards the truly closest one. Each lane keeps its first minimum; the
+// lanes are then merged, lower neuron first on equal values, so the winner is the first neuron at
+// the smallest value whatever the lane count. The learning runs this for every sampled pixel over
+// the whole network: it is built for AVX2 too and the CPU chooses at load time (integers only, so
+// both give the same network).
+// It is a free function written with vector operators only: Clang multiversions a function only
+// if every declaration says so (a member's first declaration is the class's), and refuses to pass
+// eight-lane vectors to helpers from the build without AVX, whose registers differ.
+__attribute__((target_clones("avx2", "default"))) int ContestLanes(
+    const std::array<std::vector<int32_t>, 3>& channels, int32_t* freqs, int32_t* biases,
+    int paddedSize, int32_t b, int32_t g, int32_t r) {
+  const TLanes8 vb = b - TLanes8{}, vg = g - TLanes8{}, vr = r - TLanes8{};
+  const TLanes8 eight = 8 - TLanes8{};
+  TLanes8 index = {0, 1, 2, 3, 4, 5, 6, 7};
+  TLanes8 bestDist = 2147483647 - TLanes8{};
+  TLanes8 bestBiasDist = bestDist, bestPos = {}, bestBiasPos = {};
+  for (int i = 0; i < paddedSize; i += 8, index += eight) {
+    TLanes8 db, dg, dr, bias, freq;
+    std::memcpy(&db, &channels[0][i], sizeof db);
+    std::memcpy(&dg, &channels[1][i], sizeof dg);
+    std::memcpy(&dr, &channels[2][i], sizeof dr);
+    std::memcpy(&bias, &biases[i], sizeof bias);
+    std::memcpy(&freq, &freqs[i], sizeof freq);
+    db -= vb;
+    dg -= vg;
+    dr -= vr;
+    const TLanes8 dist = ((db ^ (db >> 31)) - (db >> 31)) + ((dg ^ (dg >> 31)) - (dg >> 31)) +
+                         ((dr ^ (dr >> 31)) - (dr >> 31));
+    // The bias is shifted as an unsigned value: a negative bias becomes a large bonus.
+    const TLanes8 biasDist = dist - (TLanes8)((TULanes8)bias >> 12);
+    const TLanes8 closer = dist < bestDist;
+    bestDist = (closer & dist) | (~closer & bestDist);
+    bestPos = (closer & index) | (~closer & bestPos);
+    const TLanes8 biasCloser = biasDist < bestBiasDist;
+    bestBiasDist = (biasCloser & biasDist) | (~biasCloser & bestBiasDist);
+    bestBiasPos = (biasCloser & index) | (~biasCloser & bestBiasPos);
+    const TLanes8 betaFreq = freq >> 10;
+    freq -= betaFreq;
+    bias = (TLanes8)((TULanes8)bias + ((TULanes8)betaFreq << 10));
+    std::memcpy(&freqs[i], &freq, sizeof freq);
+    std::memcpy(&biases[i], &bias, sizeof bias);
+  }
+  int pos = bestPos[0], biasPos = bestBiasPos[0];
+  int32_t dist = bestDist[0], biasDist = bestBiasDist[0];
+  for (int lane = 1; lane < 8; ++lane) {
+    if (bestDist[lane] < dist || (bestDist[lane] == dist && bestPos[lane] < pos)) {
+      dist = bestDist[lane];
+      pos = bestPos[lane];
+    }
+    if (bestBiasDist[lane] < biasDist ||
+        (bestBiasDist[lane] == biasDist && bestBiasPos[lane] < biasPos)) {
+      biasDist = bestBiasDist[lane];
+      biasPos = bestBiasPos[lane];
+    }
+  }
+  freqs[pos] = WrapAdd(freqs[pos], 64);
+  biases[pos] = WrapAdd(biases[pos], -65536);
+  return biasPos;
+}
+
+}  // namespace
+
 void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
   const int64_t pixelCount = static_cast<int64_t>(image.Width()) * image.Height();
   if (pixelCount == 0) return;
@@ -141,7 +200,7 @@ void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
   for (int64_t i = 0; i < samplePixels;) {
     const uint8_t* p = bits + 3 * position;
     const int32_t b = p[0] << 4, g = p[1] << 4, r = p[2] << 4;
-    const int winner = Contest(b, g, r);
+    const int winner = ContestLanes(channel_, freq_.data(), bias_.data(), paddedSize_, b, g, r);
     AlterSingle(alpha, winner, b, g, r);
     if (rad > 0) AlterNeighbours(rad, winner, b, g, r);
     position += stride;
@@ -154,55 +213,6 @@ void TNeuQuant::Learn(const TImageBitmap& image, int sampleFactor) {
       for (int j = 0; j < rad; ++j) radPower_[j] = RadPower(alpha, rad, j);
     }
   }
-}
-
-// Finds the closest neuron (by distance less the bias that favours rarely chosen ones), ages every
-// neuron's frequency and rewards the truly closest one. Each lane keeps its first minimum; the
-// lanes are then merged, lower neuron first on equal values, so the winner is the first neuron at
-// the smallest value whatever the lane count. The learning runs this for every sampled pixel over
-// the whole network: it is built for AVX2 too and the CPU chooses at load time (integers only, so
-// both give the same network).
-__attribute__((target_clones("avx2", "default"))) int TNeuQuant::Contest(int32_t b, int32_t g,
-                                                                         int32_t r) {
-  const TLanes8 vb = b - TLanes8{}, vg = g - TLanes8{}, vr = r - TLanes8{};
-  const TLanes8 eight = 8 - TLanes8{};
-  TLanes8 index = {0, 1, 2, 3, 4, 5, 6, 7};
-  TLanes8 bestDist = 2147483647 - TLanes8{};
-  TLanes8 bestBiasDist = bestDist, bestPos = {}, bestBiasPos = {};
-  for (int i = 0; i < paddedSize_; i += 8, index += eight) {
-    const TLanes8 dist = Abs(Load<TLanes8>(&channel_[0][i]) - vb) +
-                         Abs(Load<TLanes8>(&channel_[1][i]) - vg) +
-                         Abs(Load<TLanes8>(&channel_[2][i]) - vr);
-    const TLanes8 bias = Load<TLanes8>(&bias_[i]);
-    // The bias is shifted as an unsigned value: a negative bias becomes a large bonus.
-    const TLanes8 biasDist = dist - (TLanes8)((TULanes8)bias >> 12);
-    const TLanes8 closer = dist < bestDist;
-    bestDist = Select(closer, dist, bestDist);
-    bestPos = Select(closer, index, bestPos);
-    const TLanes8 biasCloser = biasDist < bestBiasDist;
-    bestBiasDist = Select(biasCloser, biasDist, bestBiasDist);
-    bestBiasPos = Select(biasCloser, index, bestBiasPos);
-    const TLanes8 freq = Load<TLanes8>(&freq_[i]);
-    const TLanes8 betaFreq = freq >> 10;
-    Store(&freq_[i], freq - betaFreq);
-    Store(&bias_[i], (TLanes8)((TULanes8)bias + ((TULanes8)betaFreq << 10)));
-  }
-  int pos = bestPos[0], biasPos = bestBiasPos[0];
-  int32_t dist = bestDist[0], biasDist = bestBiasDist[0];
-  for (int lane = 1; lane < 8; ++lane) {
-    if (bestDist[lane] < dist || (bestDist[lane] == dist && bestPos[lane] < pos)) {
-      dist = bestDist[lane];
-      pos = bestPos[lane];
-    }
-    if (bestBiasDist[lane] < biasDist ||
-        (bestBiasDist[lane] == biasDist && bestBiasPos[lane] < biasPos)) {
-      biasDist = bestBiasDist[lane];
-      biasPos = bestBiasPos[lane];
-    }
-  }
-  freq_[pos] = WrapAdd(freq_[pos], 64);
-  bias_[pos] = WrapAdd(bias_[pos], -65536);
-  return biasPos;
 }
 
 void TNeuQuant::AlterSingle(int32_t alpha, int i, int32_t b, int32_t g, int32_t r) {

@@ -43,7 +43,6 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   };
 
   void Learn(const TImageBitmap& image, int sampleFactor);
-  int Contest(int32_t b, int32_t g, int32_t r);
   void AlterSingle(int32_t alpha, int i, int32_t b, int32_t g, int32_t r);
   void AlterNeighbours(int rad, int i, int32_t b, int32_t g, int32_t r);
   void BuildIndex();
