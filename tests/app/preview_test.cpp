@@ -20,6 +20,11 @@ namespace ct = clipmint::test;
 
 namespace {
 
+// How long an estimate may take before the test gives up: the wait ends at the answer, so only a
+// failing run pays it, and the sanitizer build on a loaded machine needs far more than a release
+// one.
+constexpr int kEstimateWaitMs = 120000;
+
 // Boxes that are never answered; the tests here ask none but the error box.
 class TSilentDialogs final : public TWindowDialogs {
  public:
@@ -73,7 +78,7 @@ class PreviewTest : public QObject {
     auto w = MakeWindow();
     QSignalSpy estimated(w->LabelGifEstimate, &TEstimateLabel::estimated);
     w->OpenFile(Fixture("hd720.mp4"));  // 1280 x 720, 50 pictures at 25 per second
-    QVERIFY(estimated.wait(10000));
+    QVERIFY(estimated.wait(kEstimateWaitMs));
     QCOMPARE(w->LabelGifEstimate->geometry(), QRect(255, 104, 154, 17));
     // No marks: the whole video, for information.
     QVERIFY2(w->LabelGifEstimate->Caption().startsWith(QString::fromUtf8("≈ ")),
@@ -89,7 +94,7 @@ class PreviewTest : public QObject {
     w->BtnSetEnd->click();
     w->ComboBoxFrameCount->setCurrentIndex(1);
     estimated.clear();
-    QVERIFY(estimated.wait(10000));
+    QVERIFY(estimated.wait(kEstimateWaitMs));
     QVERIFY2(w->LabelGifEstimate->Caption().endsWith(QStringLiteral(" · 6 frames")),
              qPrintable(w->LabelGifEstimate->Caption()));
     QVERIFY(!w->LabelGifEstimate->Hint().contains(QStringLiteral("whole video")));
@@ -106,12 +111,12 @@ class PreviewTest : public QObject {
     auto w = MakeWindow();
     QSignalSpy estimated(w->LabelGifEstimate, &TEstimateLabel::estimated);
     w->OpenFile(Fixture("hd720.mp4"));
-    QVERIFY(estimated.wait(10000));
+    QVERIFY(estimated.wait(kEstimateWaitMs));
     estimated.clear();
     w->ComboBoxFrameCount->setCurrentIndex(0);
     for (int colours = 0; colours < 7; ++colours) w->ComboBoxColor->setCurrentIndex(colours);
     w->ComboBoxSize->setCurrentIndex(1);
-    QVERIFY(estimated.wait(10000));
+    QVERIFY(estimated.wait(kEstimateWaitMs));
     QTest::qWait(300);  // a stale answer would arrive in this time
     QCOMPARE(estimated.count(), 1);
     const TGifEstimate direct = DirectEstimate(*w, {0, 2000000, 40000, true});
