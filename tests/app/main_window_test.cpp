@@ -32,6 +32,10 @@ using ct::TScriptedDialogs;
 
 namespace {
 
+// How long a jump may take to reach its picture before a test gives up: only a failing run waits it
+// out, and the sanitizer build on a loaded machine is many times slower than a release one.
+constexpr int kSeekWaitMs = 60000;
+
 // A decoder whose libraries can never be loaded, as on a machine without FFmpeg.
 class TNoLibraryDecoder final : public TVideoDecoder {
  public:
@@ -1125,7 +1129,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Time(), QString("00:00:00.440"));
     w.Key(Qt::Key_Left);
     QCOMPARE(w.Time(), QString("00:00:00.400"));
+    // A jump decodes in slices between turns of the event loop: the picture arrives when it does.
     w.Key(Qt::Key_PageUp);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Time() != QString("00:00:00.400"), kSeekWaitMs);
     const int64_t paged = w->State().CurrentPTS;
     QVERIFY(paged >= 600000 && paged <= 800000);
     w.Key(Qt::Key_Up);
@@ -1133,13 +1139,13 @@ class MainWindowTest : public QObject {
     w.Key(Qt::Key_Down);
     QCOMPARE(w->State().CurrentPTS, paged);
     w.Key(Qt::Key_Home);
-    QCOMPARE(w.Time(), QString("00:00:00.000"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Time(), QString("00:00:00.000"), kSeekWaitMs);
     TTrackBar* bar = w->TrackBarPlay;
     const int y = bar->height() / 2;
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(0), y));
     QTest::mouseMove(bar, QPoint(bar->PositionToX(30), y));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->PositionToX(30), y));
-    QCOMPARE(w.Time(), QString("00:00:01.200"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Time(), QString("00:00:01.200"), kSeekWaitMs);
     w.Key(Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(w.Time(), QString("00:00:01.240"));
 

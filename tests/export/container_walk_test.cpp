@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -247,31 +248,43 @@ void WalkAndExport(const fs::path& file) {
   }
 }
 
-TEST(ContainerWalk, EveryPictureShownIsTheTruePictureAtItsTime) {
-  struct Fixture {
-    const char* name;
-    const char* what;
-  } const fixtures[] = {
-      {"h264_gop10.mp4", "MP4"},
-      {"h264_bframes.mov", "QuickTime, B-frames"},
-      {"h264_audio.mkv", "Matroska with audio"},
-      {"vp8.webm", "WebM VP8, hidden frames"},
-      {"vp9.webm", "WebM VP9"},
-      {"vp9_altref.webm", "WebM VP9, superframes"},
-      {"mpeg4.avi", "AVI"},
-      {"h264_bframes.flv", "Flash Video, B-frames"},
-      {"h263.3gp", "3GP"},
-      {"mpeg2_dvd.mpg", "MPEG program stream"},
-      {"h264.ts", "MPEG transport stream"},
-      {"raw.h264", "raw H.264"},
-      {"hevc_opengop.hevc", "raw HEVC, open GOPs"},
-      {"mpeg2_opengop.m2v", "MPEG-2 elementary stream, open GOPs"},
-  };
-  for (const Fixture& fixture : fixtures) {
-    SCOPED_TRACE(std::string(fixture.name) + " (" + fixture.what + ")");
-    WalkAndExport(test::FixturePath(fixture.name));
-  }
+struct ContainerFixture {
+  const char* name;
+  const char* what;
+};
+
+void PrintTo(const ContainerFixture& fixture, std::ostream* out) { *out << fixture.name; }
+
+// One test per container, so that each has its own time limit and they run side by side.
+class ContainerWalk : public testing::TestWithParam<ContainerFixture> {};
+
+TEST_P(ContainerWalk, EveryPictureShownIsTheTruePictureAtItsTime) {
+  SCOPED_TRACE(std::string(GetParam().name) + " (" + GetParam().what + ")");
+  WalkAndExport(test::FixturePath(GetParam().name));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ContainerWalk,
+    testing::Values(ContainerFixture{"h264_gop10.mp4", "MP4"},
+                    ContainerFixture{"h264_bframes.mov", "QuickTime, B-frames"},
+                    ContainerFixture{"h264_audio.mkv", "Matroska with audio"},
+                    ContainerFixture{"vp8.webm", "WebM VP8, hidden frames"},
+                    ContainerFixture{"vp9.webm", "WebM VP9"},
+                    ContainerFixture{"vp9_altref.webm", "WebM VP9, superframes"},
+                    ContainerFixture{"mpeg4.avi", "AVI"},
+                    ContainerFixture{"h264_bframes.flv", "Flash Video, B-frames"},
+                    ContainerFixture{"h263.3gp", "3GP"},
+                    ContainerFixture{"mpeg2_dvd.mpg", "MPEG program stream"},
+                    ContainerFixture{"h264.ts", "MPEG transport stream"},
+                    ContainerFixture{"raw.h264", "raw H.264"},
+                    ContainerFixture{"hevc_opengop.hevc", "raw HEVC, open GOPs"},
+                    ContainerFixture{"mpeg2_opengop.m2v", "MPEG-2 elementary stream, open GOPs"}),
+    [](const testing::TestParamInfo<ContainerFixture>& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace clipmint
