@@ -234,11 +234,13 @@ TEST_F(WebpExportTest, EstimateAndJsonKnowTheFormat) {
   }
 }
 
-// Chromium, a browser engine from Debian, reads the WebP with its own decoder: every frame with
-// the duration libwebp reads, looping for ever; and plays the MP4 to its end with ffprobe's size,
-// duration and picture count. At 150 % speed a 25 fps clip's pictures fall 26 2/3 ms apart, so
-// the durations are uneven milliseconds.
-TEST_F(WebpExportTest, BrowserReadsTheWebpAndPlaysTheMp4) {
+// Two browser engines from Debian, Chromium and Firefox, read the WebP with their own decoders:
+// every frame with the duration libwebp reads, looping for ever; and play the MP4 to its end with
+// ffprobe's size, duration and picture count. At 150 % speed a 25 fps clip's pictures fall
+// 26 2/3 ms apart, so the durations are uneven milliseconds.
+class BrowserCheckTest : public WebpExportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BrowserCheckTest, ReadsTheWebpAndPlaysTheMp4) {
   const std::string video = FixturePath("h264_gop10.mp4").string();
   const fs::path webp = dir_ / "clip.webp", mp4 = dir_ / "clip.mp4";
   for (const fs::path& out : {webp, mp4}) {
@@ -246,15 +248,15 @@ TEST_F(WebpExportTest, BrowserReadsTheWebpAndPlaysTheMp4) {
                                       "1", "--speed", "150", "--end", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
   }
-  const fs::path page = fs::path(CLIPMINT_SOURCE_DIR) / "tests/export/browser_check.html";
-  const std::vector<uint8_t> said =
-      test::CommandOutput(fs::path(CLIPMINT_SOURCE_DIR).string() + "/tests/support/browser-eval '" +
-                          page.string() + "' '" + webp.string() + "' '" + mp4.string() + "'");
+  const std::string source = fs::path(CLIPMINT_SOURCE_DIR).string();
+  const std::vector<uint8_t> said = test::CommandOutput(
+      source + "/tests/support/browser-eval " + GetParam() + " '" + source +
+      "/tests/export/browser_check.html' '" + webp.string() + "' '" + mp4.string() + "'");
   std::istringstream lines(std::string(said.begin(), said.end()));
   std::string webpWord, repeats, durations, mp4Word, size;
   int frames = 0, played = 0;
   double seconds = 0;
-  lines >> webpWord >> frames >> repeats >> durations >> mp4Word >> size >> seconds >> played;
+  lines >> webpWord >> frames >> repeats >> durations >> mp4Word >> size;
   ASSERT_EQ(webpWord + mp4Word, "webpmp4") << std::string(said.begin(), said.end());
 
   const std::optional<DecodedWebp> decoded = DecodeWebp(webp);
@@ -269,16 +271,29 @@ TEST_F(WebpExportTest, BrowserReadsTheWebpAndPlaysTheMp4) {
             decoded->durationsMs.end());
   EXPECT_EQ(repeats, "Infinity");
 
+  if (size == "refused") {
+    int code = 0;
+    lines >> code;
+    GTEST_SKIP() << GetParam() << " read the WebP but cannot play an H.264 MP4 here (media error "
+                 << code << "); its MP4 check did not run";
+  }
+  lines >> seconds >> played;
   std::string probedSize =
       test::Probe(mp4, "-select_streams v:0 -show_entries stream=width,height");
   std::replace(probedSize.begin(), probedSize.end(), ',', 'x');
   probedSize.erase(probedSize.find_last_not_of("\n") + 1);
   EXPECT_EQ(size, probedSize);
+  // Firefox gives the duration in whole milliseconds.
   EXPECT_NEAR(seconds,
               std::strtod(test::Probe(mp4, "-show_entries format=duration").c_str(), nullptr),
               0.001);
   EXPECT_EQ(played, test::ProbeFrames(mp4));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserCheckTest, testing::Values("chromium", "firefox"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace clipmint
