@@ -145,7 +145,9 @@ std::string MakeUsage() {
                        "); an MP4 is\nH.264 in yuv420p with the index in front and no "
                        "sound, its sides\nrounded down to even, its pictures at their own "
                        "times; it plays\nonce, and the colours and --loop mean nothing "
-                       "to it") +
+                       "to it; the encoder is libx264\nor FFmpeg's preferred one, or the "
+                       "first that opens of those named\nin CLIPMINT_H264_ENCODERS "
+                       "(commas between)") +
          HelpEntry("-j, --jobs N",
                    "exports at once for several inputs, one decoder each (default: the\n"
                    "number of cores); a summary lists each input's result") +

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -104,11 +106,28 @@ void FreeIo(const ff::TAvApi& av, AVIOContext*& io) {
 }
 
 // The encoders to try, best first: libx264 has the constant rate factor, FFmpeg's preferred
-// H.264 encoder may be a hardware one that needs a device to open.
+// H.264 encoder may be a hardware one that needs a device to open. CLIPMINT_H264_ENCODERS,
+// FFmpeg's names of H.264 encoders separated by commas, replaces them: to choose one the
+// libraries have, or, empty, to see the program as an FFmpeg built without any would leave it.
+std::vector<const AVCodec*> EncodersToTry(const ff::TAvApi& av) {
+  const char* chosen = std::getenv("CLIPMINT_H264_ENCODERS");
+  if (!chosen)
+    return {av.avcodec_find_encoder_by_name("libx264"), av.avcodec_find_encoder(AV_CODEC_ID_H264)};
+  std::vector<const AVCodec*> codecs;
+  std::string_view names(chosen);
+  while (!names.empty()) {
+    const size_t comma = std::min(names.find(','), names.size());
+    const std::string name(names.substr(0, comma));
+    names.remove_prefix(std::min(comma + 1, names.size()));
+    const AVCodec* codec = av.avcodec_find_encoder_by_name(name.c_str());
+    if (codec && codec->id == AV_CODEC_ID_H264) codecs.push_back(codec);
+  }
+  return codecs;
+}
+
 template <typename F>
 const AVCodec* FirstEncoder(const ff::TAvApi& av, F opens) {
-  for (const AVCodec* codec :
-       {av.avcodec_find_encoder_by_name("libx264"), av.avcodec_find_encoder(AV_CODEC_ID_H264)}) {
+  for (const AVCodec* codec : EncodersToTry(av)) {
     if (!codec) continue;
     bool yuv420 = !codec->pix_fmts;
     for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)

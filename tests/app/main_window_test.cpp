@@ -483,6 +483,39 @@ class MainWindowTest : public QObject {
     SetOptionsFileForTesting(QString());
   }
 
+  // Where the FFmpeg libraries hold no H.264 encoder (CLIPMINT_H264_ENCODERS emptied; the
+  // libraries are the real ones), saving an MP4 shows the note in the window's language and
+  // writes nothing: an existing file keeps its bytes and a new name stays free.
+  void mp4WithoutAnH264EncoderIsRefusedBeforeWriting() {
+    ct::TempDir dir;
+    SetOptionsFileForTesting(QString::fromStdString((dir / "Options.ini").string()));
+    qputenv("CLIPMINT_H264_ENCODERS", QByteArray(""));
+    {
+      TWindowUnderTest w;
+      w->findChild<TMenuItem*>("PM_German")->trigger();
+      w.Open(Fixture("h264_gop10.mp4"));
+      w.Key(Qt::Key_Home);
+      QTest::mouseClick(w->BtnSetStart, Qt::LeftButton);
+      w.Key(Qt::Key_Right);
+      QTest::mouseClick(w->BtnSetEnd, Qt::LeftButton);
+      const std::vector<uint8_t> old = {'o', 'l', 'd'};
+      ct::WriteFileBytes(dir / "clip.mp4", old);
+      const QString note = QString::fromUtf8(
+          "Die FFmpeg-Bibliotheken haben keinen H.264-Encoder, daher kann kein MP4 geschrieben "
+          "werden (GIF und WebP schon).");
+      w.Save(dir / "clip.mp4");
+      QCOMPARE(w.Notice(), note);
+      QCOMPARE(ct::ReadFileBytes(dir / "clip.mp4"), old);
+      w.Save(dir / "new.mp4");
+      QCOMPARE(w.Notice(), note);
+      QVERIFY(!std::filesystem::exists(dir / "new.mp4"));
+      QCOMPARE(w.Dialogs->Errors, QStringList());
+      w->findChild<TMenuItem*>("PM_English")->trigger();
+    }
+    qunsetenv("CLIPMINT_H264_ENCODERS");
+    SetOptionsFileForTesting(QString());
+  }
+
   // Compression and Fit for on the More page: the estimate shows the limit and warns above it,
   // Save as GIF fits the GIF within it and says what it changed, and both are kept for the next
   // start.

@@ -167,6 +167,42 @@ TEST_F(Mp4ExportTest, StreamIsH264Yuv420pFaststartWithoutSound) {
   }
 }
 
+// Where the FFmpeg libraries hold no H.264 encoder (emptied or a non-H.264 one named through
+// CLIPMINT_H264_ENCODERS; the libraries themselves are the real ones) an MP4 is refused with exit
+// 4 before anything is written: an existing file keeps its bytes, standard output stays empty and
+// the estimate refuses too. A name the libraries lack is passed over for the next.
+TEST_F(Mp4ExportTest, NoH264EncoderRefusesBeforeWriting) {
+  struct Case {
+    const char* encoders;
+    bool written;
+  } cases[] = {{"", false}, {"mpeg4", false}, {"nosuch,libx264", true}};
+  const std::string video = FixturePath("h264_gop10.mp4").string();
+  const fs::path out = dir_ / "out.mp4";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("CLIPMINT_H264_ENCODERS=") + c.encoders);
+    setenv("CLIPMINT_H264_ENCODERS", c.encoders, 1);
+    test::WriteFileBytes(out, {'o', 'l', 'd'});
+    const CliResult file = RunCli(dir_, {video, "-o", out.string(), "--end", "0.5"});
+    const CliResult piped = RunCli(dir_, {video, "-o", "-", "--format", "mp4", "--end", "0.5"});
+    const CliResult estimate = RunCli(dir_, {video, "--format", "mp4", "--estimate"});
+    unsetenv("CLIPMINT_H264_ENCODERS");
+    if (c.written) {
+      EXPECT_EQ(file.code, 0) << file.err;
+      const std::vector<uint8_t> bytes = ReadFileBytes(out);
+      const std::string x264 = "x264 - core";  // libx264's own note in the stream
+      EXPECT_NE(std::search(bytes.begin(), bytes.end(), x264.begin(), x264.end()), bytes.end());
+      continue;
+    }
+    for (const CliResult* r : {&file, &piped, &estimate}) {
+      EXPECT_EQ(r->code, 4) << r->err;
+      EXPECT_NE(r->err.find("no H.264 encoder, so no MP4 can be written"), std::string::npos)
+          << r->err;
+    }
+    EXPECT_EQ(ReadFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(piped.out, "");
+  }
+}
+
 // The constant rate factor sets the quality: a lower one keeps more and takes more bytes.
 TEST_F(Mp4ExportTest, CrfTradesBytesForQuality) {
   const std::string video = FixturePath("hd720.mp4").string();
