@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -349,6 +350,10 @@ struct TBestGifWriter::TFrame {
   // The frame's bytes from its graphic control extension on (delay 0 until written); the first
   // frame's file header and global table in `header`.
   bool coded = false;
+  // A later frame's palette and indices from Code on; its bytes wait for WritePlanned's keeping
+  // while `mapped`. Once written, what a decoder shows of the frame.
+  bool mapped = false;
+  TPaletted q;
   std::vector<uint8_t> header;
   std::vector<uint8_t> bytes;
   bool usedGlobal = false;
@@ -371,11 +376,18 @@ struct TBestGifWriter::TImpl {
   int32_t lastDelay = 0;
   std::vector<uint8_t> firstFrame;  // kept until the loop extension goes in front of it
   bool usedGlobal = false;
+  // What a decoder shows after the frames written: r, g, b and whether anything is there.
+  std::vector<uint8_t> screen;
 
   void PlanFirst(const TImageBitmap& picture, TFrame& frame);
   void PlanLater(const TImageBitmap& picture, TFrame& frame);
   void Start(const TFrame& frame, int32_t delay);
   void Hold(int32_t delay);
+  // A mapped frame's pixels that the screen already shows at least as truly become transparent,
+  // the frame is cropped to the rest and coded.
+  void Keep(TFrame& frame);
+  // Lays a written frame's shown pixels onto the screen.
+  void Paint(const TFrame& frame);
   // Appends a frame's bytes (and the trailer) to the file.
   void Write(const std::vector<uint8_t>& frame);
 };
@@ -388,6 +400,22 @@ void SourcePixel(const TImageBitmap& picture, int x, int y, uint8_t* rgb, bool* 
   rgb[1] = p[1];
   rgb[2] = p[0];
   *opaque = picture.Alpha(x, y) >= kOpaque;
+}
+
+// The smallest rectangle around the pixels added.
+struct TBounds {
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  void Add(int x, int y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  bool Empty() const { return right < 0; }
+};
+
+int SquareDistance(const uint8_t* rgb, int r, int g, int b) {
+  return (rgb[0] - r) * (rgb[0] - r) + (rgb[1] - g) * (rgb[1] - g) + (rgb[2] - b) * (rgb[2] - b);
 }
 
 void PatchDelay(std::vector<uint8_t>& frame, int32_t delay) {
@@ -433,13 +461,16 @@ void TBestGifWriter::TImpl::PlanFirst(const TImageBitmap& picture, TFrame& frame
   }
   frame.usedGlobal = true;
   frame.coded = true;
+  frame.q = std::move(q);
+  frame.width = width;
+  frame.height = height;
 }
 
 void TBestGifWriter::TImpl::PlanLater(const TImageBitmap& picture, TFrame& frame) {
   frame.global = global;
   const size_t pixels = static_cast<size_t>(width) * height;
   std::vector<uint8_t> changed(pixels);
-  int left = width, top = height, right = -1, bottom = -1;
+  TBounds bounds;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const size_t i = static_cast<size_t>(y) * width + x;
@@ -456,23 +487,20 @@ void TBestGifWriter::TImpl::PlanLater(const TImageBitmap& picture, TFrame& frame
       changed[i] = 1;
       std::copy(rgb, rgb + 3, &drawn[3 * i]);
       opaque[i] = 1;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      bounds.Add(x, y);
     }
-  if (right < 0) {
+  if (bounds.Empty()) {
     frame.empty = true;
     return;
   }
-  frame.left = left;
-  frame.top = top;
-  frame.width = right - left + 1;
-  frame.height = bottom - top + 1;
+  frame.left = bounds.left;
+  frame.top = bounds.top;
+  frame.width = bounds.right - bounds.left + 1;
+  frame.height = bounds.bottom - bounds.top + 1;
   frame.rgba.assign(4 * static_cast<size_t>(frame.width) * frame.height, 0);
   for (int y = 0; y < frame.height; ++y)
     for (int x = 0; x < frame.width; ++x) {
-      const size_t at = static_cast<size_t>(top + y) * width + left + x;
+      const size_t at = static_cast<size_t>(frame.top + y) * width + frame.left + x;
       if (!changed[at]) continue;
       uint8_t* p = &frame.rgba[4 * (static_cast<size_t>(y) * frame.width + x)];
       std::copy(&drawn[3 * at], &drawn[3 * at + 3], p);
@@ -496,6 +524,79 @@ void TBestGifWriter::TImpl::Start(const TFrame& frame, int32_t delay) {
   lastDelay = delay;
   usedGlobal = true;
   count = 1;
+  screen.assign(4 * static_cast<size_t>(width) * height, 0);
+  Paint(frame);
+}
+
+void TBestGifWriter::TImpl::Paint(const TFrame& frame) {
+  const TPaletted& q = frame.q;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const uint8_t index = q.indices[static_cast<size_t>(y) * frame.width + x];
+      if (index == q.transparent) continue;
+      uint8_t* p = &screen[4 * ((static_cast<size_t>(frame.top) + y) * width + frame.left + x)];
+      const TRgba& c = q.palette[index];
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+      p[3] = 1;
+    }
+}
+
+void TBestGifWriter::TImpl::Keep(TFrame& frame) {
+  TPaletted& q = frame.q;
+  // A palette of its own that every changed pixel used has no transparent entry yet.
+  if (q.transparent < 0 && q.palette.size() < (size_t{1} << frame.colorBits)) {
+    q.transparent = static_cast<int>(q.palette.size());
+    q.palette.push_back({});
+  }
+  if (q.transparent >= 0) {
+    TBounds bounds;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const size_t i = static_cast<size_t>(y) * frame.width + x;
+        uint8_t& index = q.indices[i];
+        if (index == q.transparent) continue;
+        const uint8_t* shown =
+            &screen[4 * ((static_cast<size_t>(frame.top) + y) * width + frame.left + x)];
+        const uint8_t* source = &frame.rgba[4 * i];
+        const TRgba& c = q.palette[index];
+        // Never less true than the new colour, so a still area under noise or dithering keeps
+        // what it shows: no bytes, no shimmer.
+        if (shown[3] && SquareDistance(source, shown[0], shown[1], shown[2]) <=
+                            SquareDistance(source, c.r, c.g, c.b)) {
+          index = static_cast<uint8_t>(q.transparent);
+          continue;
+        }
+        bounds.Add(x, y);
+      }
+    if (bounds.Empty()) {
+      frame.empty = true;
+      frame.q = {};
+      PutEmptyFrame(frame.bytes, 0, frame.global->transparent, frame.global->bits);
+      frame.usedGlobal = true;
+      frame.mapped = false;
+      return;
+    }
+    const int w = bounds.right - bounds.left + 1, h = bounds.bottom - bounds.top + 1;
+    if (w < frame.width || h < frame.height) {
+      std::vector<uint8_t> cropped(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y)
+        std::copy_n(&q.indices[static_cast<size_t>(bounds.top + y) * frame.width + bounds.left], w,
+                    &cropped[static_cast<size_t>(y) * w]);
+      q.indices = std::move(cropped);
+      frame.left += bounds.left;
+      frame.top += bounds.top;
+      frame.width = w;
+      frame.height = h;
+    }
+  }
+  const int bits = frame.usedGlobal ? frame.global->bits : BitsFor(q.palette.size());
+  PutFrame(frame.bytes, frame.left, frame.top, frame.width, frame.height, 0, q, !frame.usedGlobal,
+           bits, frame.lossy);
+  frame.rgba.clear();
+  frame.rgba.shrink_to_fit();
+  frame.mapped = false;
 }
 
 void TBestGifWriter::TImpl::Write(const std::vector<uint8_t>& frame) {
@@ -614,11 +715,9 @@ void TBestGifWriter::Code(TFrame& frame) {
       q = own->Remap(rgba, nullptr);
     }
   }
-  const int bits = usedGlobal ? g.bits : BitsFor(q->palette.size());
-  PutFrame(frame.bytes, frame.left, frame.top, w, h, 0, *q, !usedGlobal, bits, frame.lossy);
-  frame.rgba.clear();
-  frame.rgba.shrink_to_fit();
   frame.usedGlobal = usedGlobal;
+  frame.q = std::move(*q);
+  frame.mapped = true;
   frame.coded = true;
 }
 
@@ -643,6 +742,8 @@ void TBestGifWriter::WritePlanned(const std::string& fileName, TFrame& frame, in
       return;
     }
     Code(frame);
+    if (frame.mapped) s.Keep(frame);
+    if (!frame.empty) s.Paint(frame);
     PatchDelay(frame.bytes, delay);
     s.Write(frame.bytes);
     s.lastDelay = delay;

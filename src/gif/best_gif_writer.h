@@ -5,10 +5,12 @@
 // transparent, the frame is cropped to the rectangle of the rest and keeps the previous frame
 // below it (disposal 1). A frame whose colours the first frame's palette (the global colour
 // table) serves about as well as a palette of its own uses it and spares its local table.
+// Of the changed pixels, those whose new colour would be no truer than what the frames before
+// already show stay transparent too, so that noise and dithering cost neither bytes nor shimmer.
 // Image data goes through our LZW coder, lossy when asked. The file is a complete GIF after every
-// frame. Only what changed depends on the frames before, so a frame goes in three steps: Plan in
-// frame order, Code (the palette, the mapping and the coding: the cost) on any thread, several
-// frames at once, and WritePlanned in frame order again.
+// frame. A frame goes in three steps: Plan (what changed) in frame order, Code (the palette and
+// the mapping: the cost) on any thread, several frames at once, and WritePlanned in frame order
+// again, which keeps what is shown as truly and codes the rest.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +46,8 @@ class TBestGifWriter {
   // What changed in `picture` since the frames planned before it (WriteFrame's rules for the
   // arguments; the first frame is coded here). Throws std::invalid_argument as WriteFrame does.
   std::shared_ptr<TFrame> Plan(const TImageBitmap& picture, int colorBits, int32_t index);
-  // The palette, mapping and LZW coding of a planned frame; safe on any thread, for several
-  // frames at once, while the writer plans and writes others.
+  // The palette and mapping of a planned frame; safe on any thread, for several frames at once,
+  // while the writer plans and writes others.
   static void Code(TFrame& frame);
   // Writes a planned frame (coded here if it is not yet) as frame `index` of `fileName`, which
   // WriteFrame's rules give. The held final frame's `frame` is the last frame's again.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -161,6 +162,71 @@ TEST(BestGifWriter, HeldFinalFrame) {
   writer.WriteFrame(file, Picture(2), 6, -1, 0);
   ASSERT_EQ(Read(file).frames.size(), 1u);
   EXPECT_EQ(Read(file).frames[0].delay, 65535);
+}
+
+// Picture(k) under noise of up to `noise` levels a channel, new in every picture.
+TImageBitmap NoisyPicture(int k, int noise) {
+  TImageBitmap image = Picture(k);
+  uint32_t seed = 12345u + 977u * static_cast<uint32_t>(k);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int v =
+            image.Row(y)[3 * x + c] + static_cast<int>(seed >> 24) % (2 * noise + 1) - noise;
+        image.Row(y)[3 * x + c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+  return image;
+}
+
+// Where the moving square of Picture never goes.
+bool StillArea(int x, int y) { return x >= 56 || y >= 46; }
+
+// A still background under noise: where the noise stays within the drift an unchanged pixel
+// may keep, what is shown there stays the same pixel for pixel; under stronger noise much of it
+// stays, as a changed pixel keeps what is shown where its new colour would be no truer. Either
+// way every frame is about as true as the same picture coded on its own.
+TEST(BestGifWriter, StillAreasDoNotShimmer) {
+  struct TCase {
+    int noise, bits;
+    double changedShare;  // at most, of the still area, from frame to frame
+  };
+  // Without keeping what is shown, the noisy cases change 56 % (noise 3) and 97 % (noise 8)
+  // of the still area from frame to frame.
+  for (const TCase& c : {TCase{1, 8, 0.0}, TCase{1, 4, 0.0}, TCase{3, 4, 0.45}, TCase{8, 4, 0.7},
+                         TCase{8, 8, 0.8}}) {
+    SCOPED_TRACE(testing::Message() << "noise " << c.noise << ", bits " << c.bits);
+    TempDir dir;
+    const fs::path file = dir / "a.gif";
+    TBestGifWriter writer;
+    const int kFrames = 8;
+    std::vector<TImageBitmap> pictures;
+    for (int k = 0; k < kFrames; ++k) {
+      pictures.push_back(NoisyPicture(k, c.noise));
+      writer.WriteFrame(file, pictures[k], c.bits, 4, k);
+    }
+    const std::vector<ShownPicture> shown = CompositeGif(Read(file));
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+      SCOPED_TRACE(k);
+      const fs::path alone = dir / "alone.gif";
+      TBestGifWriter fresh;
+      fresh.WriteFrame(alone, pictures[k], c.bits, 4, 0);
+      const double own = Rmse(CompositeGif(Read(alone))[0], pictures[k]);
+      EXPECT_LE(Rmse(shown[k], pictures[k]), own * 1.1 + 0.5);
+      if (k == 0) continue;
+      size_t still = 0, changed = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          if (!StillArea(x, y)) continue;
+          const size_t at = 4 * (static_cast<size_t>(y) * kW + x);
+          ++still;
+          changed +=
+              !std::equal(&shown[k].rgba[at], &shown[k].rgba[at + 4], &shown[k - 1].rgba[at]);
+        }
+      EXPECT_LE(static_cast<double>(changed) / static_cast<double>(still), c.changedShare);
+    }
+  }
 }
 
 // A screen-like picture: flat bars in `colours` colours of a small set, a block of another
