@@ -21,7 +21,7 @@ MS_NoClip=先に開始点と終了点を設定してください。
 ; A count: the form for one, "||", the form for more (as the language counts them; one form where the language has one)
 MS_Frames=%1 フレーム
 MS_Progress=%1% · %2
-MS_Saved=%1 を保存しました
+MS_Saved=保存：%1
 MS_SavedCancelled=キャンセル: %1 にはここまでのフレームが入っています
 MS_SavedDetail=%1、%2
 MS_SizeImpossible=%1 x %2 ピクセルの GIF は作成できません（各辺 1～%3）。より小さいサイズを選んでください。
@@ -71,7 +71,7 @@ LabelGifEstimate.Format=≈ %1 · %2
 LabelGifEstimate.HintFormat=推定 GIF：%1 バイト、%2、%3 × %4 ピクセル、%5 秒
 LabelGifEstimate.WholeVideoHint=動画全体（参考）：保存するにはクリップを指定してください。
 LabelGifEstimate.RefusedCaption=作成できません
-LabelGifEstimate.LimitFormat=≈ %1 / %2 · %3
+LabelGifEstimate.LimitFormat=≈ %1 / %2
 BtnMore.Caption=詳細
 LabelMore.Caption=詳細設定
 BtnMoreDone.Caption=完了

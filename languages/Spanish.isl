@@ -33,7 +33,7 @@ MS_HelpFailed=Ningún programa pudo mostrar la guía. Está aquí: %1
 MS_PlayShortened=La reproducción vuelve en %1: más del clip no cabe en memoria. El GIF lo contiene todo.
 MS_RoundedToEven=MP4: lados redondeados a par, %1 x %2
 MS_NoH264Encoder=Las bibliotecas de FFmpeg no tienen codificador H.264, así que no se puede escribir un MP4 (GIF y WebP sí).
-MS_Fitted=Ajustado a %1: %2 x %3 píxeles, %4 colores, 1 imagen de cada %5, compresión %6
+MS_Fitted=Ajustado a %1: %2 x %3 píxeles, %4 colores, 1 de cada %5, compresión %6
 MS_FitWithin=Dentro de %1 tal como se eligió
 MS_FitTooLarge=No se puede mantener el GIF dentro de %1, ni siquiera a la décima parte del tamaño con 1 imagen de cada 10, 4 colores y compresión 100.
 
@@ -71,7 +71,7 @@ LabelGifEstimate.Format=≈ %1 · %2
 LabelGifEstimate.HintFormat=GIF estimado: %1 bytes, %2 de %3 × %4 píxeles, %5 s
 LabelGifEstimate.WholeVideoHint=Todo el vídeo, a título informativo: marque un clip para guardarlo.
 LabelGifEstimate.RefusedCaption=No se puede crear
-LabelGifEstimate.LimitFormat=≈ %1 de %2 · %3
+LabelGifEstimate.LimitFormat=≈ %1 de %2
 BtnMore.Caption=Más
 LabelMore.Caption=Más opciones
 BtnMoreDone.Caption=Listo

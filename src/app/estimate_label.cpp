@@ -136,7 +136,7 @@ void TEstimateLabel::ShowEstimate() {
   const QLocale locale = LanguageLocale();
   const TGifEstimate& e = *estimate_;
   const QString frames = WindowFrameCount(e.Frames);
-  SetCaption(limit_ ? limitFormat_.arg(WindowByteSize(e.Bytes), WindowByteSize(*limit_), frames)
+  SetCaption(limit_ ? limitFormat_.arg(WindowByteSize(e.Bytes), WindowByteSize(*limit_))
                     : format_.arg(WindowByteSize(e.Bytes), frames));
   QString hint = hintFormat_.arg(locale.toString(static_cast<qlonglong>(e.Bytes)), frames,
                                  QString::number(e.Width), QString::number(e.Height),

@@ -3,7 +3,7 @@
 // estimate runs on a worker thread with a decoder of its own (TEstimateWorker); a newer request
 // cancels the older one, and only the newest answer reaches the label. A size the export would
 // refuse is not estimated: the label shows the refusal instead. Under a size limit it shows the
-// limit beside the estimate ("≈ 8.4 MB of 10 MB · 84 frames") in a warning colour while the
+// limit beside the estimate ("≈ 8.4 MB of 10 MB") in a warning colour while the
 // estimate exceeds it, as Save as GIF will then fit the GIF to it. Its texts are properties, so the
 // language files translate them like any caption.
 #pragma once
@@ -36,7 +36,8 @@ class TEstimateLabel : public TLabelEx {
   Q_PROPERTY(QString HintFormat READ HintFormat WRITE SetHintFormat)
   // Added to the hint while no clip is marked.
   Q_PROPERTY(QString WholeVideoHint READ WholeVideoHint WRITE SetWholeVideoHint)
-  // Under a size limit: %1 the size, %2 the limit, %3 the frames ("84 frames").
+  // Under a size limit: %1 the size, %2 the limit. The frames stay in the hint: with them the
+  // line runs past the window's edge in every language.
   Q_PROPERTY(QString LimitFormat READ LimitFormat WRITE SetLimitFormat)
   // Shown for a size the export refuses; the hint then gives the reason.
   Q_PROPERTY(QString RefusedCaption READ RefusedCaption WRITE SetRefusedCaption)
@@ -90,7 +91,7 @@ class TEstimateLabel : public TLabelEx {
   QString wholeVideoHint_ =
       QStringLiteral("The whole video, for information: mark a clip to save it.");
   QString refusedCaption_ = QStringLiteral("Cannot be made");
-  QString limitFormat_ = QStringLiteral("≈ %1 of %2 · %3");
+  QString limitFormat_ = QStringLiteral("≈ %1 of %2");
   std::optional<int64_t> limit_;
   std::optional<QColor> normalInk_;  // the text colour while the warning one is on
   QString refusal_;

@@ -289,6 +289,9 @@ void TFrmVideoToGif::FormClose() {
   StopPlay();
   Applying = true;
   seeker_->Cancel();
+  // The estimate's threads stop while the rest shuts down, rather than being waited for at the
+  // end: the process is gone as soon as the window is.
+  LabelGifEstimate->SetVideo({}, 0, 0);
   decoder_->CloseMedia();
   Shadow.reset();
 }

@@ -207,8 +207,11 @@ class TRunSampler {
       if (keep) keep->push_back({frame, bitmap_.Time});
       WriteOne(run, frame, bitmap_.Time);
       if (run.Frames == kRunFrames) break;
+      // Asked for every picture decoded, not only every kept one: at 1 in 10 of a large video
+      // the pictures between two kept ones take long enough to hold up a closing window.
       bool more = true;
       do {
+        if (stop()) return std::nullopt;
         more = decoder.ReadNextFrame() && decoder.FrameTime() <= clip.ClipEnd;
       } while (more && !runLine.Picture(decoder.FrameTime()));
       if (!more) break;

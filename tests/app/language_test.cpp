@@ -159,6 +159,9 @@ QStringList LongestTextProblems(TFrmVideoToGif& w) {
   const QString size = WindowByteSize(widest);
   const int frames = 9999;
   w.LabelGifEstimate->SetCaption(w.LabelGifEstimate->Format().arg(size, WindowFrameCount(frames)));
+  problems << LayoutProblems(w);
+  // Under a size limit the estimate names the limit too, both at their widest.
+  w.LabelGifEstimate->SetCaption(w.LabelGifEstimate->LimitFormat().arg(size, size));
   w.LabelVideoSize->SetCaption(VideoSizeText(MessageTexts, 7680, 4320));
   w.PanelState->show();
   w.LabelProgress->SetCaption(ProgressText(MessageTexts, 100, frames));
@@ -179,6 +182,11 @@ QStringList LongestTextProblems(TFrmVideoToGif& w) {
       ResultTitle(MessageTexts, name, true) + '\n' + ResultDetail(MessageTexts, frames, widest),
       ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest) +
           '\n' + MessageTexts.MS_RoundedToEven.arg(9998).arg(9998),
+      ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest) +
+          '\n' + MessageTexts.MS_Fitted.arg(size).arg(9999).arg(9999).arg(256).arg(10).arg(100),
+      ResultTitle(MessageTexts, name, false) + '\n' + ResultDetail(MessageTexts, frames, widest) +
+          '\n' + MessageTexts.MS_FitWithin.arg(size),
+      MessageTexts.MS_FitTooLarge.arg(size),
       MessageTexts.MS_NoH264Encoder,
       MessageTexts.MS_NotVideo.arg(name) + '\n' + MessageTexts.MS_RefusedUnreadable,
       MessageTexts.MS_NoClip,
@@ -192,10 +200,12 @@ QStringList LongestTextProblems(TFrmVideoToGif& w) {
     const QRect needed = notice->fontMetrics().boundingRect(
         QRect(0, 0, notice->width(), 10000), Qt::TextWordWrap | Qt::AlignHCenter, text);
     if (needed.height() > notice->height() || needed.width() > notice->width())
-      problems << QStringLiteral("LabelNotice: %1 (needs %2 x %3)")
+      problems << QStringLiteral("LabelNotice: %1 (needs %2 x %3, has %4 x %5)")
                       .arg(text)
                       .arg(needed.width())
-                      .arg(needed.height());
+                      .arg(needed.height())
+                      .arg(notice->width())
+                      .arg(notice->height());
   }
   return problems;
 }

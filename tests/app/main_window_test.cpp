@@ -539,7 +539,7 @@ class MainWindowTest : public QObject {
       TWindowUnderTest::Choose(w->ComboBoxFitFor, w->ComboBoxFitFor->count() - 1);
       QVERIFY(w->SpinEditFitSize->isEnabled());
       w->SpinEditFitSize->setValue(40);
-      while (!w->LabelGifEstimate->Caption().contains(QStringLiteral(" of 40 kB · ")))
+      while (!w->LabelGifEstimate->Caption().endsWith(QStringLiteral(" of 40 kB")))
         QVERIFY(estimated.wait(60000));
       const QColor normal = w->LabelGifLoop->palette().color(QPalette::WindowText);
       QVERIFY2(w->LabelGifEstimate->OverLimit(), qPrintable(w->LabelGifEstimate->Caption()));

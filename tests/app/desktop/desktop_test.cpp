@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -576,25 +577,50 @@ void DesktopTest::questionStandsOverTheWindow() {
   QVERIFY(!TWindowBox::Showing(&w));
 }
 
-// After a click on a button or a box the video's keys still reach the video, as the X server
-// delivers them.
+// After a click on a button, a box or a language in the menu, Space plays and stops instead of
+// pressing, ticking or opening what was clicked, and the video's keys still reach the video, as
+// the X server delivers them.
 void DesktopTest::videoKeysAfterAClickOnAButton() {
   if (!OnX11()) QSKIP("X11 only");
   TShownWindow w;
   w->OpenFile(QString::fromStdString(ct::FixturePath("h264_gop10.mp4").string()));
   QVERIFY(w->TrackBarPlay->isEnabled());
+  auto spacePlaysAndStops = [&] {
+    QVERIFY(Run("xdotool", {"key", "space"}));
+    QTRY_VERIFY(w->PlayControl->Playing());
+    QVERIFY(Run("xdotool", {"key", "space"}));
+    QTRY_VERIFY(!w->PlayControl->Playing());
+  };
   // Save without marks only says so; the focus stays on the button.
   QVERIFY(ClickUntil(CentreOf(w->BtnSave), [&] { return w->PanelState->isVisible(); }));
   QTRY_VERIFY(w->BtnSave->hasFocus());
+  spacePlaysAndStops();
+  QVERIFY(ClickUntil(CentreOf(w->CheckBoxBestQuality),
+                     [&] { return w->CheckBoxBestQuality->hasFocus(); }));
+  const bool best = w->CheckBoxBestQuality->isChecked();
+  spacePlaysAndStops();
+  QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
+  // The language in force, so the texts stay.
+  QVERIFY(
+      ClickUntil(CentreOf(w->ImageLanguage), [&] { return w->PopupMenuLanguage->isVisible(); }));
+  const QRect item = w->PopupMenuLanguage->actionGeometry(w->LanguageItems[0]);
+  QVERIFY(ClickUntil(ServerPosition(w->PopupMenuLanguage) + item.center(),
+                     [&] { return !w->PopupMenuLanguage->isVisible(); }));
+  spacePlaysAndStops();
+  QCOMPARE(w.Dialogs->SaveAsked, 0);
+  QCOMPARE(w.Dialogs->OpenAsked, 0);
+  QVERIFY(Run("xdotool", {"key", "Home"}));
+  QTRY_COMPARE(w->State().CurrentPTS, int64_t{0});
+
+  QVERIFY(ClickUntil(CentreOf(w->BtnSave), [&] { return w->BtnSave->hasFocus(); }));
   QVERIFY(Run("xdotool", {"key", "Right"}));
   QTRY_COMPARE(w->LabelPTS->Caption(), QString("00:00:00.400"));
   QVERIFY(ClickUntil(CentreOf(w->CheckBoxBestQuality),
                      [&] { return w->CheckBoxBestQuality->hasFocus(); }));
-  const bool best = w->CheckBoxBestQuality->isChecked();
   QVERIFY(Run("xdotool", {"key", "i", "shift+Right", "bracketright"}));
   QTRY_COMPARE(w->State().ClipEnd, int64_t{440000});
   QCOMPARE(w->State().ClipStart, int64_t{400000});
-  QCOMPARE(w->CheckBoxBestQuality->isChecked(), best);
+  QCOMPARE(w->CheckBoxBestQuality->isChecked(), !best);
   QCOMPARE(w.Dialogs->SaveAsked, 0);
 }
 
@@ -760,7 +786,7 @@ void DesktopTest::fitForWarnsAndSavesWithinTheLimitOnScreen() {
   w->SpinEditFitSize->setValue(20);
   QVERIFY(ClickUntil(CentreOf(w->BtnMoreDone), [&] { return !w->PanelMore->isVisible(); }));
   QTRY_VERIFY_WITH_TIMEOUT(w->LabelGifEstimate->OverLimit(), 60000);
-  QVERIFY(w->LabelGifEstimate->Caption().contains(QStringLiteral(" of 20 kB · ")));
+  QVERIFY(w->LabelGifEstimate->Caption().endsWith(QStringLiteral(" of 20 kB")));
   // The estimate's text on the screen is red.
   QTest::qWait(200);
   const QImage screen = Screenshot();
