@@ -948,7 +948,7 @@ int32_t TFrmVideoToGif::WriteGif(TOutputTarget& target, const TExportPreparation
   TSizeLimitSearch search(
       chosen, ShownPictureSize(), *limit,
       [this](const TGifControls& c) { return PrepareGif(c).Params; },
-      EstimateBytesOf(*decoder_, clip, cancelled), cancelled);
+      EstimatesOf(*decoder_, clip, cancelled), cancelled);
   auto estimating = [&](auto step) {
     BeginExport();
     ShowProgressBox(true);
@@ -1023,11 +1023,16 @@ void TFrmVideoToGif::UpdateEstimate() {
   if (VideoWidth <= 0 || Applying) return;
   // Both marks set is what Save as GIF asks for; anything less estimates the whole video.
   const bool marked = ClipStart != kClipStartUnset && ClipEnd != NoTime;
-  TExportPreparation prepared = PrepareGif();
-  // What Save as GIF writes first under a limit: the choices as they are, repeats merged.
-  std::optional<TSizeLimit> limit = ChosenSizeLimit(GifControls());
+  const TGifControls chosen = GifControls();
+  TExportPreparation prepared = PrepareGif(chosen);
+  // What Save as GIF writes first under a limit: the choices within its picture cap, repeats
+  // merged.
+  std::optional<TSizeLimit> limit = ChosenSizeLimit(chosen);
   if (prepared.Params.Format != TOutputFormat::Gif) limit.reset();
-  prepared.Params.SizeLimited = limit.has_value();
+  if (limit) {
+    prepared = PrepareGif(CapPictureSize(chosen, ShownPictureSize(), limit->Cap));
+    prepared.Params.SizeLimited = true;
+  }
   LabelGifEstimate->SetLimit(limit ? std::optional<int64_t>(limit->Bytes) : std::nullopt);
   LabelGifEstimate->Request(marked, ClipStart, ClipEnd, prepared.Params,
                             SizeRefusalText(MessageTexts, prepared));

@@ -211,10 +211,11 @@ std::string MakeUsage() {
          HelpEntry("--max-size BYTES",
                    "keep the GIF at or below BYTES; units k = 1000, M = 1000000,\n"
                    "Ki = 1024, Mi = 1048576 (500k, 2M, 1.5Mi; fractions round down):\n"
-                   "raises the lossy level to 60, then lowers the size in steps of 3 %\n"
-                   "(aspect kept), then keeps fewer pictures, fewer colours and at\n"
-                   "last --lossy 100, keeping the other choices; aims just under the\n"
-                   "limit and prints what it chose (GIF only)") +
+                   "raises the lossy level in steps of 2 to 60, then lowers\n"
+                   "the size in steps of 1 % (aspect kept), then keeps fewer\n"
+                   "pictures, fewer colours and at last --lossy 100, keeping the\n"
+                   "other choices; aims just under the limit and prints what it\n"
+                   "chose (GIF only)") +
          HelpEntry(ListSynopsis(kFitForChoice),
                    "keep the GIF within a service's limit, as --max-size does (with\n"
                    "both, the smaller limit holds); none (the default), or as their\n"
@@ -222,7 +223,10 @@ std::string MakeUsage() {
                        FitTargetsText()) +
          HelpEntry("--estimate",
                    "print the size, frames and duration the file would have; write\n"
-                   "nothing") +
+                   "nothing; with --max-size or --fit-for, the choice the limit's\n"
+                   "search would try first, found by estimates alone (the export\n"
+                   "checks the real size and may take another); exit 7 where\n"
+                   "even the smallest choice's estimate exceeds the limit") +
          HelpEntry("--json",
                    "one JSON object per line on standard output (standard error with\n"
                    "-o -): progress events {\"event\":\"progress\",...} and a final\n"
@@ -710,10 +714,6 @@ std::optional<TCliOptions> ParseCliArgs(const std::vector<std::string>& args, st
   const char* limit = o.MaxSizeBytes                                    ? "--max-size"
                       : o.Controls.FitForIndex != kFitForChoice.Default ? "--fit-for"
                                                                         : nullptr;
-  if (o.Estimate && limit) {
-    error = std::string("--estimate and ") + limit + " exclude each other";
-    return std::nullopt;
-  }
   if (o.Output.empty() && !o.Estimate) {
     error = "no output file (-o OUTPUT.gif)";
     return std::nullopt;

@@ -334,14 +334,61 @@ std::unique_ptr<TVideoDecoder> EstimateHelper(TFFDecoder& decoder, const std::st
   return helper;
 }
 
-// What the export of one input would write, printed without writing it.
+// The start of exit 7's message: `gif` could not be kept within `limit`.
+std::string TooLargeText(const std::string& gif, int64_t limit) {
+  return "cannot keep " + gif + " within " + SizeText(limit) + ": with the smallest choice (" +
+         kSizeLimitFloor + ")";
+}
+
+// Exit 7 for `input`, whose smallest choice would still take about `bytes`.
+int FailTooLarge(const std::string& input, int64_t limit, int64_t bytes) {
+  return Fail(kExitTooLarge, TooLargeText("the GIF of '" + input + "'", limit) +
+                                 " it would still take about " + SizeText(bytes));
+}
+
+// What a size limit's step chose: "320x240, 64 colours, 1 in 2, lossy 60".
+std::string ChoiceText(const TExportParams& params) {
+  return std::to_string(params.OutWidth) + "x" + std::to_string(params.OutHeight) + ", " +
+         std::to_string(1 << params.OutColorBits) + " colours, 1 in " +
+         std::to_string(params.KeepEvery) + ", lossy " + std::to_string(params.Lossy);
+}
+
+TEstimateClip EstimateClipOf(TFFDecoder& decoder, const TClipMarks& marks, bool endIsDuration) {
+  return {marks.ClipStart, marks.ClipEnd, FrameDuration(decoder.QueryVideoInfo()), endIsDuration};
+}
+
+// Under `limit`, the search on the open video, aimed by estimates alone at the first step that
+// fits with a margin: exit 7 where even the smallest choice's estimate is clearly above it.
+int AimSearch(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
+              const TEstimateClip& clip, const TSizeLimit& limit,
+              std::optional<TSizeLimitSearch>& search) {
+  const TVideoStreamInfo video = decoder.QueryVideoInfo();
+  const auto cancelled = [] { return InterruptRequested(); };
+  search.emplace(
+      options.Controls, ShownSize(video.FrameWidth, video.FrameHeight, options.Crop), limit,
+      [&decoder, &options](const TGifControls& c) {
+        return PrepareFor(decoder, options, c).Params;
+      },
+      EstimatesOf(decoder, clip, cancelled, EstimateHelper(decoder, input)), cancelled);
+  switch (search->Aim()) {
+    case TSizeLimitSearch::TOutcome::Stopped:
+      return Fail(kExitCancelled, "cancelled; nothing written");
+    case TSizeLimitSearch::TOutcome::TooLarge:
+      return FailTooLarge(input, limit.Bytes, search->SmallestEstimate());
+    default:
+      return kExitOk;
+  }
+}
+
+// What the export of one input would write, printed without writing it. Under a size limit it
+// is the step the search aims at by estimates alone; the export checks that step's real size and
+// may take another.
 int Estimate(const TCliOptions& options, const std::string& input) {
   TFFDecoder decoder;
   ForEstimate(decoder);
   int code = BindLibraries(decoder);
   if (code == kExitOk) code = OpenVideo(decoder, input);
   if (code != kExitOk) return code;
-  const TVideoStreamInfo video = decoder.QueryVideoInfo();
   if (code = CheckCrop(decoder, options); code != kExitOk) return code;
   if (code = CheckCaption(options); code != kExitOk) return code;
   const TExportPreparation prepared = PrepareFor(decoder, options, options.Controls);
@@ -351,30 +398,50 @@ int Estimate(const TCliOptions& options, const std::string& input) {
   bool endIsDuration = false;
   const std::optional<TClipMarks> marks = ClipMarksFor(decoder, options, true, endIsDuration);
   if (!marks) return Fail(kExitEmptyClip, "no picture between the start and the end of the clip");
-  const std::unique_ptr<TVideoDecoder> helper = EstimateHelper(decoder, input);
-  const std::optional<TGifEstimate> e = EstimateGifSize(
-      decoder, {marks->ClipStart, marks->ClipEnd, FrameDuration(video), endIsDuration}, params,
-      [] { return InterruptRequested(); }, {.Helper = helper.get()});
-  decoder.CloseMedia();
+  const TEstimateClip clip = EstimateClipOf(decoder, *marks, endIsDuration);
+  const std::optional<TSizeLimit> limit = LimitOf(options);
+  std::optional<TSizeLimitSearch> search;
+  std::optional<TGifEstimate> e;
+  if (limit) {
+    if (code = AimSearch(decoder, options, input, clip, *limit, search); code != kExitOk)
+      return code;
+    e = search->StepEstimate();
+  } else {
+    const std::unique_ptr<TVideoDecoder> helper = EstimateHelper(decoder, input);
+    e = EstimateGifSize(decoder, clip, params, [] { return InterruptRequested(); },
+                        {.Helper = helper.get()});
+  }
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled");
   if (!e) return Fail(kExitFailure, "cannot estimate the GIF of '" + input + "'");
+  // The search still tries the smallest choice when its estimate lies a little above the limit,
+  // leaving the real size to decide; with no whole export to decide, the estimate answers.
+  if (limit && e->Bytes > limit->Bytes) return FailTooLarge(input, limit->Bytes, e->Bytes);
+  const TExportParams chosen = search ? search->Params() : params;
   if (options.Json) {
-    TJsonObject()
-        .Add("event", "estimate")
+    TJsonObject line;
+    line.Add("event", "estimate")
         .AddName("input", input)
-        .Add("format", kFormatChoice.Words[static_cast<size_t>(params.Format)])
+        .Add("format", kFormatChoice.Words[static_cast<size_t>(chosen.Format)])
         .Add("bytes", e->Bytes)
         .Add("frames", e->Frames)
         .Add("width", e->Width)
         .Add("height", e->Height)
         .Add("duration_cs", e->DurationCs)
-        .Add("exact", e->Exact)
-        .WriteLine(stdout);
+        .Add("exact", e->Exact);
+    if (search)
+      line.Add("chosen_by", "estimates")
+          .Add("settings",
+               SettingsJson(options, search->Controls(), chosen, *marks, endIsDuration));
+    line.WriteLine(stdout);
   } else {
     std::printf("%s%s, %d %s of %d x %d, %s s\n", e->Exact ? "" : "about ",
                 SizeText(e->Bytes).c_str(), e->Frames, e->Frames == 1 ? "frame" : "frames",
                 e->Width, e->Height, DurationText(e->DurationCs).c_str());
+    if (search)
+      std::printf("%s %s: would try %s (chosen by estimates; the export checks the real size)\n",
+                  LimitOption(options), SizeText(limit->Bytes).c_str(), ChoiceText(chosen).c_str());
   }
+  decoder.CloseMedia();
   return kExitOk;
 }
 
@@ -399,12 +466,6 @@ const TGifControls& ChosenControls(const TCliOptions& options, const TExportChoi
   return choice.Search ? choice.Search->Controls() : options.Controls;
 }
 
-// The start of exit 7's message: `gif` could not be kept within `limit`.
-std::string TooLargeText(const std::string& gif, int64_t limit) {
-  return "cannot keep " + gif + " within " + SizeText(limit) + ": with the smallest choice (" +
-         kSizeLimitFloor + ")";
-}
-
 // Choose the settings: the size checked, the clip found and, under a size limit, the first step
 // whose estimate fits with a margin. Nothing is written.
 int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::string& input,
@@ -424,34 +485,8 @@ int ChooseSettings(TFFDecoder& decoder, const TCliOptions& options, const std::s
   if (InterruptRequested()) return Fail(kExitCancelled, "cancelled; nothing written");
   const std::optional<TSizeLimit> limit = LimitOf(options);
   if (!limit) return kExitOk;
-
-  const TVideoStreamInfo video = decoder.QueryVideoInfo();
-  const TEstimateClip clip{marks->ClipStart, marks->ClipEnd, FrameDuration(video),
-                           choice.EndIsDuration};
-  const auto cancelled = [] { return InterruptRequested(); };
-  TSizeLimitSearch& search = choice.Search.emplace(
-      options.Controls, ShownSize(video.FrameWidth, video.FrameHeight, options.Crop), *limit,
-      [&decoder, &options](const TGifControls& c) {
-        return PrepareFor(decoder, options, c).Params;
-      },
-      EstimateBytesOf(decoder, clip, cancelled, EstimateHelper(decoder, input)), cancelled);
-  switch (search.Aim()) {
-    case TSizeLimitSearch::TOutcome::Stopped:
-      return Fail(kExitCancelled, "cancelled; nothing written");
-    case TSizeLimitSearch::TOutcome::TooLarge:
-      return Fail(kExitTooLarge, TooLargeText("the GIF of '" + input + "'", search.Limit()) +
-                                     " it would still take about " +
-                                     SizeText(search.SmallestEstimate()));
-    default:
-      return kExitOk;
-  }
-}
-
-// What a size limit's step chose: "320x240, 64 colours, 1 in 2, lossy 60".
-std::string ChoiceText(const TExportParams& params) {
-  return std::to_string(params.OutWidth) + "x" + std::to_string(params.OutHeight) + ", " +
-         std::to_string(1 << params.OutColorBits) + " colours, 1 in " +
-         std::to_string(params.KeepEvery) + ", lossy " + std::to_string(params.Lossy);
+  return AimSearch(decoder, options, input, EstimateClipOf(decoder, *marks, choice.EndIsDuration),
+                   *limit, choice.Search);
 }
 
 // What the export wrote.

@@ -9,16 +9,24 @@ namespace clipmint {
 
 namespace {
 
-constexpr int32_t kSizeStepPercent = 3;
 constexpr int32_t kSmallestPercent = 10;
-constexpr int32_t kFloorSide = 16;  // pixels, where the chosen size has that many
+// Pixels on the shorter side, where the chosen size has that many.
+constexpr int32_t kFloorSide = 16;
 constexpr int32_t kFirstLossy = 60;
-constexpr int32_t kLossyStep = 10;
+// Fine steps, so that the last one that fits lies close to the limit: a lossy level of 2 or 1 %
+// of the width and height changes a file by a few per cent at most.
+constexpr int32_t kLossyStep = 2;
+constexpr int32_t kSizeStepPercent = 1;
 
-// `percent` of a side, but not below the floor's side.
-int32_t Scaled(int32_t side, int32_t percent) {
-  const int32_t floor = std::min(side, kFloorSide);
-  return std::max(RoundHalfEven(static_cast<double>(side) * percent / 100), floor);
+// The share of the chosen size the steps go down to: a tenth, but the shorter side keeps the
+// floor's pixels, so that a strip keeps its shape.
+double SmallestScale(int32_t width, int32_t height) {
+  const int32_t shorter = std::min(width, height);
+  return std::clamp(static_cast<double>(kFloorSide) / shorter, kSmallestPercent / 100.0, 1.0);
+}
+
+int32_t Scaled(int32_t side, double scale) {
+  return std::max(RoundHalfEven(static_cast<double>(side) * scale), 1);
 }
 
 }  // namespace
@@ -47,19 +55,16 @@ std::vector<TGifControls> SizeLimitSteps(const TGifControls& chosen, int32_t vid
   // A preset's size becomes a custom one, stretched to exactly that size.
   const TExportParams base = ExportParamsFromControls(chosen, videoWidth, videoHeight);
   const bool custom = std::clamp(chosen.SizeIndex, 0, kSizeCustomIndex) == kSizeCustomIndex;
-  for (int32_t percent = 100 - kSizeStepPercent; percent > kSmallestPercent;
-       percent -= kSizeStepPercent) {
+  const double smallest = SmallestScale(base.OutWidth, base.OutHeight);
+  for (int32_t percent = 100 - kSizeStepPercent;; percent -= kSizeStepPercent) {
+    const double scale = std::max(percent / 100.0, smallest);
     last.SizeIndex = kSizeCustomIndex;
-    last.CustomWidth = Scaled(base.OutWidth, percent);
-    last.CustomHeight = Scaled(base.OutHeight, percent);
+    last.CustomWidth = Scaled(base.OutWidth, scale);
+    last.CustomHeight = Scaled(base.OutHeight, scale);
     last.ResizeIndex = custom ? chosen.ResizeIndex : 0;
     add(last);
+    if (scale <= smallest) break;
   }
-  last.SizeIndex = kSizeCustomIndex;
-  last.CustomWidth = Scaled(base.OutWidth, kSmallestPercent);
-  last.CustomHeight = Scaled(base.OutHeight, kSmallestPercent);
-  last.ResizeIndex = custom ? chosen.ResizeIndex : 0;
-  add(last);
 
   for (int32_t keep = kFrameCountChoice.Clamp(chosen.FrameCountIndex) + 1;
        keep < kFrameCountChoice.Count(); ++keep) {
@@ -104,8 +109,7 @@ TGifControls CapPictureSize(const TGifControls& chosen, TImageSize shown, TImage
 }
 
 TSizeLimitSearch::TSizeLimitSearch(const TGifControls& chosen, TImageSize shown, TSizeLimit limit,
-                                   TParamsFor paramsFor, TEstimateBytes estimate,
-                                   TCancelTest cancelled)
+                                   TParamsFor paramsFor, TEstimate estimate, TCancelTest cancelled)
     : steps_(SizeLimitSteps(CapPictureSize(chosen, shown, limit.Cap), shown.Width, shown.Height)),
       estimates_(steps_.size()),
       estimated_(steps_.size(), false),
@@ -127,7 +131,7 @@ std::optional<int64_t> TSizeLimitSearch::Estimate(size_t i) {
     estimates_[i] = estimate_(params);
     estimated_[i] = true;
   }
-  return estimates_[i];
+  return estimates_[i] ? std::optional<int64_t>(estimates_[i]->Bytes) : std::nullopt;
 }
 
 TSizeLimitSearch::TOutcome TSizeLimitSearch::AimWithin(size_t from, size_t to, double correction) {
@@ -165,17 +169,18 @@ TSizeLimitSearch::TOutcome TSizeLimitSearch::Aim() {
 TSizeLimitSearch::TOutcome TSizeLimitSearch::Written(int64_t bytes) {
   // The estimate of the step written was off by the ratio of the real size to it; the steps
   // around it are likely off alike.
-  const std::optional<int64_t> aimed = estimated_[step_] ? estimates_[step_] : std::nullopt;
-  const double correction =
-      aimed && *aimed > 0 ? static_cast<double>(bytes) / static_cast<double>(*aimed) : 1.0;
+  const std::optional<TGifEstimate>& aimed = estimates_[step_];
+  const double correction = aimed && aimed->Bytes > 0
+                                ? static_cast<double>(bytes) / static_cast<double>(aimed->Bytes)
+                                : 1.0;
   if (bytes <= limit_) {
     // Far below the limit the estimates were high (repeated pictures they could not foresee):
     // once, a larger step is tried with them corrected, this one kept to come back to.
-    if (climbed_ || step_ == 0 || bytes >= kSizeLimitAim * static_cast<double>(limit_))
+    if (climbed_ || step_ <= fitsFrom_ || bytes >= kSizeLimitAim * static_cast<double>(limit_))
       return TOutcome::Fits;
     climbed_ = true;
     const size_t written = step_;
-    const TOutcome outcome = AimWithin(0, written, correction);
+    const TOutcome outcome = AimWithin(fitsFrom_, written, correction);
     if (outcome != TOutcome::Fits || step_ == written) return outcome;
     fallback_ = written;
     return TOutcome::TryNext;
@@ -186,13 +191,14 @@ TSizeLimitSearch::TOutcome TSizeLimitSearch::Written(int64_t bytes) {
     return TOutcome::TryNext;
   }
   if (step_ + 1 >= steps_.size()) return TOutcome::TooLarge;
+  fitsFrom_ = step_ + 1;
   const TOutcome outcome = AimWithin(step_ + 1, steps_.size() - 1, std::max(1.0, correction));
   return outcome == TOutcome::Fits ? TOutcome::TryNext : outcome;
 }
 
-TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
-                                                 TCancelTest cancelled,
-                                                 std::unique_ptr<TVideoDecoder> helper) {
+TSizeLimitSearch::TEstimate EstimatesOf(TVideoDecoder& decoder, const TEstimateClip& clip,
+                                        TCancelTest cancelled,
+                                        std::unique_ptr<TVideoDecoder> helper) {
   struct TAids {
     std::unique_ptr<TVideoDecoder> Helper;
     TEstimateSamples Samples;
@@ -200,10 +206,8 @@ TSizeLimitSearch::TEstimateBytes EstimateBytesOf(TVideoDecoder& decoder, const T
   auto aids = std::make_shared<TAids>();
   aids->Helper = std::move(helper);
   return [&decoder, clip, cancelled = std::move(cancelled), aids](const TExportParams& params) {
-    const std::optional<TGifEstimate> e =
-        EstimateGifSize(decoder, clip, params, cancelled,
-                        {.Helper = aids->Helper.get(), .Samples = &aids->Samples});
-    return e ? std::optional<int64_t>(e->Bytes) : std::nullopt;
+    return EstimateGifSize(decoder, clip, params, cancelled,
+                           {.Helper = aids->Helper.get(), .Samples = &aids->Samples});
   };
 }
 

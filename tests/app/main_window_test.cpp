@@ -568,6 +568,12 @@ class MainWindowTest : public QObject {
       QVERIFY2(w.Notice().startsWith(QStringLiteral("Cannot keep the GIF within 1 kB")),
                qPrintable(w.Notice()));
       QVERIFY(!std::filesystem::exists(dir / "tiny.gif"));
+      // A service's picture cap holds for the estimate as for the export: 1280 x 720 at 128 px.
+      const auto emoji = static_cast<int>(std::size(gif_choice_lists::kFitTargets));
+      TWindowUnderTest::Choose(w->ComboBoxFitFor, emoji);
+      while (!w->LabelGifEstimate->Estimate() || w->LabelGifEstimate->Estimate()->Width != 128)
+        QVERIFY(estimated.wait(60000));
+      QCOMPARE(w->LabelGifEstimate->Estimate()->Height, 72);
       TWindowUnderTest::Choose(w->ComboBoxFitFor, 1);  // Discord: within as chosen
       QVERIFY(!w->SpinEditFitSize->isEnabled());
     }

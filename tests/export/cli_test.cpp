@@ -727,6 +727,8 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
       {"h264_gop10.mp4", {"--size", "120x90", "--resize", "cut", "--keep-every", "1"}, 0.5},
       {"vp9.webm", {"--size", "50", "--colors", "128"}, 0.05},
       {"mpeg4.avi", {"--size", "100"}, 0.9},
+      // A strip: well below its 40 pixels' height, the width shrinks alike.
+      {"hd720.mp4", {"--crop", "1280x40+0+0", "--size", "100", "--keep-every", "1"}, 0.03},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -746,6 +748,11 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
     EXPECT_NE(r.err.find("--max-size: wrote"), std::string::npos) << r.err;
     ExpectResultMatchesFile(dir_, r.out, Out());
     const GifFile small = ReadGif(Out());
+    // Every step keeps the aspect, within a pixel's rounding.
+    EXPECT_LE(
+        std::abs(small.screenWidth * full.screenHeight - small.screenHeight * full.screenWidth),
+        full.screenWidth + full.screenHeight)
+        << small.screenWidth << "x" << small.screenHeight;
     // The frame rate is kept unless the search went on to keep fewer pictures.
     if (JqNumber(dir_, r.out, "settings.keep_every") == fullKeep) {
       EXPECT_EQ(small.frames.size(), full.frames.size());
@@ -783,13 +790,76 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
                                               {"--max-size", "k"},
                                               {"--max-size", "0.0001k"},
                                               {"--max-size", "1.5m"},
-                                              {"--estimate"},
-                                              {"--max-size", "1M", "--estimate"}}) {
+                                              {"--estimate"}}) {
     std::vector<std::string> args = {FixturePath("h264_gop10.mp4").string(), "-o", Out("x.gif")};
     args.insert(args.end(), bad.begin(), bad.end());
     EXPECT_EQ(RunCli(dir_, args).code, 2) << bad[0];
     EXPECT_FALSE(fs::exists(Out("x.gif")));
   }
+}
+
+// --estimate under a limit names the step the export tries first, found without writing a file;
+// a limit out of reach is exit 7 as for the export.
+TEST_F(CliTest, EstimateUnderALimitForetellsTheSearchsFirstStep) {
+  const std::string video = FixturePath("hd720.mp4").string();
+  const std::vector<std::string> chosen = {"--size", "100", "--colors", "256", "--keep-every", "1"};
+  std::vector<std::string> fullArgs = {video, "--estimate", "--json"};
+  fullArgs.insert(fullArgs.end(), chosen.begin(), chosen.end());
+  const CliResult full = RunCli(dir_, fullArgs);
+  ASSERT_EQ(full.code, 0) << full.err;
+  const int64_t fullBytes = JqNumber(dir_, full.out, "bytes");
+  struct Case {
+    std::vector<std::string> limit;
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {{"--max-size", std::to_string(fullBytes / 4)}, fullBytes / 4},
+      {{"--fit-for", "emoji"}, 256 * 1024},
+      {{"--max-size", std::to_string(fullBytes * 2)}, fullBytes * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit.back());
+    std::vector<std::string> args = {video};
+    args.insert(args.end(), chosen.begin(), chosen.end());
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    std::vector<std::string> estimateArgs = args;
+    estimateArgs.insert(estimateArgs.end(), {"--estimate", "--json"});
+    const CliResult e = RunCli(dir_, estimateArgs);
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(Jq(dir_, e.out, ".chosen_by"), "estimates");
+    EXPECT_EQ(JqNumber(dir_, e.out, "settings.max_size"), c.bytes);
+    EXPECT_LE(JqNumber(dir_, e.out, "bytes"), c.bytes);
+    EXPECT_EQ(JqNumber(dir_, e.out, "width"), JqNumber(dir_, e.out, "settings.width"));
+    EXPECT_FALSE(fs::exists(Out()));
+
+    args.insert(args.end(), {"-o", Out().string(), "--json", "--quiet"});
+    const CliResult x = RunCli(dir_, args);
+    ASSERT_EQ(x.code, 0) << x.err;
+    // The export's first step, as its "trying" line names it.
+    const std::string choice =
+        Jq(dir_, e.out,
+           R"j("\(.settings.width)x\(.settings.height), \(.settings.colors) colours, )j"
+           R"j(1 in \(.settings.keep_every), lossy \(.settings.lossy)")j")
+            .value_or("?");
+    EXPECT_NE(x.err.find(": trying " + choice + "\n"), std::string::npos) << choice << "\n"
+                                                                          << x.err;
+    EXPECT_EQ(x.err.find(": trying "), x.err.rfind(": trying ")) << "one whole export";
+    EXPECT_LE(JqNumber(dir_, x.out, "bytes"), c.bytes);
+    fs::remove(Out());
+  }
+
+  std::vector<std::string> args = {video, "--estimate", "--max-size", "300k"};
+  args.insert(args.end(), chosen.begin(), chosen.end());
+  const CliResult text = RunCli(dir_, args);
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_NE(text.out.find("\n--max-size 300 kB (300,000 bytes): would try "), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("(chosen by estimates;"), std::string::npos) << text.out;
+
+  const CliResult out = RunCli(dir_, {video, "--estimate", "--max-size", "200"});
+  EXPECT_EQ(out.code, 7) << out.err;
+  EXPECT_NE(out.err.find("cannot keep the GIF"), std::string::npos) << out.err;
+  EXPECT_EQ(out.out, "");
 }
 
 // --fit-for: a service's limit and picture cap, the smaller of it and --max-size holding; like
@@ -821,10 +891,8 @@ TEST_F(CliTest, FitForKeepsAServicesLimitAndPictureCap) {
     ExpectResultMatchesFile(dir_, r.out, Out());
   }
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--fit-for", "myspace"},
-                                              {"--fit-for", "discord", "--estimate"},
                                               {"--fit-for", "slack", "--format", "webp"}}) {
-    std::vector<std::string> args = {video};
-    if (bad.back() != "--estimate") args.insert(args.end(), {"-o", Out("x").string()});
+    std::vector<std::string> args = {video, "-o", Out("x").string()};
     args.insert(args.end(), bad.begin(), bad.end());
     EXPECT_EQ(RunCli(dir_, args).code, 2) << bad.back();
     EXPECT_FALSE(fs::exists(Out("x")));

@@ -33,12 +33,13 @@ TEST(SizeLimitSteps, EachStepGivesUpALittleInTheOrderOfTheCheapest) {
   custom.ColorIndex = 1;
   custom.FrameCountIndex = 1;
   custom.Lossy = 80;
-  TGifControls wide;  // 100 % of a strip: the height stops at 16 pixels
+  TGifControls wide;  // 100 % of a strip: the height stops at 16 pixels, the width alike
   wide.SizeIndex = 0;
   const Case cases[] = {
       {"50 % of 1000x600", half, 1000, 600, "50x30, 4, 10, 100"},
       {"custom 400x300 fit", custom, 1000, 600, "40x30, 4, 10, 100"},
-      {"a strip 1000x100", wide, 1000, 100, "100x16, 4, 10, 100"},
+      {"a strip 1000x100", wide, 1000, 100, "160x16, 4, 10, 100"},
+      {"a column 90x1000", wide, 90, 1000, "16x178, 4, 10, 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,8 +57,8 @@ TEST(SizeLimitSteps, EachStepGivesUpALittleInTheOrderOfTheCheapest) {
           seen.insert({p.OutWidth, p.OutHeight, p.OutColorBits, p.KeepEvery, p.Lossy}).second)
           << "step " << i << " repeats one";
       const int turned =
-          p.OutWidth != before.OutWidth     ? 1
-          : p.KeepEvery != before.KeepEvery ? 2
+          p.OutWidth != before.OutWidth || p.OutHeight != before.OutHeight ? 1
+          : p.KeepEvery != before.KeepEvery                                ? 2
           : p.OutColorBits != before.OutColorBits
               ? 3
               : (p.Lossy > 60 && before.Lossy >= 60 && i + 1 == steps.size() ? 4 : 0);
@@ -65,13 +66,16 @@ TEST(SizeLimitSteps, EachStepGivesUpALittleInTheOrderOfTheCheapest) {
       phase = std::max(phase, turned);
       EXPECT_LE(p.OutWidth, before.OutWidth);
       EXPECT_LE(p.OutHeight, before.OutHeight);
-      // The aspect stays within rounding, and a size step is at most 3 % of the chosen size.
+      // The aspect stays within rounding, down to the smallest size, and a size step is at
+      // most 1 % of the chosen size, so the last step that fits lies close to the limit.
+      EXPECT_LE(std::abs(p.OutWidth * base.OutHeight - p.OutHeight * base.OutWidth),
+                base.OutWidth + base.OutHeight);
       if (turned == 1) {
-        EXPECT_LE(before.OutWidth - p.OutWidth, base.OutWidth * 3 / 100 + 1);
-        if (p.OutHeight > 16) {
-          EXPECT_LE(std::abs(p.OutWidth * base.OutHeight - p.OutHeight * base.OutWidth),
-                    base.OutWidth + base.OutHeight);
-        }
+        EXPECT_LE(before.OutWidth - p.OutWidth, base.OutWidth / 100 + 1);
+        EXPECT_LE(before.OutHeight - p.OutHeight, base.OutHeight / 100 + 1);
+      }
+      if (turned == 0) {
+        EXPECT_LE(p.Lossy - before.Lossy, 2);
       }
       EXPECT_GE(p.Lossy, before.Lossy);
       EXPECT_EQ(p.SpeedPercent, base.SpeedPercent);
@@ -102,7 +106,10 @@ TEST(SizeLimitSteps, TinyVideosNeverGoBelowOnePixelNorRepeatAStep) {
     EXPECT_EQ(p.OutHeight, 3);
     lossy.push_back(p.Lossy);
   }
-  EXPECT_EQ(lossy, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 100}));
+  std::vector<int> expected;
+  for (int level = 0; level <= 60; level += 2) expected.push_back(level);
+  expected.push_back(100);
+  EXPECT_EQ(lossy, expected);
 }
 
 // Bytes that shrink with every knob the steps turn, as real GIFs do.
@@ -145,7 +152,7 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
         },
         [&](const TExportParams& p) {
           estimated.push_back(p);
-          return std::optional<int64_t>(ModelBytes(p));
+          return std::optional<TGifEstimate>(TGifEstimate{.Bytes = ModelBytes(p)});
         });
     TSizeLimitSearch::TOutcome outcome = search.Aim();
     for (const TExportParams& p : estimated) EXPECT_TRUE(p.SizeLimited);
@@ -169,9 +176,45 @@ TEST(SizeLimitSearch, AimsByEstimatesAndNeverKeepsAFileAboveTheLimit) {
     EXPECT_LE(kept, limit);
     // Where the chosen export does not fit, the budget is used.
     if (c.limitShare < 1) {
-      EXPECT_GT(static_cast<double>(kept), 0.8 * static_cast<double>(limit));
+      EXPECT_GE(static_cast<double>(kept), 0.9 * static_cast<double>(limit));
     }
   }
+}
+
+// Estimates low for the larger steps and high for the smaller ones: after a file above the limit
+// and then one far below it, the larger step tried is never one at or before a step written too
+// large (those are larger still).
+TEST(SizeLimitSearch, NeverGoesBackToAStepWrittenTooLarge) {
+  TGifControls chosen;
+  chosen.SizeIndex = 0;
+  chosen.ColorIndex = kColorChoice.Count() - 1;
+  const TImageSize shown{640, 360};
+  const int64_t limit =
+      ModelBytes(ExportParamsFromControls(chosen, shown.Width, shown.Height)) * 3 / 10;
+  using O = TSizeLimitSearch::TOutcome;
+  TSizeLimitSearch search(
+      chosen, shown, TSizeLimit{limit, {}},
+      [&](const TGifControls& g) { return ExportParamsFromControls(g, shown.Width, shown.Height); },
+      [](const TExportParams& p) {
+        return std::optional<TGifEstimate>(TGifEstimate{.Bytes = ModelBytes(p)});
+      });
+  ASSERT_EQ(search.Aim(), O::Fits);
+  const int32_t firstWidth = search.Params().OutWidth;
+  std::optional<size_t> lastTooLarge;
+  for (int writes = 1;; ++writes) {
+    ASSERT_LE(writes, 4);
+    if (lastTooLarge) EXPECT_GT(search.Step(), *lastTooLarge);
+    const TExportParams p = search.Params();
+    const double realToEstimate = p.OutWidth >= firstWidth ? 1.5 : 0.5;
+    const auto bytes = static_cast<int64_t>(static_cast<double>(ModelBytes(p)) * realToEstimate);
+    if (bytes > limit) lastTooLarge = std::max(lastTooLarge.value_or(0), search.Step());
+    const O outcome = search.Written(bytes);
+    if (outcome == O::TryNext) continue;
+    EXPECT_EQ(outcome, O::Fits);
+    EXPECT_LE(bytes, limit);
+    break;
+  }
+  EXPECT_TRUE(lastTooLarge.has_value());
 }
 
 TEST(SizeLimitSearch, StopsWhenCancelledWhileAiming) {
@@ -181,7 +224,7 @@ TEST(SizeLimitSearch, StopsWhenCancelledWhileAiming) {
       [](const TGifControls& g) { return ExportParamsFromControls(g, 320, 240); },
       [&](const TExportParams&) {
         ++asked;
-        return std::optional<int64_t>(1000000);
+        return std::optional<TGifEstimate>(TGifEstimate{.Bytes = 1000000});
       },
       [&] { return asked >= 1; });
   EXPECT_EQ(search.Aim(), TSizeLimitSearch::TOutcome::Stopped);
