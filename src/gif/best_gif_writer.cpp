@@ -77,6 +77,10 @@ int BitsFor(size_t colours) {
   return bits;
 }
 
+int SquareDistance(const uint8_t* rgb, int r, int g, int b) {
+  return (rgb[0] - r) * (rgb[0] - r) + (rgb[1] - g) * (rgb[1] - g) + (rgb[2] - b) * (rgb[2] - b);
+}
+
 // Mean square error per channel of the opaque pixels against the colours they were given
 // (libimagequant's own figure is not always computed).
 double MeanSquareError(const std::vector<uint8_t>& rgba, const TPaletted& q) {
@@ -86,8 +90,7 @@ double MeanSquareError(const std::vector<uint8_t>& rgba, const TPaletted& q) {
     if (rgba[4 * i + 3] < kOpaque) continue;
     const TRgba& c = q.palette[q.indices[i]];
     if (c.a < kOpaque) return 1e9;  // an opaque pixel made transparent
-    const int d[3] = {rgba[4 * i] - c.r, rgba[4 * i + 1] - c.g, rgba[4 * i + 2] - c.b};
-    sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    sum += SquareDistance(&rgba[4 * i], c.r, c.g, c.b);
     n += 3;
   }
   return n ? sum / static_cast<double>(n) : 0;
@@ -283,9 +286,7 @@ double SampledError(const std::vector<uint8_t>& rgba, const std::vector<TRgba>& 
     int best = 1 << 30;
     for (const TRgba& c : palette) {
       if (c.a < kOpaque) continue;
-      const int d =
-          (p[0] - c.r) * (p[0] - c.r) + (p[1] - c.g) * (p[1] - c.g) + (p[2] - c.b) * (p[2] - c.b);
-      best = std::min(best, d);
+      best = std::min(best, SquareDistance(p, c.r, c.g, c.b));
     }
     sum += best;
     n += 3;
@@ -359,6 +360,20 @@ struct TBestGifWriter::TFrame {
   bool usedGlobal = false;
 };
 
+namespace {
+
+// A frame that shows nothing new: one transparent pixel of the global table carries its delay.
+void CodeEmpty(TBestGifWriter::TFrame& frame) {
+  frame.empty = true;
+  frame.q = {};
+  PutEmptyFrame(frame.bytes, 0, frame.global->transparent, frame.global->bits);
+  frame.usedGlobal = true;
+  frame.mapped = false;
+  frame.coded = true;
+}
+
+}  // namespace
+
 struct TBestGifWriter::TImpl {
   // Planning, in frame order: for each pixel the source it was drawn from, once drawn.
   int width = 0, height = 0;
@@ -413,10 +428,6 @@ struct TBounds {
   }
   bool Empty() const { return right < 0; }
 };
-
-int SquareDistance(const uint8_t* rgb, int r, int g, int b) {
-  return (rgb[0] - r) * (rgb[0] - r) + (rgb[1] - g) * (rgb[1] - g) + (rgb[2] - b) * (rgb[2] - b);
-}
 
 void PatchDelay(std::vector<uint8_t>& frame, int32_t delay) {
   const std::array<uint8_t, 2> bytes = GifU16(delay);
@@ -570,14 +581,7 @@ void TBestGifWriter::TImpl::Keep(TFrame& frame) {
         }
         bounds.Add(x, y);
       }
-    if (bounds.Empty()) {
-      frame.empty = true;
-      frame.q = {};
-      PutEmptyFrame(frame.bytes, 0, frame.global->transparent, frame.global->bits);
-      frame.usedGlobal = true;
-      frame.mapped = false;
-      return;
-    }
+    if (bounds.Empty()) return CodeEmpty(frame);
     const int w = bounds.right - bounds.left + 1, h = bounds.bottom - bounds.top + 1;
     if (w < frame.width || h < frame.height) {
       std::vector<uint8_t> cropped(static_cast<size_t>(w) * h);
@@ -682,13 +686,8 @@ std::shared_ptr<TBestGifWriter::TFrame> TBestGifWriter::Plan(const TImageBitmap&
 
 void TBestGifWriter::Code(TFrame& frame) {
   if (frame.coded) return;
+  if (frame.empty) return CodeEmpty(frame);
   const TGlobal& g = *frame.global;
-  if (frame.empty) {
-    PutEmptyFrame(frame.bytes, 0, g.transparent, g.bits);
-    frame.usedGlobal = true;
-    frame.coded = true;
-    return;
-  }
   const std::vector<uint8_t>& rgba = frame.rgba;
   const int w = frame.width, h = frame.height, colours = 1 << frame.colorBits;
   // An exact mapping first (the global table's, else a palette of the frame's own colours); else

@@ -203,7 +203,9 @@ TEST(SizeLimitSearch, NeverGoesBackToAStepWrittenTooLarge) {
   std::optional<size_t> lastTooLarge;
   for (int writes = 1;; ++writes) {
     ASSERT_LE(writes, 4);
-    if (lastTooLarge) EXPECT_GT(search.Step(), *lastTooLarge);
+    if (lastTooLarge) {
+      EXPECT_GT(search.Step(), *lastTooLarge);
+    }
     const TExportParams p = search.Params();
     const double realToEstimate = p.OutWidth >= firstWidth ? 1.5 : 0.5;
     const auto bytes = static_cast<int64_t>(static_cast<double>(ModelBytes(p)) * realToEstimate);
