@@ -81,8 +81,9 @@ int32_t TGifExportWriter::AppendFast(TImageIO& io, int32_t index) {
   if (!append) rest.insert(rest.end(), lastFrame_.begin(), lastFrame_.end());
   rest.insert(rest.end(), tail_.begin(), tail_.end());
   file.WriteAt(insertAt, rest);
-  std::memcpy(header_.data() + 3, "89a", 3);
-  file.WriteAt(3, header_.data() + 3, 3);
+  std::memcpy(header_.data() + kGifVersionOffset, kGifSignature + kGifVersionOffset,
+              kGifVersionBytes);
+  file.WriteAt(kGifVersionOffset, header_.data() + kGifVersionOffset, kGifVersionBytes);
   uint64_t size = insertAt + rest.size();
   file.Truncate(size);
   if (!hasLoop_) {

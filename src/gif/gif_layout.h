@@ -12,7 +12,9 @@
 namespace clipmint {
 
 inline constexpr char kGifSignature[] = "GIF89a";  // signature and version, 6 bytes
-inline constexpr size_t kGifHeaderBytes = 13;      // signature, version, logical screen descriptor
+inline constexpr size_t kGifVersionOffset = 3;     // "89a", after "GIF"
+inline constexpr size_t kGifVersionBytes = 3;
+inline constexpr size_t kGifHeaderBytes = 13;  // signature, version, logical screen descriptor
 inline constexpr uint8_t kGifExtensionIntroducer = 0x21;
 inline constexpr uint8_t kGifGraphicControlLabel = 0xF9;
 inline constexpr uint8_t kGifCommentLabel = 0xFE;

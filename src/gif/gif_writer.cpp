@@ -422,9 +422,9 @@ int32_t InsertGifImage(const std::string& fileName, const TImageBitmap& image, T
     out.write(reinterpret_cast<const char*>(data.data() + from),
               static_cast<std::streamsize>(to - from));
   };
-  copy(0, 3);
-  out.write("89a", 3);
-  copy(6, layout->TableEnd);
+  copy(0, kGifVersionOffset);
+  out.write(kGifSignature + kGifVersionOffset, kGifVersionBytes);
+  copy(kGifVersionOffset + kGifVersionBytes, layout->TableEnd);
 
   std::optional<TCodedGifFrame> own;
   const TCodedGifFrame& frame = GifFrameCoding(image, params, /*first=*/false, ahead, own);
@@ -488,7 +488,8 @@ bool SetGifLoopBytes(std::vector<uint8_t>& bytes, uint16_t loopCount, int32_t sc
   const std::optional<TGifLayout> layout = WalkGif(bytes);
   if (!layout || layout->TableEnd > bytes.size()) return false;  // not a GIF, or its table cut
 
-  std::memcpy(bytes.data() + 3, "89a", 3);
+  std::memcpy(bytes.data() + kGifVersionOffset, kGifSignature + kGifVersionOffset,
+              kGifVersionBytes);
   EnlargeGifScreen(bytes.data(), screenWidth, screenHeight);
 
   // A loop extension already in place is replaced as a whole, not repeated.
