@@ -121,6 +121,18 @@ int32_t TColorQuantizer::ExactIndex(TBgr color) const {
   return -1;
 }
 
+void TColorQuantizer::MapPixels(const uint8_t* bgr, int count, uint8_t* out) const {
+  if (cellTable_) {
+    for (int x = 0; x < count; ++x, bgr += 3)
+      out[x] = cellTable_[TVarianceSplit::CellOf(bgr[2], bgr[1], bgr[0])];
+  } else if (methodData_) {
+    methodData_->MapPixels(bgr, count, out);
+  } else {
+    for (int x = 0; x < count; ++x, bgr += 3)
+      out[x] = static_cast<uint8_t>(ColorIndex({bgr[0], bgr[1], bgr[2]}) & 0xFF);
+  }
+}
+
 int32_t TColorQuantizer::ColorIndex(TBgr color) const {
   if (cellTable_) return cellTable_[TVarianceSplit::CellOf(color.r, color.g, color.b)];
   if (exact_) return ExactIndex(color);

@@ -29,6 +29,8 @@ class TColorQuantizer {
 
   // Palette index of the colour; -1 when an exact palette lacks it.
   int32_t ColorIndex(TBgr color) const;
+  // The low byte of ColorIndex for each of `count` pf24RGB pixels, chosen once for the run.
+  void MapPixels(const uint8_t* bgr, int count, uint8_t* out) const;
 
   // The variance split's table of palette indices by TVarianceSplit::CellOf, which ColorIndex
   // reads for every colour; null for the other strategies.
@@ -48,6 +50,10 @@ class TColorQuantizer {
   struct TMethodData {
     virtual ~TMethodData() = default;
     virtual int32_t ColorIndex(TBgr color) const = 0;
+    virtual void MapPixels(const uint8_t* bgr, int count, uint8_t* out) const {
+      for (int x = 0; x < count; ++x, bgr += 3)
+        out[x] = static_cast<uint8_t>(ColorIndex({bgr[0], bgr[1], bgr[2]}) & 0xFF);
+    }
   };
 
  private:

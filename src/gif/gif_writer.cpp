@@ -10,7 +10,6 @@
 #include "gif/gif_file.h"
 #include "gif/gif_layout.h"
 #include "gif/gif_lzw.h"
-#include "gif/variance_split.h"
 
 namespace clipmint {
 
@@ -129,16 +128,13 @@ std::unique_ptr<TColorQuantizer> MapColours(TGifInsertFrame& frame, std::vector<
   }
   auto quantizer = std::make_unique<TColorQuantizer>(work, frame.colorCount, frame.palette.data());
   const auto transparent = static_cast<uint8_t>(frame.colorCount);
-  const uint8_t* const cells = quantizer->CellTable();
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = work.Row(y);
     const uint8_t* alpha = frame.alpha ? source.AlphaRow(y) : nullptr;
     if (work.PixelFormat() == pf8p) {
       for (int x = 0; x < w; ++x) out[x] = alpha && alpha[x] < 255 ? transparent : row[x];
-    } else if (cells && !alpha) {
-      // The variance split answers every colour from its cell table: one load a pixel.
-      for (int x = 0; x < w; ++x, row += 3)
-        out[x] = cells[TVarianceSplit::CellOf(row[2], row[1], row[0])];
+    } else if (!alpha) {
+      quantizer->MapPixels(row, w, out);
     } else {
       for (int x = 0; x < w; ++x) {
         if (alpha && alpha[x] < 255) {

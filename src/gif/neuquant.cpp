@@ -105,6 +105,10 @@ TNeuQuant::TNeuQuant(const TImageBitmap& image, int colorCount, int sampleFactor
     levels_[level].start.assign(static_cast<size_t>(perAxis * perAxis * perAxis), -1);
     levels_[level].count.assign(levels_[level].start.size(), 0);
   }
+  // Black (colour 0) owns slot 0, which starts with colour 1 instead; every other slot starts
+  // with black.
+  memo_.assign(size_t{1} << kMemoBits, 0);
+  memo_[0] = 1u << 8;
 }
 
 namespace {
@@ -398,10 +402,8 @@ void TNeuQuant::BuildCandidates(int b, int g, int r) const {
 // Same answer as Search: the network search returns, among the neurons at the smallest distance,
 // the one it meets first while stepping alternately up from netIndex_[g] and down from below it.
 // Distance, visiting rank and palette index are packed into one key, so the smallest key wins.
-int32_t TNeuQuant::ColorIndex(TBgr c) const {
-  const uint32_t number = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-  if (number == lastColor_) return lastIndex_;
-  const int32_t b = c.b, g = c.g, r = c.r, start = netIndex_[g];
+inline int32_t TNeuQuant::Lookup(int32_t b, int32_t g, int32_t r) const {
+  const int32_t start = netIndex_[g];
   constexpr int kShift = kLevelShifts.back(), kPerAxis = 256 >> kShift;
   const TCellLists& fine = levels_.back();
   const int cell = (b >> kShift) + ((g >> kShift) + (r >> kShift) * kPerAxis) * kPerAxis;
@@ -423,9 +425,46 @@ int32_t TNeuQuant::ColorIndex(TBgr c) const {
     best = (TULanes)Select((TLanes)(key < best), (TLanes)key, (TLanes)best);
   }
   const uint32_t least = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
-  lastColor_ = number;
-  lastIndex_ = static_cast<int32_t>(least & 0xFF);
+  return static_cast<int32_t>(least & 0xFF);
+}
+
+namespace {
+
+// Fibonacci hashing spreads neighbouring colours over the memo; black has slot 0.
+inline size_t MemoSlot(uint32_t number, int bits) { return (number * 0x9E3779B1u) >> (32 - bits); }
+
+}  // namespace
+
+inline int32_t TNeuQuant::Remembered(uint32_t number) const {
+  uint32_t& word = memo_[MemoSlot(number, kMemoBits)];
+  if (word >> 8 == number) return static_cast<int32_t>(word & 0xFF);
+  const int32_t index = Lookup(number & 0xFF, (number >> 8) & 0xFF, number >> 16);
+  word = number << 8 | static_cast<uint32_t>(index);
+  return index;
+}
+
+int32_t TNeuQuant::ColorIndex(TBgr c) const {
+  const uint32_t number = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  if (number != lastColor_) {
+    lastColor_ = number;
+    lastIndex_ = Remembered(number);
+  }
   return lastIndex_;
+}
+
+void TNeuQuant::MapPixels(const uint8_t* bgr, int count, uint8_t* out) const {
+  uint32_t last = lastColor_;
+  int32_t index = lastIndex_;
+  for (int x = 0; x < count; ++x, bgr += 3) {
+    const uint32_t number = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    if (number != last) {
+      last = number;
+      index = Remembered(number);
+    }
+    out[x] = static_cast<uint8_t>(index);
+  }
+  lastColor_ = last;
+  lastIndex_ = index;
 }
 
 }  // namespace clipmint

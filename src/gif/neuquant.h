@@ -1,7 +1,8 @@
 // NeuQuant: a Kohonen self-organising map of N neurons that learns the colours of a sample of the
 // pixels; the trained neurons are the palette. The writer asks once for every pixel, so lookups
 // compare only the neurons that can win in the colour's region of colour space, four at a time,
-// and give the same answer as the green-ordered network search.
+// and give the same answer as the green-ordered network search; a video frame repeats each of its
+// colours several times, so answers are remembered by colour.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   TNeuQuant(const TImageBitmap& image, int colorCount, int sampleFactor, TBgr* palette);
 
   int32_t ColorIndex(TBgr c) const override;
+  void MapPixels(const uint8_t* bgr, int count, uint8_t* out) const override;
   // The green-ordered network search that ColorIndex answers for, without its lookup tables.
   int32_t Search(int b, int g, int r) const;
 
@@ -47,6 +49,8 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   void AlterNeighbours(int rad, int i, int32_t b, int32_t g, int32_t r);
   void BuildIndex();
   void BuildCandidates(int b, int g, int r) const;
+  int32_t Lookup(int32_t b, int32_t g, int32_t r) const;
+  int32_t Remembered(uint32_t number) const;
   static void DropDominated(std::vector<TCandidate>& list, int shift, int b, int g, int r);
 
   int netSize_;
@@ -68,6 +72,10 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   static constexpr std::array kLevelShifts = {5, 4, 3};
   mutable std::array<TCellLists, kLevelShifts.size()> levels_;
   mutable std::vector<TBlock> blocks_;
+  // Answers by colour, direct-mapped: colour number << 8 | palette index in the colour's slot. An
+  // empty slot holds a colour that belongs to another slot, so it never answers.
+  static constexpr int kMemoBits = 15;
+  mutable std::vector<uint32_t> memo_;
   // Flat areas repeat a colour from pixel to pixel.
   mutable uint32_t lastColor_ = 0xFFFFFFFFu;
   mutable int32_t lastIndex_ = 0;

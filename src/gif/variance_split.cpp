@@ -7,13 +7,13 @@
 
 namespace clipmint {
 
-TVarianceSplit::TVarianceSplit(const TImageBitmap& image, int colorCount, TBgr* palette)
-    : histogram_(32768, 0) {
+TVarianceSplit::TVarianceSplit(const TImageBitmap& image, int colorCount, TBgr* palette) {
+  std::vector<uint32_t> histogram(32768, 0);
   pixelCount_ = static_cast<double>(image.Width()) * image.Height();
   const size_t rowBytes = image.RowBytes();
   for (int y = 0; y < image.Height(); ++y) {
     const uint8_t* p = image.Row(y);
-    for (size_t i = 0; i < rowBytes; i += 3) ++histogram_[CellOf(p[i + 2], p[i + 1], p[i])];
+    for (size_t i = 0; i < rowBytes; i += 3) ++histogram[CellOf(p[i + 2], p[i + 1], p[i])];
   }
 
   // The first box spans the whole cube, whatever the data covers.
@@ -21,12 +21,15 @@ TVarianceSplit::TVarianceSplit(const TImageBitmap& image, int colorCount, TBgr* 
   first.count = static_cast<int64_t>(image.Width()) * image.Height();
   first.hi = {32, 32, 32};
   for (int cell = 0; cell < 32768; ++cell) {
-    const uint32_t h = histogram_[cell];
+    const uint32_t h = histogram[cell];
     if (h == 0) continue;
-    first.marginal[kRed][cell >> 10] += h;
-    first.marginal[kGreen][(cell >> 5) & 31] += h;
-    first.marginal[kBlue][cell & 31] += h;
+    const std::array<uint8_t, 3> at = {static_cast<uint8_t>(cell >> 10),
+                                       static_cast<uint8_t>((cell >> 5) & 31),
+                                       static_cast<uint8_t>(cell & 31)};
+    cells_.push_back({at, h});
+    for (int axis = 0; axis < 3; ++axis) first.marginal[axis][at[axis]] += h;
   }
+  first.last = cells_.size();
   ComputeStatistics(first);
   initialScore_ = first.score;
   boxes_.reserve(static_cast<size_t>(colorCount));
@@ -133,32 +136,13 @@ bool TVarianceSplit::SplitBox(size_t index) {
   }
   if (!any) return false;
 
-  // One walk over the box gives the marginals of the three lower halves; each upper half holds
-  // the rest of the box's. Sums of counts, so exactly what a walk per half would give.
-  const int none = -1;
-  const int cr = cut[kRed], cg = cut[kGreen], cb = cut[kBlue];
-  for (int r = box.lo[kRed]; r < box.hi[kRed]; ++r) {
-    for (int g = box.lo[kGreen]; g < box.hi[kGreen]; ++g) {
-      const uint32_t* row = &histogram_[r << 10 | g << 5];
-      for (int b = box.lo[kBlue]; b < box.hi[kBlue]; ++b) {
-        const uint32_t c = row[b];
-        if (c == 0) continue;
-        if (cr != none && r <= cr) {
-          lower[kRed].marginal[kRed][r] += c;
-          lower[kRed].marginal[kGreen][g] += c;
-          lower[kRed].marginal[kBlue][b] += c;
-        }
-        if (cg != none && g <= cg) {
-          lower[kGreen].marginal[kRed][r] += c;
-          lower[kGreen].marginal[kGreen][g] += c;
-          lower[kGreen].marginal[kBlue][b] += c;
-        }
-        if (cb != none && b <= cb) {
-          lower[kBlue].marginal[kRed][r] += c;
-          lower[kBlue].marginal[kGreen][g] += c;
-          lower[kBlue].marginal[kBlue][b] += c;
-        }
-      }
+  // One walk over the box's cells gives the marginals of the three lower halves; each upper half
+  // holds the rest of the box's. Sums of counts, so exactly what a walk per half would give.
+  for (size_t i = box.first; i < box.last; ++i) {
+    const TCell& cell = cells_[i];
+    for (int a = 0; a < 3; ++a) {
+      if (cut[a] < 0 || cell.at[a] > cut[a]) continue;
+      for (int axis = 0; axis < 3; ++axis) lower[a].marginal[axis][cell.at[axis]] += cell.count;
     }
   }
 
@@ -189,6 +173,13 @@ bool TVarianceSplit::SplitBox(size_t index) {
     if (smallest) chosen = a;
   }
   if (chosen < 0) return false;
+  const auto middle =
+      std::partition(cells_.begin() + static_cast<ptrdiff_t>(box.first),
+                     cells_.begin() + static_cast<ptrdiff_t>(box.last),
+                     [&](const TCell& cell) { return cell.at[chosen] <= cut[chosen]; });
+  lower[chosen].first = box.first;
+  lower[chosen].last = upper[chosen].first = static_cast<size_t>(middle - cells_.begin());
+  upper[chosen].last = box.last;
   boxes_[index] = lower[chosen];
   boxes_.push_back(upper[chosen]);
   return true;

@@ -22,6 +22,8 @@ class TVarianceSplit final : public TColorQuantizer::TMethodData {
     std::array<std::array<uint32_t, 32>, 3> marginal{};
     std::array<int, 3> lo{};  // inclusive
     std::array<int, 3> hi{};  // exclusive
+    // The box's cells that hold pixels: a range of the split's cell list.
+    size_t first = 0, last = 0;
   };
 
   // Fills one palette entry per box (blue-green-red); `image` must be a non-empty pf24RGB picture.
@@ -44,9 +46,16 @@ class TVarianceSplit final : public TColorQuantizer::TMethodData {
   int FindCut(const TBox& box, int axis, int64_t& lowerCount) const;
   bool SplitBox(size_t index);
 
+  // A cell that holds pixels, by its coordinates on the three axes.
+  struct TCell {
+    std::array<uint8_t, 3> at;
+    uint32_t count;
+  };
+
   double pixelCount_ = 0;
   double initialScore_ = 0;
-  std::vector<uint32_t> histogram_;
+  // Each box's cells lie together, so a split walks the cells that hold pixels, not the volume.
+  std::vector<TCell> cells_;
   std::vector<TBox> boxes_;
   std::array<uint8_t, 32768> table_{};
 };

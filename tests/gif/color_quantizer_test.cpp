@@ -262,7 +262,9 @@ TEST(ColorQuantizerTest, NeuralNetworkFillsEveryEntryAndMapsIntoIt) {
 }
 
 // The lookup tables must reproduce the network search exactly, ties included: small networks on
-// few colours end up with many equal neurons.
+// few colours end up with many equal neurons. Answers also come from memory (a repeat, a colour
+// seen earlier, black and its neighbour, which start in the memory's empty slots) and a run of
+// pixels.
 TEST(ColorQuantizerTest, NeuralNetworkLookupAnswersLikeTheSearch) {
   struct Case {
     TImageBitmap image;
@@ -275,13 +277,30 @@ TEST(ColorQuantizerTest, NeuralNetworkLookupAnswersLikeTheSearch) {
   for (const Case& c : cases) {
     std::array<TBgr, 256> palette{};
     const TNeuQuant net(c.image, c.colors, 1, palette.data());
-    // Each colour twice in a row, so that the repeat shortcut answers too.
-    for (int r = 0; r < 256; r += 7)
-      for (int g = 0; g < 256; g += 3)
-        for (int b = 0; b < 256; b += 13)
-          for (int pass = 0; pass < 2; ++pass)
-            ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r))
-                << c.colors << " colours at " << r << "," << g << "," << b;
+    std::vector<uint8_t> pixels;
+    auto expect = [&](int r, int g, int b) {
+      ASSERT_EQ(net.ColorIndex(Bgr(r, g, b)), net.Search(b, g, r))
+          << c.colors << " colours at " << r << "," << g << "," << b;
+      pixels.insert(pixels.end(),
+                    {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      expect(0, 0, 1);
+      expect(0, 0, 0);
+      for (int r = 0; r < 256; r += 7)
+        for (int g = 0; g < 256; g += 3)
+          for (int b = 0; b < 256; b += 13) {
+            expect(r, g, b);
+            expect(r, g, b);
+          }
+    }
+    const int count = static_cast<int>(pixels.size() / 3);
+    std::vector<uint8_t> mapped(static_cast<size_t>(count));
+    net.MapPixels(pixels.data(), count, mapped.data());
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* p = &pixels[3 * static_cast<size_t>(i)];
+      ASSERT_EQ(mapped[i], net.Search(p[0], p[1], p[2])) << c.colors << " colours, pixel " << i;
+    }
   }
 }
 
