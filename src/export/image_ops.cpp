@@ -1,6 +1,7 @@
 #include "export/image_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -157,6 +158,37 @@ void ResampleRowBox(const uint8_t* src, uint8_t* dst, int32_t dstW, const TAxisT
   }
 }
 
+// The same box sums for BGRA pixels whose boxes hold at most 16 of them (every reduction by up
+// to 16). The row is first widened to 16 bits a byte, so that one 64-bit addition sums a pixel's
+// four channels side by side (a lane holds at most 255 x 16); the three colour sums are stored
+// side by side and divided by the multiply-high of the short boxes, a box of one pixel keeping
+// its sum through a mask. Both passes over the row run in vector registers.
+struct TShortBoxDivisors {
+  std::unique_ptr<uint16_t[]> multipliers, keep;  // one of each per channel of the row
+};
+
+void ResampleRowShortBoxes(const uint8_t* src, uint16_t* wide, uint16_t* sums, uint8_t* dst,
+                           int32_t srcW, int32_t dstW, const TAxisTable& t,
+                           const TShortBoxDivisors& divisors) {
+  const uint16_t* const multipliers = divisors.multipliers.get();
+  const uint16_t* const keep = divisors.keep.get();
+  for (size_t k = 0; k < static_cast<size_t>(srcW) * 4; ++k) wide[k] = src[k];
+  for (int32_t i = 0; i < dstW; ++i) {
+    uint64_t sum = 0;
+    for (int32_t x = t.first[i]; x <= t.last[i]; ++x) {
+      uint64_t pixel;
+      std::memcpy(&pixel, wide + 4 * x, sizeof pixel);
+      sum += pixel;
+    }
+    // The fourth lane (alpha) lands where the next pixel's blue goes; `sums` has room for the
+    // last one's.
+    std::memcpy(sums + 3 * i, &sum, sizeof sum);
+  }
+  for (size_t k = 0; k < static_cast<size_t>(dstW) * 3; ++k)
+    dst[k] = static_cast<uint8_t>(((static_cast<uint32_t>(sums[k]) * multipliers[k]) >> 16) |
+                                  (sums[k] & keep[k]));
+}
+
 // The two-pass fast-linear resampling of one plane of C channels per pixel, read from pixels of
 // S bytes (S > C: the bytes after the channels are skipped). The source rows lie srcRow bytes
 // apart (more than srcW * S when they are part of a larger picture), the destination's are
@@ -177,10 +209,29 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, size_t srcRow, u
       ResampleRowLinear<S, C>(src + y * srcRow, mid.get() + y * dstRow, srcW, dstW, cols);
   } else {
     std::vector<const uint8_t*> columnDividers(dstW);
-    for (int32_t i = 0; i < dstW; ++i)
-      columnDividers[i] = dividers.For(static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1));
-    for (int32_t y = 0; y < srcH; ++y)
-      ResampleRowBox<S, C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
+    uint32_t widest = 0;
+    for (int32_t i = 0; i < dstW; ++i) {
+      const auto count = static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1);
+      columnDividers[i] = dividers.For(count);
+      widest = std::max(widest, count);
+    }
+    if (S == 4 && C == 3 && std::endian::native == std::endian::little && widest <= kShortBoxMax) {
+      const auto wide = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(srcW) * 4);
+      const auto sums = std::make_unique_for_overwrite<uint16_t[]>(dstRow + 1);
+      TShortBoxDivisors divisors{std::make_unique_for_overwrite<uint16_t[]>(dstRow),
+                                 std::make_unique_for_overwrite<uint16_t[]>(dstRow)};
+      for (size_t k = 0; k < dstRow; ++k) {
+        const auto count = static_cast<uint32_t>(cols.last[k / 3] - cols.first[k / 3] + 1);
+        divisors.multipliers[k] = count == 1 ? 0 : static_cast<uint16_t>(ShortBoxMultiplier(count));
+        divisors.keep[k] = count == 1 ? 0xFFFF : 0;
+      }
+      for (int32_t y = 0; y < srcH; ++y)
+        ResampleRowShortBoxes(src + y * srcRow, wide.get(), sums.get(), mid.get() + y * dstRow,
+                              srcW, dstW, cols, divisors);
+    } else {
+      for (int32_t y = 0; y < srcH; ++y)
+        ResampleRowBox<S, C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
+    }
   }
 
   // Vertical pass: two intermediate rows per destination row, or a run of them for a box.

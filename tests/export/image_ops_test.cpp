@@ -247,6 +247,8 @@ TImageBitmap PlainFastLinear(const TImageBitmap& src, int dstW, int dstH) {
   return dst;
 }
 
+// Both entries: a 3-byte picture, and the decoder's BGRA picture (with alpha that must not leak
+// into the colours, and rows padded beyond their pixels on every other size).
 TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
   uint32_t seed = 7;
   auto next = [&](uint32_t n) {
@@ -268,12 +270,24 @@ TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
     TImageBitmap image(s.srcW, s.srcH, pf24RGB);
     for (size_t b = 0; b < image.RowBytes() * s.srcH; ++b) image.Bits()[b] = uint8_t(next(256));
     const TImageBitmap expected = PlainFastLinear(image, s.dstW, s.dstH);
+    const size_t bgraRow = size_t(s.srcW) * 4 + ((&s - sizes.data()) % 2 ? 12 : 0);
+    std::vector<uint8_t> bgra(bgraRow * s.srcH);
+    for (int y = 0; y < s.srcH; ++y)
+      for (int x = 0; x < s.srcW; ++x) {
+        std::copy_n(image.Row(y) + 3 * x, 3, &bgra[y * bgraRow + 4 * x]);
+        bgra[y * bgraRow + 4 * x + 3] = uint8_t(next(256));
+      }
+    TImageBitmap fromBgra;
+    ResampleBgraToImage(bgra.data(), s.srcW, s.srcH, fromBgra, s.dstW, s.dstH, bgraRow);
     ResampleBitmap(image, s.dstW, s.dstH, rfFastLinear);
     ASSERT_EQ(image.Width(), s.dstW);
     ASSERT_EQ(image.Height(), s.dstH);
     if (s.dstW == s.srcW && s.dstH == s.srcH) continue;
     ASSERT_TRUE(
         std::equal(image.Bits(), image.Bits() + image.RowBytes() * s.dstH, expected.Bits()));
+    ASSERT_TRUE(std::equal(fromBgra.Bits(), fromBgra.Bits() + fromBgra.RowBytes() * s.dstH,
+                           expected.Bits()))
+        << "from BGRA";
   }
 }
 
