@@ -167,7 +167,7 @@ inline constexpr TToggleChoice kLosslessChoice{"Lossless", "lossless", {}, false
 inline constexpr TRangeChoice kCrfChoice{"Crf", 0, 51, 23, "crf"};
 
 // Lossy LZW: how far a pixel may move in colour so that the coder's strings grow longer; 0 codes
-// exactly.
+// exactly. Best quality reads it as its whole trade of truth for bytes (TBestGifWriter).
 inline constexpr TRangeChoice kLossyChoice{"Lossy", 0, 100, 0, "lossy"};
 namespace gif_choice_lists {
 inline constexpr const char* kCompression[] = {"Off", "Light", "Strong"};

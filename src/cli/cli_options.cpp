@@ -207,7 +207,9 @@ std::string MakeUsage() {
                        " (off, the default) to " + std::to_string(kLossyChoice.Max) +
                        ": pixels in busy parts may move a\n"
                        "little in colour so that the GIF gets smaller (30: light, 60:\n"
-                       "strong); flat areas and edges stay as they are (GIF only)") +
+                       "strong); flat areas and edges stay as they are (GIF only); in\n"
+                       "best quality still areas also keep older pixels longer and, above\n"
+                       "60, palettes may have fewer colours") +
          HelpEntry("--max-size BYTES",
                    "keep the GIF at or below BYTES; units k = 1000, M = 1000000,\n"
                    "Ki = 1024, Mi = 1048576 (500k, 2M, 1.5Mi; fractions round down):\n"

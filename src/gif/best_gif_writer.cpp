@@ -22,17 +22,47 @@ struct TRgba {
   uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// A pixel counts as unchanged while its source stays within this many levels (every channel) of
-// the source it was drawn from: the decoder then shows that pixel's quantization error plus at
-// most this drift, and the frame need not store it.
-constexpr int kDrift = 3;
+// What best quality gives up at a lossy level. A pixel counts as unchanged while its source stays
+// within `drift` levels (every channel) of the source it was drawn from: the decoder then shows
+// that pixel's quantization error plus at most this drift, and the frame need not store it.
+// `lzw` is the lossy coder's own level, and `quality` libimagequant's aim (up to 100), below
+// which a palette may have fewer colours.
+struct TTrade {
+  int drift = 3;
+  int lzw = 0;
+  int quality = 98;
+};
+// The levels between these points lie on the straight line between them. Each point is the
+// mix that gave the smallest file for its PSNR on the bench clips: a mild lossy coder first,
+// which costs least, then a larger drift, and at the low end palettes of fewer colours; the
+// lossy coder alone at the higher levels fell well below that curve.
+struct TTradePoint {
+  int level;
+  TTrade trade;
+};
+constexpr TTradePoint kTrades[] = {
+    {0, {3, 0, 98}},   {20, {3, 10, 98}},  {40, {5, 15, 98}},
+    {60, {8, 20, 98}}, {80, {12, 20, 60}}, {100, {20, 20, 40}},
+};
+
+TTrade TradeAt(int level) {
+  level = std::clamp(level, kTrades[0].level, std::end(kTrades)[-1].level);
+  const TTradePoint* b = std::begin(kTrades) + 1;
+  while (b->level < level) ++b;
+  const TTradePoint& a = b[-1];
+  const auto at = [&](int from, int to) {
+    return from +
+           ((to - from) * (level - a.level) + (b->level - a.level) / 2) / (b->level - a.level);
+  };
+  return {at(a.trade.drift, b->trade.drift), at(a.trade.lzw, b->trade.lzw),
+          at(a.trade.quality, b->trade.quality)};
+}
 // A frame takes the global colour table when its nearest colours there are at most this much
 // further (mean square per channel, sampled) than in a palette of its own.
 constexpr double kReuseSlack = 1.15;
 constexpr double kReuseMargin = 0.5;
 // libimagequant's quality range: no floor, so a frame always gets a palette.
 constexpr int kMinQuality = 0;
-constexpr int kMaxQuality = 98;
 // libimagequant's speed (1 slowest .. 10): 5 cost at most 0.05 dB against its default 4 on the
 // bench clips and saved 10 to 17 % of the quantizer's time; 6 cost 1 to 1.4 dB.
 constexpr int kSpeed = 5;
@@ -181,10 +211,10 @@ struct TLiqRun {
   TResultPtr result;
 
   TLiqRun(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
-          const std::vector<TRgba>* fixed, bool reserveTransparent)
+          const std::vector<TRgba>* fixed, bool reserveTransparent, int quality)
       : attr(Made(liq_attr_create())) {
     Check(liq_set_max_colors(attr.get(), fixed ? static_cast<int>(fixed->size()) : maxColors));
-    Check(liq_set_quality(attr.get(), kMinQuality, kMaxQuality));
+    Check(liq_set_quality(attr.get(), kMinQuality, quality));
     Check(liq_set_speed(attr.get(), kSpeed));
     image.reset(Made(liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0)));
     if (fixed) {
@@ -266,11 +296,11 @@ std::optional<TPaletted> MapToFixedExactly(const std::vector<uint8_t>& rgba,
 // Quantizes and dithers w x h RGBA pixels with at most maxColors entries, one of them transparent
 // when `reserveTransparent`; exactly when the colours fit.
 TPaletted Quantize(const std::vector<uint8_t>& rgba, int w, int h, int maxColors,
-                   bool reserveTransparent) {
+                   bool reserveTransparent, int quality) {
   // Room for the transparent entry, whether asked for or needed by a transparent pixel.
   TExactColours colours(static_cast<size_t>(maxColors) - 1);
   if (std::optional<TPaletted> exact = MapExactly(rgba, colours, reserveTransparent)) return *exact;
-  return *TLiqRun(rgba, w, h, maxColors, nullptr, reserveTransparent).Remap(rgba, nullptr);
+  return *TLiqRun(rgba, w, h, maxColors, nullptr, reserveTransparent, quality).Remap(rgba, nullptr);
 }
 
 // Mean square error per channel of every step-th opaque pixel against its nearest colour in
@@ -342,7 +372,7 @@ struct TBestGifWriter::TGlobal {
 struct TBestGifWriter::TFrame {
   int32_t index = 0;
   int colorBits = 8;
-  int lossy = 0;
+  TTrade trade;
   std::shared_ptr<const TGlobal> global;
   // A later frame: the rectangle of what changed, its pixels opaque and the rest clear.
   int left = 0, top = 0, width = 0, height = 0;
@@ -380,7 +410,7 @@ struct TBestGifWriter::TImpl {
   std::shared_ptr<const TGlobal> global;
   std::vector<uint8_t> drawn;  // r, g, b
   std::vector<uint8_t> opaque;
-  int lossy = 0;
+  TTrade trade;
 
   // Writing, in frame order.
   std::string fileName;
@@ -452,7 +482,7 @@ void TBestGifWriter::TImpl::PlanFirst(const TImageBitmap& picture, TFrame& frame
       if (!visible) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
     }
   // One entry stays transparent, so that later frames can use this palette too.
-  TPaletted q = Quantize(rgba, width, height, 1 << frame.colorBits, true);
+  TPaletted q = Quantize(rgba, width, height, 1 << frame.colorBits, true, frame.trade.quality);
   auto g = std::make_shared<TGlobal>();
   g->palette = q.palette;
   g->bits = BitsFor(g->palette.size());
@@ -464,7 +494,7 @@ void TBestGifWriter::TImpl::PlanFirst(const TImageBitmap& picture, TFrame& frame
   frame.header.assign(kGifSignature, kGifSignature + 6);
   PutGifScreen(frame.header, width, height, GifScreenPacked(g->bits), 0);
   PutTable(frame.header, g->palette, g->bits);
-  PutFrame(frame.bytes, 0, 0, width, height, 0, q, false, g->bits, lossy);
+  PutFrame(frame.bytes, 0, 0, width, height, 0, q, false, g->bits, frame.trade.lzw);
   for (size_t i = 0; i < pixels; ++i) {
     if (rgba[4 * i + 3] < kOpaque || q.indices[i] == q.transparent) continue;
     std::copy(&rgba[4 * i], &rgba[4 * i + 3], &drawn[3 * i]);
@@ -493,7 +523,7 @@ void TBestGifWriter::TImpl::PlanLater(const TImageBitmap& picture, TFrame& frame
       if (opaque[i]) {
         int drift = 0;
         for (int c = 0; c < 3; ++c) drift = std::max(drift, std::abs(rgb[c] - drawn[3 * i + c]));
-        if (drift <= kDrift) continue;
+        if (drift <= frame.trade.drift) continue;
       }
       changed[i] = 1;
       std::copy(rgb, rgb + 3, &drawn[3 * i]);
@@ -597,7 +627,7 @@ void TBestGifWriter::TImpl::Keep(TFrame& frame) {
   }
   const int bits = frame.usedGlobal ? frame.global->bits : BitsFor(q.palette.size());
   PutFrame(frame.bytes, frame.left, frame.top, frame.width, frame.height, 0, q, !frame.usedGlobal,
-           bits, frame.lossy);
+           bits, frame.trade.lzw);
   frame.rgba.clear();
   frame.rgba.shrink_to_fit();
   frame.mapped = false;
@@ -644,7 +674,7 @@ void TBestGifWriter::TImpl::Hold(int32_t delay) {
 TBestGifWriter::TBestGifWriter() : impl_(std::make_unique<TImpl>()) {}
 TBestGifWriter::~TBestGifWriter() = default;
 
-void TBestGifWriter::SetLossy(int level) { impl_->lossy = level; }
+void TBestGifWriter::SetLossy(int level) { impl_->trade = TradeAt(level); }
 
 bool TBestGifWriter::SetLastDelay(const std::string& fileName, int32_t delay) {
   TImpl& s = *impl_;
@@ -674,7 +704,7 @@ std::shared_ptr<TBestGifWriter::TFrame> TBestGifWriter::Plan(const TImageBitmap&
   auto frame = std::make_shared<TFrame>();
   frame->index = index;
   frame->colorBits = colorBits;
-  frame->lossy = s.lossy;
+  frame->trade = s.trade;
   if (index == 0) {
     s.global.reset();  // until the first frame's palette is made
     s.PlanFirst(picture, *frame);
@@ -690,6 +720,7 @@ void TBestGifWriter::Code(TFrame& frame) {
   const TGlobal& g = *frame.global;
   const std::vector<uint8_t>& rgba = frame.rgba;
   const int w = frame.width, h = frame.height, colours = 1 << frame.colorBits;
+  const int quality = frame.trade.quality;
   // An exact mapping first (the global table's, else a palette of the frame's own colours); else
   // one palette is made and one dithered mapping, with the global table where the sampled
   // nearest colours say it serves about as well.
@@ -704,13 +735,13 @@ void TBestGifWriter::Code(TFrame& frame) {
     std::optional<TLiqRun> own;
     usedGlobal = globalError <= g.sampledError * kAccept;
     if (!usedGlobal) {
-      own.emplace(rgba, w, h, colours, nullptr, false);
+      own.emplace(rgba, w, h, colours, nullptr, false, quality);
       usedGlobal = globalError <= SampledError(rgba, own->Palette()) * kReuseSlack + kReuseMargin;
     }
-    if (usedGlobal) q = TLiqRun(rgba, w, h, 0, &g.palette, false).Remap(rgba, &g.palette);
+    if (usedGlobal) q = TLiqRun(rgba, w, h, 0, &g.palette, false, quality).Remap(rgba, &g.palette);
     if (!q) {
       usedGlobal = false;
-      if (!own) own.emplace(rgba, w, h, colours, nullptr, false);
+      if (!own) own.emplace(rgba, w, h, colours, nullptr, false, quality);
       q = own->Remap(rgba, nullptr);
     }
   }

@@ -53,7 +53,9 @@ class TBestGifWriter {
   // WriteFrame's rules give. The held final frame's `frame` is the last frame's again.
   void WritePlanned(const std::string& fileName, TFrame& frame, int32_t delay, int32_t index);
 
-  // The lossy LZW level of the frames planned from now on (0, exact, at first; see TGifLossy).
+  // The lossy level (0..100) of the frames planned from now on: 0, at first, is the truest; a
+  // higher level gives up truth for bytes, through a larger drift of unchanged pixels, the lossy
+  // LZW coder (TGifLossy) and, near the top, palettes of fewer colours.
   void SetLossy(int level);
 
   // Makes the last frame of `fileName`, the file being written, last `delay` (1/100 s, low 16

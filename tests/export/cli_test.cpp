@@ -724,6 +724,8 @@ TEST_F(CliTest, MaxSizeKeepsTheFileWithinTheLimit) {
   };
   const std::vector<Case> cases = {
       {"hd720.mp4", {"--size", "100", "--colors", "256"}, 0.3},
+      // Best quality spends its lossy levels on other trades than the standard mode's coder.
+      {"hd720.mp4", {"--size", "100", "--colors", "256", "--quality", "best"}, 0.4},
       {"h264_gop10.mp4", {"--size", "120x90", "--resize", "cut", "--keep-every", "1"}, 0.5},
       {"vp9.webm", {"--size", "50", "--colors", "128"}, 0.05},
       {"mpeg4.avi", {"--size", "100"}, 0.9},

@@ -229,6 +229,51 @@ TEST(BestGifWriter, StillAreasDoNotShimmer) {
   }
 }
 
+// The lossy level trades truth for bytes along one line: each higher level gives a smaller file
+// and pictures no truer than the level below, every one read back whole by giflib, and level 0
+// is the writer without a level.
+TEST(BestGifWriter, HigherLossyLevelsGiveSmallerFiles) {
+  struct TCase {
+    int level;
+    double maxRmse;  // of every frame against its picture
+  };
+  const TCase cases[] = {{0, 6}, {20, 6}, {40, 6.5}, {60, 7.5}, {80, 9}, {100, 9}};
+  constexpr int kFrames = 8;
+  TempDir dir;
+  std::vector<TImageBitmap> pictures;
+  for (int k = 0; k < kFrames; ++k) pictures.push_back(NoisyPicture(k, 6));
+  const fs::path plain = dir / "plain.gif";
+  TBestGifWriter withoutLevel;
+  for (int k = 0; k < kFrames; ++k) withoutLevel.WriteFrame(plain, pictures[k], 8, 4, k);
+
+  uintmax_t lastBytes = UINTMAX_MAX;
+  double lastRmse = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.level);
+    const fs::path file = dir / ("level" + std::to_string(c.level) + ".gif");
+    TBestGifWriter writer;
+    writer.SetLossy(c.level);
+    for (int k = 0; k < kFrames; ++k) writer.WriteFrame(file, pictures[k], 8, 4, k);
+    if (c.level == 0) {
+      EXPECT_EQ(test::ReadFileBytes(file), test::ReadFileBytes(plain));
+    }
+    const uintmax_t bytes = fs::file_size(file);
+    EXPECT_LT(bytes, lastBytes);
+    const std::vector<ShownPicture> shown = CompositeGif(Read(file));
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kFrames));
+    double worst = 0, sum = 0;
+    for (int k = 0; k < kFrames; ++k) {
+      const double rmse = Rmse(shown[k], pictures[k]);
+      worst = std::max(worst, rmse);
+      sum += rmse;
+    }
+    EXPECT_LE(worst, c.maxRmse);
+    EXPECT_GE(sum / kFrames, lastRmse);
+    lastBytes = bytes;
+    lastRmse = sum / kFrames;
+  }
+}
+
 // A screen-like picture: flat bars in `colours` colours of a small set, a block of another
 // colour that moves, and from picture 4 on a new set of bars (none of the first frame's).
 TImageBitmap ScreenPicture(int k, int colours) {
