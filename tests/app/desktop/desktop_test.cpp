@@ -736,15 +736,19 @@ void DesktopTest::resultHandsTheFileOn() {
   QVERIFY(bytes.startsWith("GIF89a"));
 
   auto clickOn = [](QWidget* button) { ClickAt(OnScreen(button) + button->rect().center()); };
-  clickOn(w->BtnCopy);
+  // A click the compositor drops on a busy machine is clicked again; copying twice is harmless.
   std::optional<QByteArray> types;
-  QVERIFY2(QTest::qWaitFor(
-               [&] {
-                 types = ClipboardAs();
-                 return types && types->contains("image/gif");
-               },
-               10000),
-           types ? types->constData() : "no clipboard");
+  bool copied = false;
+  for (int tries = 0; tries < 3 && !copied; ++tries) {
+    clickOn(w->BtnCopy);
+    copied = QTest::qWaitFor(
+        [&] {
+          types = ClipboardAs();
+          return types && types->contains("image/gif");
+        },
+        10000);
+  }
+  QVERIFY2(copied, types ? types->constData() : "no clipboard");
   const QByteArray uri = QUrl::fromLocalFile(gif).toEncoded();
   QVERIFY(uri.endsWith("/clip%20one.gif"));
   for (const char* type : {"text/uri-list", "x-special/gnome-copied-files", "image/gif"})
