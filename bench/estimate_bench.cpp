@@ -3,9 +3,13 @@
 // Side by side in interleaved rounds: one decoder on one thread as before; a second decoder
 // decoding half of the sample on a second thread; and that with the sample's pictures kept from
 // the estimate of the defaults (what the window has after a change of the colours, the loop or
-// the lossy level). Medians of the rounds, the load average beside them. The aim is an answer
-// within 0.5 s. The clip is made with the ffmpeg tool unless one is given:
+// the lossy level). Medians of the rounds, the load average beside them, and the CPU time of the
+// two-thread estimate (all threads), which a busy machine does not stretch as it does the wall
+// time: on a quiet machine with two cores the answer comes after about half of it. The aim is an
+// answer within 0.5 s. The clip is made with the ffmpeg tool unless one is given:
 // estimate_bench [video.mp4|"" [rounds]].
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +40,13 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string a, b, c;
@@ -60,7 +71,10 @@ int main(int argc, char** argv) {
     if (std::system(make.c_str()) != 0) return 1;
   }
   const std::string libraries = (fs::path(CLIPMINT_BIN_DIR) / "LibAV").string();
+  // Slice threads only, as the window's worker opens its decoders: frame threads would hold
+  // back every run's first picture by a picture per thread.
   TFFDecoder decoder;
+  decoder.SetDecoderThreads(0, false);
   if (!decoder.BindCodecLibraries(libraries) || !decoder.OpenMedia(video)) return 1;
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   const int64_t duration = decoder.QueryFileInfo().DurationUs;
@@ -93,22 +107,25 @@ int main(int argc, char** argv) {
               times.size(), Seconds(read), rounds);
   std::printf("load average before: %s\n\n", LoadAverage().c_str());
   std::printf(
-      "| change | frames | estimate | s, one thread | s, two threads | s, pictures kept |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+      "| change | frames | estimate | s, one thread | s, two threads | CPU s, two threads | s, "
+      "pictures kept |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   const TExportParams defaults = ExportParamsFromControls({}, info.FrameWidth, info.FrameHeight);
   for (const Change& c : changes) {
     const TExportParams params =
         ExportParamsFromControls(c.controls, info.FrameWidth, info.FrameHeight);
     const TEstimateClip clip{0, c.endUs, FrameDuration(info), c.endUs == duration};
-    std::vector<double> one, two, kept;
+    std::vector<double> one, two, cpu, kept;
     std::optional<TGifEstimate> estimate;
     for (int r = 0; r < rounds; ++r) {
       auto start = std::chrono::steady_clock::now();
       estimate = EstimateGifSize(decoder, clip, params);
       one.push_back(Seconds(start));
       start = std::chrono::steady_clock::now();
+      const double cpuStart = CpuSeconds();
       (void)EstimateGifSize(decoder, clip, params, {}, {.Helper = &helper});
       two.push_back(Seconds(start));
+      cpu.push_back(CpuSeconds() - cpuStart);
       // The window's worker estimated the defaults before this change.
       TEstimateSamples samples;
       (void)EstimateGifSize(decoder, TEstimateClip{0, duration, FrameDuration(info), true},
@@ -118,8 +135,9 @@ int main(int argc, char** argv) {
       kept.push_back(Seconds(start));
     }
     if (!estimate) return 1;
-    std::printf("| %s | %d | %s | %.2f | %.2f | %.2f |\n", c.name, estimate->Frames,
-                FormatByteSize(estimate->Bytes).c_str(), Median(one), Median(two), Median(kept));
+    std::printf("| %s | %d | %s | %.2f | %.2f | %.2f | %.2f |\n", c.name, estimate->Frames,
+                FormatByteSize(estimate->Bytes).c_str(), Median(one), Median(two), Median(cpu),
+                Median(kept));
   }
   std::printf("\nload average after: %s\n", LoadAverage().c_str());
   return 0;

@@ -69,6 +69,8 @@ class TFrameWriter {
   // Whether every kept picture is written at its own time (TGifTimeLine's exact times), none
   // left out as under the GIF's 2 cs.
   virtual bool KeepsExactTimes() const { return false; }
+  // Whether a frame's bytes depend on its own picture alone, not on the frames before it.
+  virtual bool CodesFramesAlone() const { return false; }
 };
 
 // A writer of a format that is complete only after Finish and has its own play-once rule

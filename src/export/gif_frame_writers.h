@@ -26,6 +26,7 @@ class TStandardGifWriter final : public TFrameWriter {
   bool ExtendLastFrame(const TExportParams& params, int32_t delay) override;
   // The palette, the mapping and the LZW coding of a frame.
   bool PreparesAhead() const override { return true; }
+  bool CodesFramesAlone() const override { return true; }
   std::any Prepare(const TExportParams& params, int32_t index,
                    const TImageBitmap& frame) const override;
   void WritePrepared(const TExportParams& params, int32_t index, TImageBitmap& frame, int32_t delay,

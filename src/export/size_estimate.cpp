@@ -30,10 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sample: this many runs of this many consecutive kept pictures. Clips that need no more
-// decoding than the sample are encoded whole.
+// The sample: this many runs of consecutive kept pictures. Decoding is most of an estimate's time.
+// Where a frame's bytes depend on its picture alone, two kept pictures per run tell as much as
+// three, which at 1 in 4 cost as much decoding again. Where a frame codes what changed since the
+// one before, the change from a run's key frame to the next picture can be dearer than the later
+// ones (twice as dear on the bench's screen recording in best quality): two would overstate them.
 constexpr int kRuns = 4;
-constexpr int kRunFrames = 3;
+int RunFrames(const TFrameRoad& road) { return road.Writer().CodesFramesAlone() ? 2 : 3; }
+// What a run decodes beyond the pictures it reads: a decoder of reordered pictures (B-frames)
+// has decoded a couple past the last one it hands out. Clips that need no more decoding than
+// the sample are encoded whole.
+constexpr int kRunOverheadPictures = 2;
 
 // A private folder for the sample files, removed with its contents.
 class TScratchFolder {
@@ -129,16 +136,27 @@ struct TSampleKey {
   bool CaptionTop;
   int32_t CaptionSizePercent;
   uint32_t CaptionColor;
-  bool ExactTimes;  // the format's, for the kept pictures
+  bool ExactTimes;    // the format's, for the kept pictures
+  int32_t RunFrames;  // the writer's
 
   friend bool operator==(const TSampleKey&, const TSampleKey&) = default;
 };
 
-TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& p, bool exactTimes) {
-  return {clip,          p.OutWidth,   p.OutHeight,          p.SpeedPercent,
-          p.KeepEvery,   p.ResizeRule, p.BestQuality,        p.Crop,
-          p.CaptionText, p.CaptionTop, p.CaptionSizePercent, p.CaptionColor,
-          exactTimes};
+TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& p, const TFrameRoad& road) {
+  return {clip,
+          p.OutWidth,
+          p.OutHeight,
+          p.SpeedPercent,
+          p.KeepEvery,
+          p.ResizeRule,
+          p.BestQuality,
+          p.Crop,
+          p.CaptionText,
+          p.CaptionTop,
+          p.CaptionSizePercent,
+          p.CaptionColor,
+          road.Writer().KeepsExactTimes(),
+          RunFrames(road)};
 }
 
 }  // namespace
@@ -164,6 +182,7 @@ class TRunSampler {
     sample_.FileName = scratch.File(("sample" + std::to_string(id)).c_str());
     first_.FileName = scratch.File(("first" + std::to_string(id)).c_str());
     road_.emplace(sample_, view_);
+    runFrames_ = RunFrames(*road_);
   }
 
   // Encodes the shaped `pictures` as one run; `stop` is asked between pictures.
@@ -206,7 +225,7 @@ class TRunSampler {
       road_->Shape(bitmap_, frame);
       if (keep) keep->push_back({frame, bitmap_.Time});
       WriteOne(run, frame, bitmap_.Time);
-      if (run.Frames == kRunFrames) break;
+      if (run.Frames == runFrames_) break;
       // Asked for every picture decoded, not only every kept one: at 1 in 10 of a large video
       // the pictures between two kept ones take long enough to hold up a closing window.
       bool more = true;
@@ -249,6 +268,7 @@ class TRunSampler {
   TExportParams first_;
   TExportView view_;
   std::optional<TFrameRoad> road_;
+  int runFrames_ = 0;
   TFrameBitmap bitmap_;
 };
 
@@ -283,9 +303,10 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
   TExportView view;
   TFrameBitmap bitmap;
 
-  const int64_t runPictures = int64_t{kRunFrames - 1} * keepEvery + 1;
   try {
     TFrameRoad road(sample, view);
+    const int runFrames = RunFrames(road);
+    const int64_t runPictures = int64_t{runFrames - 1} * keepEvery + 1;
     const TClipFrames frames = ClipFrames(decoder, clip, params, road);
     const int64_t pictures = frames.Pictures;
     TGifEstimate result;
@@ -294,7 +315,7 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
     result.Height = params.OutHeight;
     result.DurationCs = frames.PassCs;
 
-    if (pictures <= kRuns * runPictures) {
+    if (pictures <= kRuns * (runPictures + kRunOverheadPictures)) {
       TSilentHost host(cancelled);
       ExportGif(decoder, host, view, bitmap, clip.ClipStart, clip.ClipEnd, sample);
       if (stop()) return std::nullopt;
@@ -307,12 +328,12 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
       return result;
     }
 
-    const TSampleKey key = SampleKey(clip, params, road.Writer().KeepsExactTimes());
+    const TSampleKey key = SampleKey(clip, params, road);
     TEstimateSamples::TData* kept = aids.Samples ? &aids.Samples->Data() : nullptr;
     const bool known = kept && kept->Key == key;
     if (kept && !known) *kept = {};
     const bool keep = kept && !known &&
-                      int64_t{3} * params.OutWidth * params.OutHeight * kRuns * kRunFrames <=
+                      int64_t{3} * params.OutWidth * params.OutHeight * kRuns * runFrames <=
                           kEstimateSamplesBudget;
     std::vector<std::vector<TShapedPicture>> fresh(kRuns);
     std::vector<std::optional<TRunSizes>> sizes(kRuns);
