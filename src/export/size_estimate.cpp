@@ -77,11 +77,19 @@ struct TClipFrames {
   int64_t PassCs = 0;
 };
 
+// The picture times of a clip as the stream states them, read once for as long as the clip stays
+// (reading them takes every packet of the clip from the file).
+struct TClipTimes {
+  std::optional<TEstimateClip> Clip;
+  bool Stated = false;  // false: the stream cannot tell them without decoding
+  std::vector<int64_t> Times;
+};
+
 // The clip's pictures on the GIF's time line, in the GIF's direction: their times as the stream
 // states them, or, where it cannot tell them without decoding, one frame length of the nominal
 // rate apart.
 TClipFrames ClipFrames(TVideoDecoder& decoder, const TEstimateClip& clip,
-                       const TExportParams& params, const TFrameRoad& road) {
+                       const TExportParams& params, const TFrameRoad& road, TClipTimes& known) {
   const bool heldLast = road.HoldsLastFrame();
   const TVideoStreamInfo info = decoder.QueryVideoInfo();
   TGifTimeLine line(params.SpeedPercent, params.KeepEvery, info.FrameRateNum, info.FrameRateDen,
@@ -90,11 +98,15 @@ TClipFrames ClipFrames(TVideoDecoder& decoder, const TEstimateClip& clip,
   auto picture = [&](int64_t time) {
     if (line.Picture(time) && line.DelayBefore()) delays.push_back(*line.DelayBefore());
   };
-  std::vector<int64_t> times;
-  // A clip to the stated duration ends where the export ends it: at the stream's last picture.
-  const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
-  if (decoder.ReadPictureTimes(clip.ClipStart, to, times) && !times.empty()) {
-    for (const int64_t t : times) picture(t);
+  if (known.Clip != clip) {
+    // A clip to the stated duration ends where the export ends it: at the stream's last picture.
+    const int64_t to = clip.EndIsDuration ? std::numeric_limits<int64_t>::max() : clip.ClipEnd;
+    known.Stated =
+        decoder.ReadPictureTimes(clip.ClipStart, to, known.Times) && !known.Times.empty();
+    known.Clip = clip;
+  }
+  if (known.Stated) {
+    for (const int64_t t : known.Times) picture(t);
   } else {
     const int64_t pictures = ClipPictureCount(clip);
     for (int64_t i = 0; i < pictures; ++i)
@@ -162,6 +174,7 @@ TSampleKey SampleKey(const TEstimateClip& clip, const TExportParams& p, const TF
 }  // namespace
 
 struct TEstimateSamples::TData {
+  TClipTimes Times;
   std::optional<TSampleKey> Key;
   // Per run; an empty run was not found (no key frame, or one another run started at).
   std::vector<std::vector<TShapedPicture>> Runs;
@@ -307,7 +320,10 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
     TFrameRoad road(sample, view);
     const int runFrames = RunFrames(road);
     const int64_t runPictures = int64_t{runFrames - 1} * keepEvery + 1;
-    const TClipFrames frames = ClipFrames(decoder, clip, params, road);
+    TClipTimes ownTimes;
+    TEstimateSamples::TData* kept = aids.Samples ? &aids.Samples->Data() : nullptr;
+    const TClipFrames frames =
+        ClipFrames(decoder, clip, params, road, kept ? kept->Times : ownTimes);
     const int64_t pictures = frames.Pictures;
     TGifEstimate result;
     result.Frames = frames.Frames;
@@ -329,9 +345,11 @@ std::optional<TGifEstimate> EstimateGifSize(TVideoDecoder& decoder, const TEstim
     }
 
     const TSampleKey key = SampleKey(clip, params, road);
-    TEstimateSamples::TData* kept = aids.Samples ? &aids.Samples->Data() : nullptr;
     const bool known = kept && kept->Key == key;
-    if (kept && !known) *kept = {};
+    if (kept && !known) {
+      kept->Key.reset();
+      kept->Runs.clear();
+    }
     const bool keep = kept && !known &&
                       int64_t{3} * params.OutWidth * params.OutHeight * kRuns * runFrames <=
                           kEstimateSamplesBudget;

@@ -46,8 +46,9 @@ using TCancelTest = std::function<bool()>;
 // The sample's pictures as they leave the picture stages, kept for the next estimate of the same
 // video and clip whose pictures come out the same: a change of the colours, the loop, the lossy
 // level, the direction or an encoder's setting encodes them again without decoding anything.
-// Kept only while they are small (kEstimateSamplesBudget). Its owner clears it when the video
-// changes; the clip and the choices are checked by the estimate itself.
+// Kept only while they are small (kEstimateSamplesBudget). The clip's picture times are kept too,
+// for any estimate of the same clip. Its owner clears it when the video changes; the clip and the
+// choices are checked by the estimate itself.
 class TEstimateSamples {
  public:
   TEstimateSamples();
