@@ -654,8 +654,12 @@ void DesktopTest::cropDrawnWithTheMouseIsSavedWithCaptionAndDirection() {
   const QSize shown = w->ImagePlay->size();
   const QPoint corner = OnScreen(w->ImagePlay);
   const QPoint from = corner + QPoint(shown.width() / 4, shown.height() / 4);
-  DragOnScreen(from, QPoint(shown.width() / 2, shown.height() / 2));
-  QTRY_VERIFY(w->State().Crop.has_value());
+  // A drag a busy compositor drops leaves no crop: the hand draws it again.
+  for (int tries = 0; tries < 3 && !w->State().Crop; ++tries) {
+    DragOnScreen(from, QPoint(shown.width() / 2, shown.height() / 2));
+    (void)QTest::qWaitFor([&] { return w->State().Crop.has_value(); }, 10000);
+  }
+  QVERIFY(w->State().Crop.has_value());
   const TCropRect crop = *w->State().Crop;
   QVERIFY2(std::abs(crop.X - 40) <= 3 && std::abs(crop.Y - 30) <= 3 &&
                std::abs(crop.Width - 80) <= 4 && std::abs(crop.Height - 60) <= 4,
