@@ -293,33 +293,11 @@ int32_t TNeuQuant::Search(int b, int g, int r) const {
   return best;
 }
 
-// Removes the neurons that another neuron of the list beats at every colour of the cube holding
-// (b, g, r). The Manhattan distance splits by axis, and along one axis the difference of two
-// neurons' distances is largest at an end of the cube's range, so the test is exact; neurons that
-// can tie are kept for the visiting rank to decide.
-void TNeuQuant::DropDominated(std::vector<TCandidate>& list, int shift, int b, int g, int r) {
-  const int lo[3] = {b >> shift << shift, g >> shift << shift, r >> shift << shift};
-  const int hi[3] = {lo[0] + (1 << shift) - 1, lo[1] + (1 << shift) - 1, lo[2] + (1 << shift) - 1};
-  auto beatenEverywhere = [&](const TCandidate& n, const TCandidate& m) {
-    const int nv[3] = {n.b, n.g, n.r}, mv[3] = {m.b, m.g, m.r};
-    int worst = 0;  // largest of dist(m) - dist(n) over the cube
-    for (int c = 0; c < 3; ++c)
-      worst += std::max(std::abs(mv[c] - lo[c]) - std::abs(nv[c] - lo[c]),
-                        std::abs(mv[c] - hi[c]) - std::abs(nv[c] - hi[c]));
-    return worst < 0;
-  };
-  std::vector<TCandidate> kept;
-  for (const TCandidate& n : list) {
-    if (std::none_of(list.begin(), list.end(),
-                     [&](const TCandidate& m) { return beatenEverywhere(n, m); }))
-      kept.push_back(n);
-  }
-  list.swap(kept);
-}
-
 // A neuron can be nearest (Manhattan distance) to some colour of a cube only if its smallest
 // distance to the cube is no more than the largest distance of the best-placed neuron; a cube's
-// list therefore only needs the neurons of the list of an enclosing cube.
+// list therefore only needs the neurons of the list of an enclosing cube. Neurons that pass this
+// test and still never win are left in: with answers remembered by colour, a list is built about
+// once for every six lookups, so weeding them out cost more than comparing them.
 void TNeuQuant::BuildCandidates(int b, int g, int r) const {
   auto cellOf = [b, g, r](int shift) {
     const int perAxis = 256 >> shift;
@@ -379,7 +357,6 @@ void TNeuQuant::BuildCandidates(int b, int g, int r) const {
         inner.count[cell] = static_cast<uint16_t>(list.size());
         inner.pool.insert(inner.pool.end(), list.begin(), list.end());
       } else {
-        DropDominated(list, kLevelShifts[kLast], b, g, r);
         inner.start[cell] = static_cast<int32_t>(blocks_.size());
         inner.count[cell] = static_cast<uint16_t>((list.size() + 3) / 4);
         for (size_t k = 0; k < list.size(); k += 4) {

@@ -1,6 +1,6 @@
 // NeuQuant: a Kohonen self-organising map of N neurons that learns the colours of a sample of the
 // pixels; the trained neurons are the palette. The writer asks once for every pixel, so lookups
-// compare only the neurons that can win in the colour's region of colour space, four at a time,
+// compare only the neurons that may win in the colour's region of colour space, four at a time,
 // and give the same answer as the green-ordered network search; a video frame repeats each of its
 // colours several times, so answers are remembered by colour.
 #pragma once
@@ -51,7 +51,6 @@ class TNeuQuant final : public TColorQuantizer::TMethodData {
   void BuildCandidates(int b, int g, int r) const;
   int32_t Lookup(int32_t b, int32_t g, int32_t r) const;
   int32_t Remembered(uint32_t number) const;
-  static void DropDominated(std::vector<TCandidate>& list, int shift, int b, int g, int r);
 
   int netSize_;
   // While learning: one array per channel (blue, green, red), padded to a multiple of eight
