@@ -421,12 +421,10 @@ inline int32_t TNeuQuant::Remembered(uint32_t number) const {
 }
 
 int32_t TNeuQuant::ColorIndex(TBgr c) const {
-  const uint32_t number = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-  if (number != lastColor_) {
-    lastColor_ = number;
-    lastIndex_ = Remembered(number);
-  }
-  return lastIndex_;
+  const uint8_t bgr[3] = {c.b, c.g, c.r};
+  uint8_t index = 0;
+  MapPixels(bgr, 1, &index);
+  return index;
 }
 
 void TNeuQuant::MapPixels(const uint8_t* bgr, int count, uint8_t* out) const {
