@@ -42,9 +42,17 @@ bool Run(const QString& program, const QStringList& arguments) {
   return QProcess::execute(program, arguments) == 0;
 }
 
+// Moves the pointer to a point of the screen through the X server. Under weston it first leaves
+// weston's window for the screen's margin that run-on-desktop keeps outside the output, so that it
+// comes back in at `at` and weston takes that place as it is, whatever it believed before.
+void MovePointerTo(QPoint at) {
+  if (OnWeston()) QVERIFY(Run("xdotool", {"mousemove", "1012", "772"}));
+  QVERIFY(Run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())}));
+}
+
 // Presses and releases a mouse button at a point of the screen through the X server.
 void ClickAt(QPoint at, int button = 1) {
-  QVERIFY(Run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())}));
+  MovePointerTo(at);
   QTest::qWait(100);
   QVERIFY(Run("xdotool", {"click", QString::number(button)}));
 }
@@ -71,7 +79,8 @@ bool DraggedBy(QPoint moved, QPoint delta) { return (moved == delta) || (moved =
 // Drags from `at` on the screen by `delta` with the left button, in steps a hand would take.
 void DragOnScreen(QPoint at, QPoint delta) {
   auto x = [](int v) { return QString::number(v); };
-  QVERIFY(Run("xdotool", {"mousemove", x(at.x()), x(at.y()), "mousedown", "1"}));
+  MovePointerTo(at);
+  QVERIFY(Run("xdotool", {"mousedown", "1"}));
   // The window asks the window manager to take over the move when it sees the press; a window
   // manager starts from the first motion it sees after that, so the hand wiggles first.
   QTest::qWait(300);
@@ -249,7 +258,7 @@ void ParkPointerAwayFrom(const QRect& area) {
   const QRect wide = area.adjusted(-40, -40, 40, 40);
   for (QPoint corner : {QPoint(0, 0), QPoint(999, 0), QPoint(0, 759), QPoint(999, 759)}) {
     if (wide.contains(corner)) continue;
-    Run("xdotool", {"mousemove", QString::number(corner.x()), QString::number(corner.y())});
+    MovePointerTo(corner);
     QTest::qWait(300);
     return;
   }
@@ -741,9 +750,14 @@ void DesktopTest::resultHandsTheFileOn() {
 
   auto clickOn = [](QWidget* button) { ClickAt(OnScreen(button) + button->rect().center()); };
   // A click the compositor drops on a busy machine is clicked again; copying twice is harmless.
+  // The box has gone by then (its time ran out with the pointer elsewhere): saving again shows it.
   std::optional<QByteArray> types;
   bool copied = false;
   for (int tries = 0; tries < 3 && !copied; ++tries) {
+    if (!w->BtnCopy->isVisible()) {
+      w.Dialogs->SaveAnswers << gif;
+      w->BtnSave->click();
+    }
     clickOn(w->BtnCopy);
     copied = QTest::qWaitFor(
         [&] {
