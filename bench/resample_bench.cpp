@@ -50,6 +50,23 @@ BENCHMARK(BM_Resample)
     ->Args({1280, 720, 1280, 360})
     ->Args({320, 240, 640, 480});
 
+// The decoder's BGRA picture straight to the output size, as the standard export takes it.
+void BM_ResampleBgra(benchmark::State& state) {
+  const TFrameBitmap frame =
+      Noise(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  TImageBitmap image;
+  for (auto _ : state) {
+    ResampleBgraToImage(frame.Pixels.data(), frame.Width, frame.Height, image,
+                        static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)));
+    benchmark::DoNotOptimize(image.Bits());
+  }
+}
+BENCHMARK(BM_ResampleBgra)
+    ->Args({1280, 720, 640, 360})
+    ->Args({1920, 1080, 384, 216})
+    ->Args({1920, 1080, 960, 540})
+    ->Args({640, 480, 320, 240});
+
 }  // namespace
 }  // namespace clipmint
 

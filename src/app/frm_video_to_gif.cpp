@@ -523,7 +523,9 @@ void TFrmVideoToGif::DrawFramePreview(const TFrameBitmap& bitmap, bool cropped) 
   if (PanelPlayBk->size() != size || ImagePlay->size() != size) {
     PanelPlayBk->setGeometry(r.Left, r.Top, size.width(), size.height());
     ImagePlay->setGeometry(0, 0, size.width(), size.height());
+    // Black until a picture is drawn over it, should the frame below have none to give.
     ImagePlay->Picture() = QImage(size, QImage::Format_RGB32);
+    ImagePlay->Picture().fill(Qt::black);
   }
   CropFrame->setGeometry(ImagePlay->geometry());
   CropFrame->SetPicture(bitmap.DisplayWidth, bitmap.DisplayHeight);

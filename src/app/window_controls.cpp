@@ -53,8 +53,12 @@ QImage OpenPicture() {
   return image;
 }
 
-// The play view's picture until Play draws into it.
-QImage PlayPicture() { return QImage(49, 49, QImage::Format_RGB32); }
+// The play view's picture until Play draws into it: black, as the panel behind it.
+QImage PlayPicture() {
+  QImage picture(49, 49, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  return picture;
+}
 
 // What a row may ask for besides its place and text; any combination.
 enum TLook : unsigned {

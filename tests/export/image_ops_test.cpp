@@ -261,7 +261,8 @@ TEST(ResampleBitmap, MatchesThePlainStepsOnManySizes) {
   std::vector<Size> sizes = {{9000, 1, 2, 1}, {1, 5000, 1, 2},       {1, 9000, 1, 2},
                              {3, 200, 2, 5},  {640, 480, 128, 96},   {37, 23, 17, 29},
                              {28, 10, 18, 2}, {1280, 720, 427, 240}, {33, 400, 33, 19},
-                             {5, 7, 11, 3}};
+                             {5, 7, 11, 3},   {1280, 720, 640, 360}, {1920, 1080, 384, 216},
+                             {20, 300, 70, 9}, {8, 50, 4, 170}};
   for (int n = 0; n < 60; ++n)
     sizes.push_back({int(1 + next(90)), int(1 + next(90)), int(1 + next(120)), int(1 + next(120))});
   for (const Size& s : sizes) {
