@@ -208,13 +208,9 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, size_t srcRow, u
     for (int32_t y = 0; y < srcH; ++y)
       ResampleRowLinear<S, C>(src + y * srcRow, mid.get() + y * dstRow, srcW, dstW, cols);
   } else {
-    std::vector<const uint8_t*> columnDividers(dstW);
     uint32_t widest = 0;
-    for (int32_t i = 0; i < dstW; ++i) {
-      const auto count = static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1);
-      columnDividers[i] = dividers.For(count);
-      widest = std::max(widest, count);
-    }
+    for (int32_t i = 0; i < dstW; ++i)
+      widest = std::max(widest, static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1));
     if (S == 4 && C == 3 && std::endian::native == std::endian::little && widest <= kShortBoxMax) {
       const auto wide = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(srcW) * 4);
       const auto sums = std::make_unique_for_overwrite<uint16_t[]>(dstRow + 1);
@@ -229,6 +225,9 @@ void FastLinear(const uint8_t* src, int32_t srcW, int32_t srcH, size_t srcRow, u
         ResampleRowShortBoxes(src + y * srcRow, wide.get(), sums.get(), mid.get() + y * dstRow,
                               srcW, dstW, cols, divisors);
     } else {
+      std::vector<const uint8_t*> columnDividers(dstW);
+      for (int32_t i = 0; i < dstW; ++i)
+        columnDividers[i] = dividers.For(static_cast<uint32_t>(cols.last[i] - cols.first[i] + 1));
       for (int32_t y = 0; y < srcH; ++y)
         ResampleRowBox<S, C>(src + y * srcRow, mid.get() + y * dstRow, dstW, cols, columnDividers);
     }

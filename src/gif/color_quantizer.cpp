@@ -128,8 +128,7 @@ void TColorQuantizer::MapPixels(const uint8_t* bgr, int count, uint8_t* out) con
   } else if (methodData_) {
     methodData_->MapPixels(bgr, count, out);
   } else {
-    for (int x = 0; x < count; ++x, bgr += 3)
-      out[x] = static_cast<uint8_t>(ColorIndex({bgr[0], bgr[1], bgr[2]}) & 0xFF);
+    MapEachPixel([this](TBgr c) { return ColorIndex(c); }, bgr, count, out);
   }
 }
 

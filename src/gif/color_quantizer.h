@@ -46,13 +46,19 @@ class TColorQuantizer {
   // The strategy a colour image with more than `colorCount` colours gets from QuantizerMethod.
   static int SelectMethod(int colorCount);
 
+  // The low byte of `index`'s answer for each of `count` pf24RGB pixels, one call a pixel.
+  template <class TIndex>
+  static void MapEachPixel(const TIndex& index, const uint8_t* bgr, int count, uint8_t* out) {
+    for (int x = 0; x < count; ++x, bgr += 3)
+      out[x] = static_cast<uint8_t>(index(TBgr{bgr[0], bgr[1], bgr[2]}) & 0xFF);
+  }
+
   // The state of the neural network or of the variance split.
   struct TMethodData {
     virtual ~TMethodData() = default;
     virtual int32_t ColorIndex(TBgr color) const = 0;
     virtual void MapPixels(const uint8_t* bgr, int count, uint8_t* out) const {
-      for (int x = 0; x < count; ++x, bgr += 3)
-        out[x] = static_cast<uint8_t>(ColorIndex({bgr[0], bgr[1], bgr[2]}) & 0xFF);
+      MapEachPixel([this](TBgr c) { return ColorIndex(c); }, bgr, count, out);
     }
   };
 
