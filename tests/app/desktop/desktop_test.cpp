@@ -42,11 +42,13 @@ bool Run(const QString& program, const QStringList& arguments) {
   return QProcess::execute(program, arguments) == 0;
 }
 
-// Moves the pointer to a point of the screen through the X server. Under weston it first leaves
-// weston's window for the screen's margin that run-on-desktop keeps outside the output, so that it
-// comes back in at `at` and weston takes that place as it is, whatever it believed before.
+// Moves the pointer to a point of the screen through the X server. Where run-on-desktop names a
+// point outside the compositor's output (weston), the pointer goes there first, so that it comes
+// back in at `at` and the compositor takes that place as it is, whatever it believed before.
 void MovePointerTo(QPoint at) {
-  if (OnWeston()) QVERIFY(Run("xdotool", {"mousemove", "1012", "772"}));
+  const QStringList outside =
+      qEnvironmentVariable("CLIPMINT_POINTER_OUTSIDE").split(' ', Qt::SkipEmptyParts);
+  if (outside.size() == 2) QVERIFY(Run("xdotool", {"mousemove", outside[0], outside[1]}));
   QVERIFY(Run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())}));
 }
 
